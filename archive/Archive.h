@@ -1,0 +1,100 @@
+// TXArchive: appends files to a package and takes them out again.
+//
+// Each call opens, uses and closes its own files and buffers; the object keeps
+// only its two report fields. Memory stays bounded by one chunk's buffers
+// whatever the size of the files.
+#pragma once
+
+#include "PackageFormat.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zelvona {
+
+// Fixed texts that the archive leaves in LastError.
+inline constexpr const char* kArchiveDamagedText = "Hibás fájl.";
+inline constexpr const char* kArchiveWriteFailedText =
+    "Hiba az adatok írása közben. Lehetséges, hogy a meghajtó megtelt.";
+inline constexpr const char* kArchiveReadFailedText = "Hiba az adatok olvasása közben.";
+
+// A name that the package format cannot hold (not Windows-1250, or unsafe).
+class ArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Called once per pass of AddFile: bytes read in this pass (0 in the last
+// pass), bytes read so far, and the source's size taken when it was opened.
+using TArchiveProgressEvent =
+    std::function<void(int64_t passBytes, int64_t bytesRead, int64_t sourceSize)>;
+
+class TXArchive {
+public:
+    // AddFile adds the bytes it wrote to the package; ExtractFile sets it to the
+    // size of the package it read.
+    int64_t ByteCount = 0;
+    // Text of the last failure reported by a false result (UTF-8). Never cleared.
+    std::string LastError;
+
+    // Compresses SourceFile and appends it to PackageFile (a new package when
+    // CreateNew is set or none exists). The stored name is EntryName or, when
+    // that is empty, SourceFile as passed; '/' is stored as '\'.
+    // false: a write fell short (full disk), LastError says so; the package then
+    // ends inside this file's chunk. Open and read errors raise FileError,
+    // a name Windows-1250 cannot hold raises ArchiveError; the package is not
+    // touched when the source cannot be opened.
+    bool AddFile(const std::filesystem::path& SourceFile, const std::filesystem::path& PackageFile,
+                 bool CreateNew, const TArchiveProgressEvent& OnProgress = nullptr,
+                 const std::filesystem::path& EntryName = {});
+
+    // Writes the file whose file-name part matches WantedName's (Windows-1250
+    // case rules) to DestFolder + '\' + its stored name; a blank DestFolder
+    // means the package's folder. Folders are not created.
+    // All or nothing: the output goes to a temporary file beside the target and
+    // replaces the target only after the whole package was read and checked.
+    // When the file forms several runs, the last one wins.
+    // true: the package is sound (the file may be absent: see WantedFound()).
+    // false: foreign or damaged package, a read error or a short write;
+    // LastError says which, and no output is left. Open and create errors raise
+    // FileError.
+    bool ExtractFile(const std::filesystem::path& PackageFile,
+                     const std::filesystem::path& WantedName,
+                     const std::filesystem::path& DestFolder);
+
+    // Whether the last successful ExtractFile found and wrote the wanted file.
+    bool WantedFound() const { return wantedFound_; }
+
+private:
+    bool wantedFound_ = false;
+};
+
+// Stored names at the archive's edge: native text (UTF-16 on Windows, UTF-8
+// elsewhere) <-> Windows-1250 bytes with '\' as the folder separator.
+std::string StoredNameFromPath(const std::filesystem::path& name); // throws ArchiveError
+std::filesystem::path PathFromStoredName(std::string_view storedName);
+
+// One run of chunks that the grouping rule takes as one file.
+struct PackageFileRun {
+    std::string StoredName; // of the chunk that began the run (Windows-1250)
+    int64_t Size = 0;
+    int64_t Chunks = 0;
+};
+
+struct PackageScan {
+    bool Sound = false;
+    std::string Problem; // what and where, when not sound
+    std::vector<PackageFileRun> Runs;
+    int64_t PackageSize = 0;
+};
+
+// Walks a whole package: signature, every header's limits and names, and with
+// `inflateEveryChunk` every chunk's data (size, end of stream, checksum).
+// Raises FileError only when the package cannot be opened.
+PackageScan ScanPackage(const std::filesystem::path& packageFile, bool inflateEveryChunk);
+
+} // namespace zelvona

@@ -1,0 +1,93 @@
+// The archive's only door to the file system: one small, move-only file type
+// and a few path operations, with a POSIX and a Windows implementation.
+//
+// Files are opened without sharing on Windows (the package and the output
+// stay private to one call). Failures to open, read, seek or rename raise
+// FileError whose text names the full path and the system's reason; a write
+// reports how much it wrote, so a full disk can be told apart by the caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zelvona {
+
+// `what()` is the whole message; Reason() is the system's part of it alone.
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& message, std::string reason = {})
+        : std::runtime_error(message), reason_(std::move(reason)) {}
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// Throws FileError "<what>: "<path>". <reason>".
+[[noreturn]] void ThrowFileError(std::string_view what, const std::filesystem::path& path,
+                                 const std::string& reason);
+
+// Paths travel as std::filesystem::path (UTF-16 on Windows); messages are UTF-8.
+std::string PathToUtf8(const std::filesystem::path& path);
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+
+class BinaryFile {
+public:
+    enum class Mode {
+        Read,         // existing file, read only
+        CreateAlways, // new or truncated file, read and write
+        ReadWrite,    // existing file, read and write
+    };
+
+    static BinaryFile Open(const std::filesystem::path& path, Mode mode);
+
+    BinaryFile() = default;
+    BinaryFile(BinaryFile&& other) noexcept;
+    BinaryFile& operator=(BinaryFile&& other) noexcept;
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+    ~BinaryFile();
+
+    bool IsOpen() const;
+    const std::filesystem::path& Path() const { return path_; }
+
+    // Reads until `size` bytes or the end of the file; throws FileError on a read error.
+    size_t Read(void* buffer, size_t size);
+    // Writes as much as the system takes; fewer bytes than asked means the write
+    // failed (a full disk, a quota, a device error): WriteErrorText() says why.
+    size_t Write(const void* data, size_t size);
+    std::string WriteErrorText() const { return writeError_; }
+
+    void Seek(int64_t offset);
+    int64_t SeekToEnd();
+    int64_t Position() const { return position_; }
+    int64_t Size() const;
+    void Close() noexcept;
+
+private:
+    [[noreturn]] void Fail(std::string_view what) const;
+
+    std::filesystem::path path_;
+    int64_t position_ = 0;
+    std::string writeError_;
+#ifdef _WIN32
+    void* handle_ = nullptr; // INVALID_HANDLE_VALUE is mapped to nullptr
+#else
+    int fd_ = -1;
+#endif
+};
+
+// True when a regular file (not a folder) exists at the path.
+bool FileExists(const std::filesystem::path& path);
+// Removes the file if it is there; never throws (used on failure paths).
+void RemoveFileQuietly(const std::filesystem::path& path) noexcept;
+// Moves `from` over `to`, replacing it in one step; throws FileError.
+void ReplaceFileWith(const std::filesystem::path& from, const std::filesystem::path& to);
+// The system's text for its last error (errno or GetLastError()).
+std::string LastSystemErrorText();
+
+} // namespace zelvona

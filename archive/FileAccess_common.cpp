@@ -1,0 +1,55 @@
+#include "FileAccess.h"
+
+#include "Cp1250.h"
+
+namespace zelvona {
+
+std::string PathToUtf8(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::wstring& w = path.native();
+    return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(w.data()), w.size()));
+#else
+    return path.native();
+#endif
+}
+
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+#ifdef _WIN32
+    const std::u16string w = Utf8ToUtf16(utf8);
+    return std::filesystem::path(std::wstring(w.begin(), w.end()));
+#else
+    return std::filesystem::path(std::string(utf8));
+#endif
+}
+
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept { *this = std::move(other); }
+
+BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        path_ = std::move(other.path_);
+        position_ = other.position_;
+        writeError_ = std::move(other.writeError_);
+#ifdef _WIN32
+        handle_ = other.handle_;
+        other.handle_ = nullptr;
+#else
+        fd_ = other.fd_;
+        other.fd_ = -1;
+#endif
+    }
+    return *this;
+}
+
+BinaryFile::~BinaryFile() { Close(); }
+
+void ThrowFileError(std::string_view what, const std::filesystem::path& path,
+                    const std::string& reason) {
+    throw FileError(std::string(what) + ": \"" + PathToUtf8(path) + "\". " + reason, reason);
+}
+
+void BinaryFile::Fail(std::string_view what) const {
+    ThrowFileError(what, path_, LastSystemErrorText());
+}
+
+} // namespace zelvona

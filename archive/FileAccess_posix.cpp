@@ -1,0 +1,118 @@
+#include "FileAccess.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelvona {
+
+std::string LastSystemErrorText() { return std::strerror(errno); }
+
+BinaryFile BinaryFile::Open(const std::filesystem::path& path, Mode mode) {
+    BinaryFile file;
+    file.path_ = path;
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Mode::Read:
+        flags |= O_RDONLY;
+        break;
+    case Mode::CreateAlways:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    case Mode::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    }
+    file.fd_ = ::open(path.c_str(), flags, 0644);
+    if (file.fd_ < 0)
+        file.Fail(mode == Mode::CreateAlways ? "Nem sikerült létrehozni a fájlt"
+                                             : "Nem sikerült megnyitni a fájlt");
+    struct stat st {};
+    if (::fstat(file.fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        file.Fail("Nem sikerült megnyitni a fájlt");
+    }
+    return file;
+}
+
+bool BinaryFile::IsOpen() const { return fd_ >= 0; }
+
+size_t BinaryFile::Read(void* buffer, size_t size) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd_, out + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("Hiba a fájl olvasása közben");
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    position_ += static_cast<int64_t>(done);
+    return done;
+}
+
+size_t BinaryFile::Write(const void* data, size_t size) {
+    const auto* in = static_cast<const unsigned char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd_, in + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            writeError_ = n < 0 ? LastSystemErrorText() : "no space left";
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    position_ += static_cast<int64_t>(done);
+    return done;
+}
+
+void BinaryFile::Seek(int64_t offset) {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+        Fail("Hiba a fájl olvasása közben");
+    position_ = offset;
+}
+
+int64_t BinaryFile::SeekToEnd() {
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end < 0)
+        Fail("Hiba a fájl olvasása közben");
+    position_ = end;
+    return end;
+}
+
+int64_t BinaryFile::Size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        Fail("Hiba a fájl olvasása közben");
+    return st.st_size;
+}
+
+void BinaryFile::Close() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool FileExists(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void RemoveFileQuietly(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
+
+void ReplaceFileWith(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        ThrowFileError("Nem sikerült létrehozni a fájlt", to, LastSystemErrorText());
+}
+
+} // namespace zelvona

@@ -1,0 +1,132 @@
+#include "FileAccess.h"
+
+#include "Cp1250.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace zelvona {
+namespace {
+
+HANDLE AsHandle(void* h) { return h ? static_cast<HANDLE>(h) : INVALID_HANDLE_VALUE; }
+
+std::string SystemMessage(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD len = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::u16string message;
+    if (len > 0 && text)
+        message.assign(reinterpret_cast<const char16_t*>(text), len);
+    if (text)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n' ||
+                                message.back() == u' ' || message.back() == u'.'))
+        message.pop_back();
+    if (message.empty())
+        return "Rendszerhiba " + std::to_string(code);
+    return Utf16ToUtf8(message);
+}
+
+} // namespace
+
+std::string LastSystemErrorText() { return SystemMessage(GetLastError()); }
+
+BinaryFile BinaryFile::Open(const std::filesystem::path& path, Mode mode) {
+    BinaryFile file;
+    file.path_ = path;
+    DWORD access = GENERIC_READ;
+    DWORD disposition = OPEN_EXISTING;
+    if (mode != Mode::Read)
+        access |= GENERIC_WRITE;
+    if (mode == Mode::CreateAlways)
+        disposition = CREATE_ALWAYS;
+    // Share mode 0: nobody else may open the file while we hold it.
+    const HANDLE h = CreateFileW(path.c_str(), access, 0, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        file.Fail(mode == Mode::CreateAlways ? "Nem sikerült létrehozni a fájlt"
+                                             : "Nem sikerült megnyitni a fájlt");
+    file.handle_ = h;
+    return file;
+}
+
+bool BinaryFile::IsOpen() const { return handle_ != nullptr; }
+
+size_t BinaryFile::Read(void* buffer, size_t size) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        const DWORD ask = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(AsHandle(handle_), out + done, ask, &got, nullptr))
+            Fail("Hiba a fájl olvasása közben");
+        if (got == 0)
+            break;
+        done += got;
+    }
+    position_ += static_cast<int64_t>(done);
+    return done;
+}
+
+size_t BinaryFile::Write(const void* data, size_t size) {
+    const auto* in = static_cast<const unsigned char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const DWORD ask = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        DWORD put = 0;
+        if (!WriteFile(AsHandle(handle_), in + done, ask, &put, nullptr) || put == 0) {
+            writeError_ = LastSystemErrorText();
+            done += put;
+            break;
+        }
+        done += put;
+    }
+    position_ += static_cast<int64_t>(done);
+    return done;
+}
+
+void BinaryFile::Seek(int64_t offset) {
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    if (!SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN))
+        Fail("Hiba a fájl olvasása közben");
+    position_ = offset;
+}
+
+int64_t BinaryFile::SeekToEnd() {
+    LARGE_INTEGER zero{}, end{};
+    if (!SetFilePointerEx(AsHandle(handle_), zero, &end, FILE_END))
+        Fail("Hiba a fájl olvasása közben");
+    position_ = end.QuadPart;
+    return end.QuadPart;
+}
+
+int64_t BinaryFile::Size() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(AsHandle(handle_), &size))
+        Fail("Hiba a fájl olvasása közben");
+    return size.QuadPart;
+}
+
+void BinaryFile::Close() noexcept {
+    if (handle_) {
+        CloseHandle(AsHandle(handle_));
+        handle_ = nullptr;
+    }
+}
+
+bool FileExists(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void RemoveFileQuietly(const std::filesystem::path& path) noexcept { DeleteFileW(path.c_str()); }
+
+void ReplaceFileWith(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        ThrowFileError("Nem sikerült létrehozni a fájlt", to, LastSystemErrorText());
+}
+
+} // namespace zelvona

@@ -1,0 +1,16 @@
+#include "ProductBuild.h"
+
+namespace zelvona {
+
+bool BuildProductPackage(TXArchive& archive, const std::filesystem::path& folder) {
+    const std::filesystem::path package = folder / PathFromStoredName(kPackageFileName);
+    for (const std::string_view name : kProductFiles) {
+        const std::filesystem::path relative = PathFromStoredName(name);
+        // The stored name is the relative source path, whatever folder we build in.
+        if (!archive.AddFile(folder / relative, package, false, nullptr, relative))
+            return false;
+    }
+    return true;
+}
+
+} // namespace zelvona
