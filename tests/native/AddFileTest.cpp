@@ -1,0 +1,187 @@
+#include "Archive.h"
+#include "FileAccess.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <tuple>
+#include <vector>
+
+using namespace zelvona;
+using namespace zelvona::test;
+
+namespace {
+
+// Makes writes past `bytes` fail as on a full disk, for the life of the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+// The package that the format describes for `data` stored under `name`.
+Bytes ExpectedPackage(const std::string& name, const Bytes& data) {
+    Bytes out = Signature();
+    for (size_t at = 0; at < data.size(); at += ArchiveBufferSize)
+        out += Chunk(name, data.substr(at, ArchiveBufferSize));
+    return out;
+}
+
+} // namespace
+
+TEST(AddFile, WritesExactlyZlibsChunksAcrossChunkBoundaries) {
+    for (const size_t size : {0u, 1u, 640000u, 640001u, 1280000u, 1500000u}) {
+        TempDir dir;
+        const Bytes data = SampleBytes(size, static_cast<uint32_t>(size));
+        WriteBytes(dir / "src.bin", data);
+        TXArchive archive;
+        ASSERT_TRUE(archive.AddFile(dir / "src.bin", dir / "p.daz", true, nullptr, "data\\Zelvona.fdb"));
+        const Bytes package = ReadBytes(dir / "p.daz");
+        EXPECT_EQ(package, ExpectedPackage("data\\Zelvona.fdb", data)) << size;
+        EXPECT_EQ(archive.ByteCount, static_cast<int64_t>(package.size())) << size;
+        const size_t chunks = (size + ArchiveBufferSize - 1) / ArchiveBufferSize;
+        EXPECT_EQ(package.size() > 18 ? package.substr(18 + 112, 2) : "", chunks ? "\x78\x01" : "");
+    }
+}
+
+TEST(AddFile, ProgressSeesEveryPassIncludingTheLastEmptyRead) {
+    struct Case {
+        size_t size;
+        std::vector<std::tuple<int64_t, int64_t, int64_t>> calls;
+    } cases[] = {
+        {0, {{0, 0, 0}}},
+        {640000, {{640000, 640000, 640000}, {0, 640000, 640000}}},
+        {700000, {{640000, 640000, 700000}, {60000, 700000, 700000}, {0, 700000, 700000}}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteBytes(dir / "src", SampleBytes(c.size));
+        std::vector<std::tuple<int64_t, int64_t, int64_t>> calls;
+        TXArchive archive;
+        ASSERT_TRUE(archive.AddFile(dir / "src", dir / "p.daz", true,
+                                    [&](int64_t pass, int64_t total, int64_t size) {
+                                        calls.emplace_back(pass, total, size);
+                                    }));
+        EXPECT_EQ(calls, c.calls) << c.size;
+    }
+}
+
+TEST(AddFile, EmptySourceLeavesABareSignature) {
+    TempDir dir;
+    WriteBytes(dir / "empty", "");
+    TXArchive archive;
+    ASSERT_TRUE(archive.AddFile(dir / "empty", dir / "p.daz", false));
+    EXPECT_EQ(ReadBytes(dir / "p.daz"), Signature());
+    EXPECT_EQ(archive.ByteCount, 18);
+}
+
+TEST(AddFile, StoredNameRules) {
+    TempDir dir;
+    std::filesystem::current_path(dir.path());
+    WriteBytes("data/Zelvona.fdb", "db");
+    const std::string longName(120, 'n');
+    struct Case {
+        std::filesystem::path entry;
+        std::string stored; // Windows-1250 bytes
+    } cases[] = {
+        {"", "data\\Zelvona.fdb"},                    // the source path as passed, '/' as '\'
+        {longName, longName.substr(0, 100)},          // cut to 100 bytes
+        {"Ügyfél lista.txt", "\xDC" "gyf\xE9l lista.txt"}, // accents as Windows-1250 bytes
+    };
+    for (const auto& c : cases) {
+        TXArchive archive;
+        ASSERT_TRUE(archive.AddFile("data/Zelvona.fdb", "p.daz", true, nullptr, c.entry));
+        const Bytes package = ReadBytes("p.daz");
+        EXPECT_EQ(static_cast<unsigned char>(package[18]), c.stored.size());
+        EXPECT_EQ(package.substr(19, c.stored.size()), c.stored);
+    }
+}
+
+TEST(AddFile, NameOutsideWindows1250IsRefusedBeforeTouchingThePackage) {
+    TempDir dir;
+    WriteBytes(dir / "a", "x");
+    TXArchive archive;
+    EXPECT_THROW(archive.AddFile(dir / "a", dir / "p.daz", true, nullptr, "日本.txt"), ArchiveError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "p.daz"));
+}
+
+TEST(AddFile, AppendsWithoutASecondSignatureAndCreateNewReplaces) {
+    TempDir dir;
+    WriteBytes(dir / "a", "first file");
+    WriteBytes(dir / "b", "second");
+    TXArchive archive;
+    ASSERT_TRUE(archive.AddFile(dir / "a", dir / "p.daz", false, nullptr, "a"));
+    ASSERT_TRUE(archive.AddFile(dir / "b", dir / "p.daz", false, nullptr, "b"));
+    const Bytes both = Signature() + Chunk("a", "first file") + Chunk("b", "second");
+    EXPECT_EQ(ReadBytes(dir / "p.daz"), both);
+    EXPECT_EQ(archive.ByteCount, static_cast<int64_t>(both.size())); // sums over calls
+
+    ASSERT_TRUE(archive.AddFile(dir / "b", dir / "p.daz", true, nullptr, "b"));
+    EXPECT_EQ(ReadBytes(dir / "p.daz"), Signature() + Chunk("b", "second"));
+}
+
+TEST(AddFile, OneByteFileCountsSignatureHeaderAndStream) {
+    TempDir dir;
+    WriteBytes(dir / "one", "Z");
+    TXArchive archive;
+    ASSERT_TRUE(archive.AddFile(dir / "one", dir / "p.daz", true));
+    EXPECT_EQ(archive.ByteCount, static_cast<int64_t>(18 + 112 + ZlibLevel1("Z").size()));
+}
+
+TEST(AddFile, MissingSourceRaisesAndLeavesThePackageAsItWas) {
+    TempDir dir;
+    const Bytes before = Signature() + Chunk("x", "content");
+    WriteBytes(dir / "p.daz", before);
+    TXArchive archive;
+    archive.LastError = "earlier";
+    try {
+        archive.AddFile(dir / "missing.ini", dir / "p.daz", true);
+        FAIL() << "no error raised";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "missing.ini").string()), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(ReadBytes(dir / "p.daz"), before);
+    EXPECT_EQ(archive.ByteCount, 0);
+    EXPECT_EQ(archive.LastError, "earlier");
+}
+
+TEST(AddFile, ReadErrorOfTheSourceIsRaisedNotTakenAsItsEnd) {
+    TempDir dir;
+    TXArchive archive;
+    // Reading the first page of /proc/self/mem fails with EIO.
+    EXPECT_THROW(archive.AddFile("/proc/self/mem", dir / "p.daz", true, nullptr, "mem"), FileError);
+    EXPECT_EQ(archive.ByteCount, 0);
+}
+
+TEST(AddFile, ShortWriteIsReportedWithTheFullDiskText) {
+    TempDir dir;
+    const Bytes data = SampleBytes(2 * ArchiveBufferSize);
+    WriteBytes(dir / "big", data);
+    // The disk fills up inside the second chunk's compressed data.
+    const auto limitBytes = 18 + 112 + ZlibLevel1(data.substr(0, ArchiveBufferSize)).size() + 112 + 1000;
+    int passes = 0;
+    TXArchive archive;
+    bool ok;
+    {
+        FileSizeLimit limit(limitBytes);
+        ok = archive.AddFile(dir / "big", dir / "p.daz", true,
+                             [&](int64_t, int64_t, int64_t) { ++passes; });
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(archive.LastError, kArchiveWriteFailedText);
+    EXPECT_EQ(passes, 2); // the failing pass still reports, then no more passes
+    EXPECT_EQ(archive.ByteCount, static_cast<int64_t>(limitBytes));
+    EXPECT_EQ(std::filesystem::file_size(dir / "p.daz"), limitBytes);
+}

@@ -1,0 +1,242 @@
+#include "Archive.h"
+#include "FileAccess.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <sys/resource.h>
+
+using namespace zelvona;
+using namespace zelvona::test;
+
+namespace {
+
+std::set<std::string> FilesUnder(const fs::path& root) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        names.insert(fs::relative(entry.path(), root).string());
+    return names;
+}
+
+class ExtractFileTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    TXArchive archive;
+
+    fs::path Package(const Bytes& bytes) {
+        WriteBytes(dir / "p.daz", bytes);
+        return dir / "p.daz";
+    }
+};
+
+} // namespace
+
+TEST_F(ExtractFileTest, RoundTripsFilesOfEverySizeAroundChunkBoundaries) {
+    const std::vector<std::pair<std::string, size_t>> files = {
+        {"data\\Zelvona.fdb", 1500000}, {"Zelvona.exe", 640000}, {"Zelvona.ini", 1},
+        {"ZelvonaEltavolito.exe", 640001}, {"libeay32.dll", 1280000}, {"ssleay32.dll", 0}};
+    for (size_t i = 0; i < files.size(); ++i) {
+        WriteBytes(dir / "src" / std::to_string(i), SampleBytes(files[i].second, i));
+        ASSERT_TRUE(archive.AddFile(dir / "src" / std::to_string(i), dir / "p.daz", i == 0, nullptr,
+                                    PathFromStoredName(files[i].first)));
+    }
+    fs::create_directories(dir / "out" / "data");
+    const auto packageSize = static_cast<int64_t>(fs::file_size(dir / "p.daz"));
+    for (size_t i = 0; i < files.size(); ++i) {
+        ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", PathFromStoredName(files[i].first), dir / "out"));
+        EXPECT_EQ(archive.ByteCount, packageSize);
+        const fs::path out = dir / "out" / PathFromStoredName(files[i].first);
+        if (files[i].second == 0) { // an empty file leaves no trace in the package
+            EXPECT_FALSE(archive.WantedFound());
+            EXPECT_FALSE(fs::exists(out));
+        } else {
+            EXPECT_TRUE(archive.WantedFound());
+            EXPECT_EQ(ReadBytes(out), SampleBytes(files[i].second, i)) << files[i].first;
+        }
+    }
+    EXPECT_EQ(FilesUnder(dir / "out"), (std::set<std::string>{"data", "data/Zelvona.fdb", "Zelvona.exe",
+                                                               "Zelvona.ini", "ZelvonaEltavolito.exe",
+                                                               "libeay32.dll"}));
+}
+
+TEST_F(ExtractFileTest, MatchesByFileNamePartAndWindows1250CaseAndNamesOutputAfterStoredName) {
+    const std::string accented = "\xFC" "gyf\xE9l.txt"; // "ügyfél.txt" in Windows-1250
+    Package(Signature() + Chunk("Zelvona.exe", "exe") + Chunk("data\\Zelvona.fdb", "db") +
+            Chunk(accented, "clients"));
+    fs::create_directories(dir / "out" / "data");
+    struct Case {
+        const char* wanted;
+        fs::path output;
+        const char* content;
+    } cases[] = {
+        {"zelvona.EXE", "Zelvona.exe", "exe"},
+        {"Zelvona.fdb", "data/Zelvona.fdb", "db"},
+        {"other\\ZELVONA.FDB", "data/Zelvona.fdb", "db"},
+        {"ÜGYFÉL.TXT", "ügyfél.txt", "clients"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", c.wanted, dir / "out")) << c.wanted;
+        EXPECT_TRUE(archive.WantedFound()) << c.wanted;
+        EXPECT_EQ(ReadBytes(dir / "out" / c.output), c.content) << c.wanted;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out" / "zelvona.EXE"));
+}
+
+TEST_F(ExtractFileTest, BlankDestinationMeansThePackagesFolder) {
+    Package(Signature() + Chunk("Zelvona.ini", "[x]"));
+    for (const char* blank : {"", "   ", "\t \r\n"}) {
+        fs::remove(dir / "Zelvona.ini");
+        ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "Zelvona.ini", blank));
+        EXPECT_EQ(ReadBytes(dir / "Zelvona.ini"), "[x]");
+    }
+}
+
+TEST_F(ExtractFileTest, NameNotInThePackageSucceedsWithoutOutput) {
+    Package(Signature() + Chunk("Zelvona.exe", "exe"));
+    ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "Zelvona.ini", dir.path()));
+    EXPECT_FALSE(archive.WantedFound());
+    EXPECT_FALSE(fs::exists(dir / "Zelvona.ini"));
+    EXPECT_EQ(archive.ByteCount, static_cast<int64_t>(fs::file_size(dir / "p.daz")));
+    ASSERT_TRUE(archive.ExtractFile(Package(Signature()), "Zelvona.exe", dir.path())); // bare signature
+}
+
+TEST_F(ExtractFileTest, ForeignOrShortFilesAreNotPackages) {
+    Bytes lowerCase = Signature();
+    lowerCase[1] = 'd';
+    for (const Bytes& bytes : {Bytes(), Bytes("[DBArchive"), lowerCase + Chunk("a", "a")}) {
+        ASSERT_FALSE(archive.ExtractFile(Package(bytes), "a", dir.path()));
+        EXPECT_EQ(archive.LastError, "Hibás fájl.");
+        EXPECT_EQ(archive.ByteCount, static_cast<int64_t>(bytes.size()));
+        EXPECT_FALSE(fs::exists(dir / "a"));
+    }
+}
+
+// Every kind of damage fails the whole call: false, "Hibás fájl.", the
+// existing target untouched and no temporary file left, wherever the damage is.
+TEST_F(ExtractFileTest, DamagedPackagesLeaveNothingBehind) {
+    const Bytes good = Chunk("Zelvona.fdb", SampleBytes(600000));
+    const Bytes z = ZlibLevel1("payload");
+    Bytes badChecksum = z;
+    badChecksum.back() ^= 1;
+    Bytes badData = z;
+    badData[3] ^= 0x55;
+    const auto size = static_cast<int32_t>(z.size());
+    struct Case {
+        const char* what;
+        Bytes tail; // after a sound first file
+    } cases[] = {
+        {"name length over 100", RawHeader("Zelvona.fdb", 7, size, 101) + z},
+        {"uncompressed size 0", RawHeader("Zelvona.fdb", 0, size) + z},
+        {"uncompressed size over 640000", RawHeader("Zelvona.fdb", 640001, size) + z},
+        {"compressed size 0", RawHeader("Zelvona.fdb", 7, 0)},
+        {"compressed size negative", RawHeader("Zelvona.fdb", 7, -5) + z},
+        {"data past the end", RawHeader("Zelvona.fdb", 7, size + 1) + z},
+        {"header cut short", RawHeader("Zelvona.fdb", 7, size).substr(0, 60)},
+        {"checksum wrong", RawHeader("Zelvona.fdb", 7, size) + badChecksum},
+        {"not a zlib stream", RawHeader("Zelvona.fdb", 7, size) + badData},
+        {"inflates to fewer bytes", RawHeader("Zelvona.fdb", 8, size) + z},
+        {"inflates to more bytes", RawHeader("Zelvona.fdb", 6, size) + z},
+        {"bytes after the stream", RawHeader("Zelvona.fdb", 7, size + 2) + z + "xx"},
+        {"parent folder", Chunk("..\\Zelvona.fdb", "payload")},
+        {"nested parent folder", Chunk("data\\..\\..\\Zelvona.fdb", "payload")},
+        {"rooted", Chunk("\\Zelvona.fdb", "payload")},
+        {"rooted with slash", Chunk("/tmp/Zelvona.fdb", "payload")},
+        {"drive letter", Chunk("C:Zelvona.fdb", "payload")},
+        {"empty name", Chunk("", "payload")},
+        {"folder only", Chunk("data\\", "payload")},
+        {"damage in an unwanted file after it", Chunk("other.txt", "x") + RawHeader("other.txt", 0, size) + z},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir / "Zelvona.fdb", "the broker's own database");
+        Package(Signature() + good + c.tail);
+        const auto before = FilesUnder(dir.path());
+        EXPECT_FALSE(archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path())) << c.what;
+        EXPECT_EQ(archive.LastError, "Hibás fájl.") << c.what;
+        EXPECT_TRUE(ReadBytes(dir / "Zelvona.fdb") == "the broker's own database") << c.what;
+        EXPECT_EQ(FilesUnder(dir.path()), before) << c.what;
+        EXPECT_FALSE(fs::exists(dir.path().parent_path() / "Zelvona.fdb")) << c.what;
+        EXPECT_FALSE(fs::exists("/tmp/Zelvona.fdb")) << c.what;
+    }
+}
+
+TEST_F(ExtractFileTest, UnwantedChunksAreSkippedWithoutInflating) {
+    const Bytes z = ZlibLevel1("payload");
+    Bytes garbage = z;
+    garbage[3] ^= 0x55; // not inflatable, but its header is sound
+    Package(Signature() + RawHeader("other.bin", 7, static_cast<int32_t>(z.size())) + garbage +
+            Chunk("Zelvona.ini", "[x]"));
+    ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "Zelvona.ini", dir.path()));
+    EXPECT_EQ(ReadBytes(dir / "Zelvona.ini"), "[x]");
+}
+
+TEST_F(ExtractFileTest, NeighboursWithTheSameFileNamePartReadAsOneFile) {
+    Package(Signature() + Chunk("a\\x.txt", "first ") + Chunk("b\\x.txt", "second"));
+    fs::create_directories(dir / "a");
+    ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "x.txt", dir.path()));
+    EXPECT_EQ(ReadBytes(dir / "a" / "x.txt"), "first second");
+    EXPECT_FALSE(fs::exists(dir / "b"));
+}
+
+TEST_F(ExtractFileTest, WhenAFileFormsSeveralRunsTheLastOneWins) {
+    Package(Signature() + Chunk("Zelvona.ini", "old") + Chunk("Zelvona.exe", "exe") +
+            Chunk("Zelvona.ini", "new") + Chunk("Zelvona.ini", " and more") + Chunk("Zelvona.exe", "exe2"));
+    ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "Zelvona.ini", dir.path()));
+    EXPECT_EQ(ReadBytes(dir / "Zelvona.ini"), "new and more");
+    EXPECT_EQ(FilesUnder(dir.path()), (std::set<std::string>{"p.daz", "Zelvona.ini"}));
+}
+
+TEST_F(ExtractFileTest, ExistingOutputIsReplaced) {
+    Package(Signature() + Chunk("Zelvona.ini", "fresh"));
+    WriteBytes(dir / "Zelvona.ini", "stale and longer than the fresh one");
+    ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "Zelvona.ini", dir.path()));
+    EXPECT_EQ(ReadBytes(dir / "Zelvona.ini"), "fresh");
+}
+
+TEST_F(ExtractFileTest, OutputThatCannotBeCreatedRaisesNamingTheTarget) {
+    Package(Signature() + Chunk("data\\Zelvona.fdb", "db"));
+    try {
+        archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path()); // no "data" folder
+        FAIL() << "no error raised";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "data/Zelvona.fdb").string()), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(FilesUnder(dir.path()), std::set<std::string>{"p.daz"});
+}
+
+TEST_F(ExtractFileTest, MissingPackageRaisesAndChangesNothing) {
+    archive.ByteCount = 7;
+    EXPECT_THROW(archive.ExtractFile(dir / "none.daz", "a", dir.path()), FileError);
+    EXPECT_EQ(archive.ByteCount, 7);
+    EXPECT_EQ(archive.LastError, "");
+}
+
+TEST_F(ExtractFileTest, ShortWriteFailsAndLeavesNoOutput) {
+    const Bytes data = SampleBytes(1500000);
+    Package(Signature() + Chunk("Zelvona.fdb", data.substr(0, 640000)) +
+            Chunk("Zelvona.fdb", data.substr(640000, 640000)) + Chunk("Zelvona.fdb", data.substr(1280000)));
+    WriteBytes(dir / "Zelvona.fdb", "the broker's own database");
+    bool ok;
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = 1000000; // the disk fills up in the second chunk
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ok = archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path());
+        setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(archive.LastError, kArchiveWriteFailedText);
+    EXPECT_EQ(ReadBytes(dir / "Zelvona.fdb"), "the broker's own database");
+    EXPECT_EQ(FilesUnder(dir.path()), (std::set<std::string>{"p.daz", "Zelvona.fdb"}));
+}
+
+TEST_F(ExtractFileTest, LastErrorSurvivesALaterSuccess) {
+    ASSERT_FALSE(archive.ExtractFile(Package("not a package at all"), "a", dir.path()));
+    ASSERT_TRUE(archive.ExtractFile(Package(Signature() + Chunk("a", "x")), "a", dir.path()));
+    EXPECT_EQ(archive.LastError, "Hibás fájl.");
+}

@@ -1,0 +1,156 @@
+#include "PackageTool.h"
+#include "ProductBuild.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+#include <sys/resource.h>
+
+using namespace zelvona;
+using namespace zelvona::test;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ToolRun Tool(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = RunPackageTool(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class PackageToolTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override { fs::current_path(dir.path()); }
+
+    void WriteProductFiles(const fs::path& folder) {
+        for (size_t i = 0; i < kProductFiles.size(); ++i)
+            WriteBytes(folder / PathFromStoredName(kProductFiles[i]), SampleBytes(100000 * i + 7, i));
+    }
+};
+
+} // namespace
+
+TEST_F(PackageToolTest, BadUsageExitsWithTwoAndShowsTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"frobnicate"}, {"create", "p.daz"}, {"add", "--as"}, {"add", "--bogus", "p", "f"},
+        {"add", "p.daz"}, {"extract", "p.daz"}, {"list"}, {"verify", "a", "b"}, {"build", "a", "b"}};
+    for (const auto& args : cases) {
+        const ToolRun run = Tool(args);
+        EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_TRUE(Contains(run.err, "usage: zelvona-package")) << run.err;
+    }
+    const ToolRun help = Tool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(Contains(help.out, "usage: zelvona-package"));
+}
+
+TEST_F(PackageToolTest, CreateListExtractAndVerifyRoundTrip) {
+    WriteBytes("data/Zelvona.fdb", SampleBytes(1300000));
+    WriteBytes("Ügyfél.txt", "ügyfél");
+    ASSERT_EQ(Tool({"create", "p.daz", "data/Zelvona.fdb", "Ügyfél.txt"}).status, 0);
+
+    const ToolRun list = Tool({"list", "p.daz"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "data\\Zelvona.fdb\t1300000\t3\nÜgyfél.txt\t8\t1\n");
+
+    fs::create_directories("out/data");
+    EXPECT_EQ(Tool({"extract", "p.daz", "zelvona.FDB", "out"}).status, 0);
+    EXPECT_EQ(ReadBytes("out/data/Zelvona.fdb"), SampleBytes(1300000)); // '\' became '/'
+    EXPECT_EQ(Tool({"extract", "p.daz", "ÜGYFÉL.TXT", "out"}).status, 0);
+    EXPECT_EQ(ReadBytes("out/Ügyfél.txt"), "ügyfél");
+
+    const ToolRun verify = Tool({"verify", "p.daz"});
+    EXPECT_EQ(verify.status, 0);
+    EXPECT_TRUE(Contains(verify.out, "sound, 2 file(s) in 4 chunk(s)")) << verify.out;
+}
+
+TEST_F(PackageToolTest, AddAppendsOrStartsANewPackageUnderAChosenName) {
+    WriteBytes("a.txt", "alpha");
+    ASSERT_EQ(Tool({"add", "--new", "--as", "docs/első.txt", "p.daz", "a.txt"}).status, 0);
+    ASSERT_EQ(Tool({"add", "p.daz", "a.txt"}).status, 0);
+    EXPECT_EQ(Tool({"list", "p.daz"}).out, "docs\\első.txt\t5\t1\na.txt\t5\t1\n");
+    ASSERT_EQ(Tool({"add", "--new", "p.daz", "a.txt"}).status, 0);
+    EXPECT_EQ(Tool({"list", "p.daz"}).out, "a.txt\t5\t1\n");
+}
+
+TEST_F(PackageToolTest, FailuresExitWithOneAndSayWhatAndWhere) {
+    WriteBytes("sound.daz", Signature() + Chunk("Zelvona.exe", "exe"));
+    Bytes z = ZlibLevel1("payload");
+    z.back() ^= 1;
+    WriteBytes("badsum.daz", Signature() + Chunk("Zelvona.exe", "exe") +
+                                 RawHeader("Zelvona.ini", 7, static_cast<int32_t>(z.size())) + z);
+    WriteBytes("cut.daz", Signature() + Chunk("Zelvona.exe", "exe").substr(0, 120));
+    WriteBytes("foreign.daz", "PK\x03\x04 not ours");
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> saying;
+    } cases[] = {
+        {{"extract", "sound.daz", "Zelvona.ini"}, {"\"Zelvona.ini\" is not in", "sound.daz"}},
+        {{"extract", "badsum.daz", "Zelvona.ini"}, {"Hibás fájl.", "chunk 2", "offset 141"}},
+        {{"extract", "cut.daz", "Zelvona.exe"}, {"Hibás fájl.", "past the end", "offset 18"}},
+        {{"verify", "badsum.daz"}, {"badsum.daz", "does not inflate", "offset 141"}},
+        {{"list", "foreign.daz"}, {"foreign.daz", "not a package"}},
+        {{"extract", "missing.daz", "x"}, {"missing.daz"}},
+        {{"create", "new.daz", "nothere.ini"}, {"nothere.ini"}},
+        {{"add", "--as", "日本.txt", "new.daz", "sound.daz"}, {"Windows-1250", "日本.txt"}},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Tool(c.args);
+        EXPECT_EQ(run.status, 1) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err; // one line
+        for (const auto& part : c.saying)
+            EXPECT_TRUE(Contains(run.err, part)) << run.err << " lacks " << part;
+    }
+    EXPECT_FALSE(fs::exists("Zelvona.ini"));
+}
+
+TEST_F(PackageToolTest, BuildPacksTheSixProductFilesInOrderAndAppendsOnARerun) {
+    WriteProductFiles("rel");
+    ASSERT_EQ(Tool({"build", "rel"}).status, 0);
+    std::string expected;
+    for (size_t i = 0; i < kProductFiles.size(); ++i)
+        expected += std::string(kProductFiles[i]) + "\t" + std::to_string(100000 * i + 7) + "\t1\n";
+    EXPECT_EQ(Tool({"list", "rel/Zelvona.daz"}).out, expected);
+
+    // The working folder decides when no folder is given; a rerun appends.
+    fs::current_path("rel");
+    ASSERT_EQ(Tool({"build"}).status, 0);
+    EXPECT_EQ(Tool({"list", "Zelvona.daz"}).out, expected + expected);
+}
+
+TEST_F(PackageToolTest, BuildStopsAtAMissingProductFileKeepingThoseBefore) {
+    WriteProductFiles(dir.path());
+    fs::remove("Zelvona.ini");
+    const ToolRun run = Tool({"build"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "Zelvona.ini")) << run.err;
+    EXPECT_EQ(Tool({"list", "Zelvona.daz"}).out, "data\\Zelvona.fdb\t7\t1\nZelvona.exe\t100007\t1\n");
+}
+
+TEST_F(PackageToolTest, BuildReportsAFullDiskInsteadOfPassingItOver) {
+    WriteProductFiles(dir.path());
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = 150000; // full while adding the second file
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const ToolRun run = Tool({"build"});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "Lehetséges, hogy a meghajtó megtelt.")) << run.err;
+    EXPECT_EQ(fs::file_size("Zelvona.daz"), 150000u);
+    EXPECT_NE(Tool({"verify", "Zelvona.daz"}).status, 0); // the package is known to be damaged
+}
