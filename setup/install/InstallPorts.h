@@ -1,0 +1,118 @@
+// The two doors of the install run: the window it reports to, and the
+// machine it works on. The sequence knows nothing else of either, so it runs
+// the same behind the wizard, without a window, or against test fakes.
+//
+// Texts and paths are UTF-8; paths use '\' as on Windows.
+#pragma once
+
+#include "InstallRules.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zelvona::install {
+
+// What the window provides. Everything is called on the window's thread.
+class InstallUi {
+public:
+    virtual ~InstallUi() = default;
+
+    // The hourglass while the run works; false restores the default cursor.
+    virtual void SetWaitCursor(bool wait) = 0;
+    // Install, Cancel and Back of the agreement page, disabled for good.
+    virtual void DisableAgreementButtons() = 0;
+    // Hides the agreement text and moves the status line to 50 px from the
+    // page's top, below the headline.
+    virtual void PrepareProgressPage() = 0;
+    // Shows the headline ("A TELEPÍTÉS FOLYAMATBAN..." from the design).
+    virtual void ShowHeadline() = 0;
+    virtual void SetHeadline(const std::string& text) = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+
+    virtual void SetProgressRange(int minimum, int maximum) = 0;
+    virtual void SetProgressPosition(int position) = 0;
+    virtual void ShowProgressBar() = 0;
+    // One step of the bar's step size (1); a real bar stops at its maximum.
+    virtual void StepProgress() = 0;
+
+    // Handles every pending window message and returns without waiting.
+    virtual void ProcessMessages() = 0;
+
+    enum class MessageKind { Error, Information };
+    // A modal box with an OK button: "Hiba" or "Információ".
+    virtual void ShowMessage(MessageKind kind, const std::string& text) = 0;
+    // A modal "Megerősítés" box with Yes and No; true only for Yes (No,
+    // Escape and the close box all answer no).
+    virtual bool Confirm(const std::string& text) = 0;
+
+    // Closes the main window, which ends the program.
+    virtual void CloseWindow() = 0;
+};
+
+// What Windows provides. On a 64-bit build the registry and Program Files
+// are the 32-bit ones, as they are for the shipped 32-bit program.
+class InstallSystem {
+public:
+    virtual ~InstallSystem() = default;
+
+    virtual bool FileExists(const std::string& path) = 0;
+    virtual bool FolderExists(const std::string& path) = 0;
+    // Creates the folder and every missing folder above it; an existing
+    // folder counts as created.
+    virtual bool CreateFolderTree(const std::string& path) = 0;
+
+    enum class SpecialFolder { ProgramFiles, CommonAppData };
+    // The folder without a trailing backslash, not created when missing;
+    // empty when the shell cannot tell.
+    virtual std::string GetSpecialFolderPath(SpecialFolder folder) = 0;
+    virtual unsigned OsMajorVersion() = 0;
+    // The setup program's own folder, ending with a backslash.
+    virtual std::string GetInstallerDir() = 0;
+
+    struct ProcessResult {
+        bool Started = false;
+        uint32_t ExitCode = 0; // when started and waited for
+        std::string Error;     // the system's reason when not started
+    };
+    // Runs QuoteIfNeeded(program) + " " + parameters, shown or hidden. With
+    // `wait`, returns when the program has ended, processing the window's
+    // messages meanwhile, with its exit code.
+    virtual ProcessResult RunProcess(const std::string& program, const std::string& parameters,
+                                     bool visible, bool wait) = 0;
+    // Runs "cmd.exe /C " + command hidden (in the temporary folder when
+    // `workingFolder` is empty) and returns its standard output and error.
+    // Processes no messages while it runs.
+    virtual std::string RunHiddenCommand(const std::string& command,
+                                         const std::string& workingFolder) = 0;
+
+    // The product settings key and its REG_SZ values; failures are silent.
+    virtual bool CreateProductKey() = 0;
+    virtual bool WriteProductSetting(const std::string& name, const std::string& value) = 0;
+    // Writes the values in order into the uninstall key, creating it. false
+    // when the key can be neither opened nor created (nothing written); a
+    // value that cannot be written raises an error.
+    virtual bool WriteUninstallEntry(const std::vector<RegistryValue>& values) = 0;
+    // A shortcut to folder\baseName.exe in the user's Start-menu folder
+    // "Zelvona" as linkName.lnk, and with `onDesktop` as baseName.lnk on the
+    // desktop. Raises an error when the shell link object cannot be made;
+    // other failures are silent.
+    virtual void CreateShortcut(const std::string& folder, const std::string& baseName,
+                                const std::string& linkName, bool onDesktop) = 0;
+    // Starts a program in a normal window without waiting; the outcome is
+    // not looked at.
+    virtual void StartProgram(const std::string& commandLine) = 0;
+
+    struct RestartResult {
+        bool Accepted = false;
+        std::string Error; // the system's reason when refused
+    };
+    // Enables the shutdown privilege and asks Windows to restart.
+    virtual RestartResult RequestRestart() = 0;
+
+    // The path in the form the archive's file access takes.
+    virtual std::filesystem::path NativePath(const std::string& path) = 0;
+};
+
+} // namespace zelvona::install

@@ -1,0 +1,139 @@
+#include "InstallRules.h"
+
+#include "InstallText.h"
+
+namespace zelvona::install {
+
+namespace {
+
+bool IsControlOrBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+std::string TrimControl(std::string_view text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsControlOrBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsControlOrBlank(text[end - 1]))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string QuoteIfNeeded(std::string_view text) {
+    std::string trimmed = TrimControl(text);
+    if (trimmed.find(' ') == std::string::npos)
+        return trimmed;
+    if (trimmed.front() == '"' && trimmed.back() == '"')
+        return trimmed;
+    return '"' + trimmed + '"';
+}
+
+bool IsWin7Argument(const std::optional<std::string>& firstArgument) {
+    return firstArgument && *firstArgument == kWin7Argument;
+}
+
+std::string TargetDriveRoot(char driveLetter) {
+    return std::string(1, LowerAscii(driveLetter)) + ":\\";
+}
+
+LayoutRow ChooseLayoutRow(unsigned osMajorVersion, std::string_view programDir,
+                          std::string_view targetDriveRoot, bool win7Argument) {
+    if (osMajorVersion >= 6 && programDir.size() >= 2 && targetDriveRoot.size() >= 2 &&
+        LowerAscii(programDir[0]) == LowerAscii(targetDriveRoot[0]) &&
+        LowerAscii(programDir[1]) == LowerAscii(targetDriveRoot[1]))
+        return LayoutRow::A;
+    if (win7Argument)
+        return LayoutRow::B;
+    return LayoutRow::C;
+}
+
+std::string DatabaseInstallerParameters(unsigned osMajorVersion) {
+    std::string parameters =
+        "/SP- /SILENT /NORESTART "
+        "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
+        "/RESTARTEXITCODE=8";
+    if (osMajorVersion > 5)
+        parameters += " /NOCPL";
+    return parameters;
+}
+
+std::string DatabaseInstallerCommandLine(std::string_view installerPath, unsigned osMajorVersion) {
+    return QuoteIfNeeded(installerPath) + " " + DatabaseInstallerParameters(osMajorVersion);
+}
+
+DatabaseInstallerOutcome JudgeDatabaseInstallerExit(uint32_t exitCode) {
+    if (exitCode == 0)
+        return DatabaseInstallerOutcome::Succeeded;
+    if (exitCode == kRestartExitCode)
+        return DatabaseInstallerOutcome::SucceededRestartNeeded;
+    return DatabaseInstallerOutcome::Failed;
+}
+
+std::string ParseEveryoneGroupName(std::string_view queryOutput) {
+    const std::string line = TrimControl(queryOutput);
+    if (line.empty() || line.front() != '"')
+        return std::string(kEveryoneGroupFallback);
+    const size_t comma = line.find(',');
+    return comma == std::string::npos ? line : line.substr(0, comma);
+}
+
+bool WantsAccessStep(unsigned osMajorVersion, bool win7Argument) {
+    return osMajorVersion > 5 || win7Argument;
+}
+
+std::string AccessToolParameters(std::string_view folder, std::string_view groupName) {
+    if (!folder.empty() && folder.back() == '\\')
+        folder.remove_suffix(1);
+    std::string parameters = "\"";
+    parameters += folder;
+    parameters += "\" /E /T /C /G ";
+    parameters += groupName;
+    parameters += ":F";
+    return parameters;
+}
+
+std::vector<RegistryValue> UninstallEntryValues(std::string_view programDir) {
+    using enum RegistryValueKind;
+    const std::string uninstaller = QuoteIfNeeded(JoinPath(programDir, kUninstallerExeName));
+    return {
+        {"DisplayName", String, std::string(kProductName), 0},
+        {"DisplayVersion", String, std::string(kDisplayVersion), 0},
+        {"HelpLink", String, std::string(kProductWebSite), 0},
+        {"LangID", String, std::string(kLangId), 0},
+        {"Publisher", String, std::string(kPublisher), 0},
+        {"NoModify", Dword, {}, 1},
+        {"NoRepair", Dword, {}, 1},
+        {"UninstallString", String, uninstaller, 0},
+        {"URLInfoAbout", String, std::string(kProductWebSite), 0},
+    };
+}
+
+bool IsDatabaseFile(std::string_view name) {
+    return name.find(kDatabaseNameMark) != std::string_view::npos;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    path += name;
+    return path;
+}
+
+std::string RestartQuestionText() {
+    std::string text(kInstallSucceededText);
+    text += "\r\n\r\n";
+    text += kRestartNeededText;
+    text += "\r\n\r\n";
+    text += kRestartQuestionText;
+    return text;
+}
+
+} // namespace zelvona::install

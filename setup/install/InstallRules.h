@@ -1,0 +1,130 @@
+// The install run's pure rules: what it will do, worked out as plain data
+// before anything on the machine is touched. No Windows calls here.
+//
+// Paths are UTF-8 text with '\' as the separator, exactly as Windows shows
+// them; folders carry no trailing backslash unless a rule says otherwise.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvona::install {
+
+// Removes every character with a code from 0 to 32 at both ends.
+std::string TrimControl(std::string_view text);
+
+// A program path prepared as the first element of a command line: trimmed,
+// and enclosed in double quotes when it holds a blank and is not already.
+std::string QuoteIfNeeded(std::string_view text);
+
+// Only an exact "Win7" as the first argument counts ("win7" does not).
+bool IsWin7Argument(const std::optional<std::string>& firstArgument);
+
+// "d:\" for drive D: the chosen drive's root, lower-cased.
+std::string TargetDriveRoot(char driveLetter);
+
+// Where the program and its data go; the first row whose condition holds.
+enum class LayoutRow {
+    A, // Vista or later, chosen drive = Program Files drive: Program Files + common data
+    B, // "Win7" argument: Program Files + common data, whatever the drive
+    C, // otherwise: both in <drive root>Zelvona
+};
+LayoutRow ChooseLayoutRow(unsigned osMajorVersion, std::string_view programDir,
+                          std::string_view targetDriveRoot, bool win7Argument);
+
+// Switches for an unattended database server install; "/NOCPL" from Vista on.
+std::string DatabaseInstallerParameters(unsigned osMajorVersion);
+// The quoted installer path, a blank, the switches.
+std::string DatabaseInstallerCommandLine(std::string_view installerPath, unsigned osMajorVersion);
+
+// The installer is asked to end with this code when the machine must restart.
+inline constexpr uint32_t kRestartExitCode = 8;
+enum class DatabaseInstallerOutcome { Succeeded, SucceededRestartNeeded, Failed };
+DatabaseInstallerOutcome JudgeDatabaseInstallerExit(uint32_t exitCode);
+
+// The all-users group's name from the answer of the group query: the first
+// CSV field with its quotes, or "Mindenki" when the answer is not such a line.
+std::string ParseEveryoneGroupName(std::string_view queryOutput);
+
+// The access step runs from Vista on, or on older systems with "Win7".
+bool WantsAccessStep(unsigned osMajorVersion, bool win7Argument);
+// "<folder>" /E /T /C /G <group>:F, the folder without a trailing backslash.
+std::string AccessToolParameters(std::string_view folder, std::string_view groupName);
+
+// The uninstall entry, in the order it is written.
+enum class RegistryValueKind { String, Dword };
+struct RegistryValue {
+    std::string Name;
+    RegistryValueKind Kind = RegistryValueKind::String;
+    std::string Text;    // String
+    uint32_t Number = 0; // Dword
+    bool operator==(const RegistryValue&) const = default;
+};
+std::vector<RegistryValue> UninstallEntryValues(std::string_view programDir);
+
+// The two shortcuts; the desktop copy is named after the target, the
+// Start-menu links after their link names.
+struct ShortcutSpec {
+    std::string_view TargetName; // the program's file name without ".exe"
+    std::string_view LinkName;
+    bool OnDesktop;
+};
+inline constexpr std::array<ShortcutSpec, 2> kShortcuts = {{
+    {"Zelvona", "Zelvona", true},
+    {"ZelvonaEltavolito", "Zelvona eltávolítása", false},
+}};
+
+// The folders the files step creates, relative to the program or data folder.
+enum class TargetFolder { Program, Data };
+struct FolderSpec {
+    TargetFolder Base;
+    std::string_view Sub; // empty: the base folder itself
+};
+inline constexpr std::array<FolderSpec, 4> kFolders = {{
+    {TargetFolder::Program, ""},
+    {TargetFolder::Data, "data"},
+    {TargetFolder::Data, "docs"},
+    {TargetFolder::Data, "mentes"},
+}};
+
+// The files taken from the package, under their stored names, in order.
+struct ProductFileSpec {
+    std::string_view Name;
+    TargetFolder Target;
+};
+inline constexpr std::array<ProductFileSpec, 6> kInstalledFiles = {{
+    {"Zelvona.exe", TargetFolder::Program},
+    {"ZelvonaEltavolito.exe", TargetFolder::Program},
+    {"libeay32.dll", TargetFolder::Program},
+    {"ssleay32.dll", TargetFolder::Program},
+    {"data\\Zelvona.fdb", TargetFolder::Data},
+    {"Zelvona.ini", TargetFolder::Data},
+}};
+
+// A database is never overwritten: case-sensitive ".fdb" anywhere in the name.
+bool IsDatabaseFile(std::string_view name);
+
+// "<folder>\<name>" (no separator added when the folder already ends in one).
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// The progress bar runs 0..20 and takes one step per status line, folder,
+// file and product setting. A full run with both components takes 18 steps
+// before it is set to its maximum, so it never runs past its end.
+inline constexpr int kProgressMax = 20;
+inline constexpr int kProgressDatabaseStep = 2;   // status line, FirebirdInstalled
+inline constexpr int kProgressFilesStep = 2 + 4 + 6; // two status lines, folders, files
+inline constexpr int kProgressShortcutsStep = 1;  // status line
+inline constexpr int kProgressFolderSettings = 2; // InstallPath, DataPath
+inline constexpr int kProgressFinalStatus = 1;    // cleared status line
+static_assert(kProgressFilesStep == 2 + kFolders.size() + kInstalledFiles.size());
+static_assert(kProgressDatabaseStep + kProgressFilesStep + kProgressShortcutsStep +
+                  kProgressFolderSettings + kProgressFinalStatus <= kProgressMax);
+
+// The success text of a run whose database server needs a restart.
+std::string RestartQuestionText();
+
+} // namespace zelvona::install

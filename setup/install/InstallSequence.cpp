@@ -1,0 +1,292 @@
+#include "InstallSequence.h"
+
+#include "FileAccess.h"
+#include "InstallText.h"
+
+#include <utility>
+
+namespace zelvona::install {
+
+namespace {
+
+// Runs its action when the scope is left, by return or by exception.
+template <typename F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F action) : action_(std::move(action)) {}
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+    ~ScopeExit() { action_(); }
+
+private:
+    F action_;
+};
+
+std::string Text(std::string_view text) {
+    return std::string(text);
+}
+
+} // namespace
+
+InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices)
+    : ui_(ui), system_(system), choices_(std::move(choices)) {}
+
+void InstallSequence::Run() {
+    // A second press can only come from messages processed inside the run,
+    // and the run closes the window when it ends: once is all there is.
+    if (running_ || ran_)
+        return;
+    running_ = true;
+    ran_ = true;
+    const ScopeExit notRunning([this] { running_ = false; });
+
+    ui_.SetWaitCursor(true);
+    // Restored last on every way out, a raised error included, so the error
+    // box the window then shows has the normal cursor.
+    const ScopeExit restoreCursor([this] { ui_.SetWaitCursor(false); });
+
+    // The buttons go before the first message processing: no input may
+    // start a second run or turn the page.
+    ui_.DisableAgreementButtons();
+    ui_.PrepareProgressPage();
+    FInstallFailed = false;
+    ShowStatus({}); // clears the line above the agreement; its bar step is undone below
+    ui_.ShowHeadline();
+    ui_.SetProgressPosition(0);
+    ui_.SetProgressRange(0, kProgressMax);
+    ui_.ShowProgressBar();
+    ui_.ProcessMessages();
+
+    osMajorVersion_ = system_.OsMajorVersion();
+    PackagePath = system_.GetInstallerDir() + Text(kPackageName);
+    if (!system_.FileExists(PackagePath)) {
+        ReportError(Text(kPackageMissingText) + PackagePath);
+    } else {
+        system_.CreateProductKey(); // its outcome shows in the values written later
+        ui_.ProcessMessages();
+        if (InstallDatabaseServer() && InstallProgramFiles()) {
+            CreateShortcutsAndRegister();
+            // Without the program component the folders of an earlier
+            // installation stay recorded.
+            if (!ProgramDir.empty()) {
+                WriteSetting(2, ProgramDir);
+                WriteSetting(3, DataDir);
+            }
+            ui_.SetHeadline(Text(kHeadlineDone));
+        }
+    }
+    ui_.SetWaitCursor(false);
+
+    {
+        // Whatever the report does, the window closes after it; closing
+        // must not be refused as a request made while the run works.
+        const ScopeExit close([this] {
+            running_ = false;
+            ui_.CloseWindow();
+        });
+        ReportOutcome();
+    }
+}
+
+void InstallSequence::ShowStatus(const std::string& text) {
+    ui_.SetStatusText(text);
+    ui_.StepProgress();
+    ui_.ProcessMessages();
+}
+
+void InstallSequence::ReportError(const std::string& message) {
+    ui_.SetWaitCursor(false);
+    FInstallFailed = true;
+    ui_.ShowMessage(InstallUi::MessageKind::Error, message);
+}
+
+void InstallSequence::WriteSetting(uint8_t kind, const std::string& value) {
+    std::string_view name;
+    switch (kind) {
+    case 1: name = kSettingFirebirdInstalled; break;
+    case 2: name = kSettingInstallPath; break;
+    case 3: name = kSettingDataPath; break;
+    default: break;
+    }
+    // A setting that cannot be written is simply missing afterwards; the
+    // outcome of the run does not depend on it.
+    if (!name.empty())
+        system_.WriteProductSetting(Text(name), value);
+    ui_.StepProgress();
+    ui_.ProcessMessages();
+}
+
+bool InstallSequence::InstallDatabaseServer() {
+    if (!choices_.InstallDatabaseServer)
+        return true;
+    ShowStatus(Text(kStatusDatabaseServer));
+    const std::string installer = system_.GetInstallerDir() + Text(kDatabaseInstallerName);
+    if (!system_.FileExists(installer)) {
+        ReportError(Text(kDatabaseInstallerMissingText) + installer + ")");
+        return false;
+    }
+    // Waited for, so the program is never started before its server is in
+    // place and a failed server install is not reported as a success.
+    const InstallSystem::ProcessResult result =
+        system_.RunProcess(installer, DatabaseInstallerParameters(osMajorVersion_), true, true);
+    if (!result.Started) {
+        ReportError(Text(kDatabaseInstallerNotStartedText) + installer + "): " + result.Error);
+        return false;
+    }
+    FDbSetupResult = static_cast<int32_t>(result.ExitCode);
+    if (JudgeDatabaseInstallerExit(result.ExitCode) == DatabaseInstallerOutcome::Failed) {
+        ReportError(Text(kDatabaseInstallerFailedText) + installer + "). " +
+                    Text(kDatabaseInstallerExitCodeText) + std::to_string(result.ExitCode) + ".");
+        return false;
+    }
+    WriteSetting(1, "1");
+    return true;
+}
+
+std::string InstallSequence::FolderOf(TargetFolder target) const {
+    return target == TargetFolder::Program ? ProgramDir : DataDir;
+}
+
+bool InstallSequence::InstallProgramFiles() {
+    if (!choices_.InstallProgram)
+        return true;
+    FArchive.emplace();
+    const ScopeExit releaseArchive([this] { FArchive.reset(); });
+    ShowStatus(Text(kStatusFolders));
+
+    FTargetDriveRoot = TargetDriveRoot(choices_.Drive);
+    // A path built on an empty look-up would land in the drive's root.
+    const std::string programFiles =
+        system_.GetSpecialFolderPath(InstallSystem::SpecialFolder::ProgramFiles);
+    if (programFiles.empty()) {
+        ReportError(Text(kProgramFilesUnknownText));
+        return false;
+    }
+    ProgramDir = JoinPath(programFiles, kProductName);
+    const LayoutRow row = ChooseLayoutRow(osMajorVersion_, ProgramDir, FTargetDriveRoot,
+                                          IsWin7Argument(choices_.FirstArgument));
+    if (row == LayoutRow::C) {
+        ProgramDir = FTargetDriveRoot + Text(kProductName);
+        DataDir = ProgramDir;
+    } else {
+        const std::string commonData =
+            system_.GetSpecialFolderPath(InstallSystem::SpecialFolder::CommonAppData);
+        if (commonData.empty()) {
+            ReportError(Text(kCommonAppDataUnknownText));
+            return false;
+        }
+        DataDir = JoinPath(commonData, kProductName);
+    }
+
+    // A damaged package must not damage the machine: the whole of it is
+    // checked before anything is created or replaced.
+    if (!ScanPackage(system_.NativePath(PackagePath), true).Sound) {
+        ReportError(Text(kFilesNotCopiedText));
+        return false;
+    }
+
+    if (system_.FolderExists(ProgramDir) || system_.FolderExists(DataDir)) {
+        if (!ui_.Confirm(Text(kFoldersExistText))) {
+            FInstallFailed = true; // the sequence's own failure box says enough
+            return false;
+        }
+    }
+
+    for (const FolderSpec& folder : kFolders) {
+        const std::string base = FolderOf(folder.Base);
+        if (!CreateFolder(folder.Sub.empty() ? base : JoinPath(base, folder.Sub)))
+            return false;
+    }
+    GrantEveryoneAccess(DataDir);
+
+    ShowStatus(Text(kStatusFiles));
+    for (const ProductFileSpec& file : kInstalledFiles) {
+        if (!ExtractProgramFile(Text(file.Name), FolderOf(file.Target))) {
+            ReportError(Text(kFilesNotCopiedText));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InstallSequence::CreateFolder(const std::string& folder) {
+    const bool created = system_.CreateFolderTree(folder);
+    ui_.StepProgress();
+    ui_.ProcessMessages();
+    if (!created) {
+        ReportError(folder + Text(kFolderNotCreatedText));
+        return false;
+    }
+    return true;
+}
+
+bool InstallSequence::ExtractProgramFile(const std::string& name, const std::string& targetFolder) {
+    ui_.StepProgress();
+    ui_.ProcessMessages();
+    // The user's data outlives a reinstall.
+    if (IsDatabaseFile(name) && system_.FileExists(JoinPath(targetFolder, name)))
+        return true;
+    return FArchive->ExtractFile(system_.NativePath(PackagePath), PathFromUtf8(name),
+                                 system_.NativePath(targetFolder));
+}
+
+void InstallSequence::GrantEveryoneAccess(const std::string& folder) {
+    // Best effort: the worst outcome is a data folder without the extra
+    // access entry, which is no reason to stop an install.
+    try {
+        if (!WantsAccessStep(osMajorVersion_, IsWin7Argument(choices_.FirstArgument)))
+            return;
+        const std::string group = GetEveryoneGroupName();
+        system_.RunProcess(Text(kAccessToolName), AccessToolParameters(folder, group), false, true);
+    } catch (...) {
+    }
+}
+
+std::string InstallSequence::GetEveryoneGroupName() {
+    // The group's name follows the language of Windows; only its SID is fixed.
+    return ParseEveryoneGroupName(system_.RunHiddenCommand(Text(kGroupQueryCommand), {}));
+}
+
+void InstallSequence::CreateShortcutsAndRegister() {
+    if (!choices_.InstallProgram)
+        return;
+    RegisterUninstall(ProgramDir);
+    ShowStatus(Text(kStatusShortcuts));
+    for (const ShortcutSpec& shortcut : kShortcuts)
+        system_.CreateShortcut(ProgramDir, Text(shortcut.TargetName), Text(shortcut.LinkName),
+                               shortcut.OnDesktop);
+}
+
+void InstallSequence::RegisterUninstall(const std::string& programDir) {
+    // A key that can be neither opened nor created (no rights) costs the
+    // entry, not the install.
+    system_.WriteUninstallEntry(UninstallEntryValues(programDir));
+}
+
+void InstallSequence::ReportOutcome() {
+    if (FInstallFailed) {
+        ui_.ShowMessage(InstallUi::MessageKind::Error, Text(kInstallFailedText));
+        return;
+    }
+    ShowStatus({});
+    ui_.SetProgressPosition(kProgressMax);
+    if (FDbSetupResult == static_cast<int32_t>(kRestartExitCode)) {
+        // The program needs its server, which works only after the restart:
+        // it is not started in this case.
+        if (ui_.Confirm(RestartQuestionText())) {
+            const InstallSystem::RestartResult restart = system_.RequestRestart();
+            if (!restart.Accepted)
+                ui_.ShowMessage(InstallUi::MessageKind::Error,
+                                Text(kRestartFailedText) + restart.Error);
+        }
+        return;
+    }
+    ui_.ShowMessage(InstallUi::MessageKind::Information, Text(kInstallSucceededText));
+    if (ProgramDir.empty())
+        return;
+    const std::string program = JoinPath(ProgramDir, kProgramExeName);
+    if (system_.FileExists(program))
+        system_.StartProgram(QuoteIfNeeded(program));
+}
+
+} // namespace zelvona::install

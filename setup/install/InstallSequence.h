@@ -1,0 +1,76 @@
+// One install run: what pressing Install on the agreement page does.
+//
+// Everything runs on the window's thread; the run keeps the window painted by
+// processing its messages after each unit of work. Errors raised by the
+// archive, the registry or the shell (a target file in use, a value that
+// cannot be written) leave Run() as exceptions after the cursor has been
+// restored; the window's event boundary shows them, and the window stays open
+// in its progress state with its buttons disabled.
+#pragma once
+
+#include "Archive.h"
+#include "InstallPorts.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zelvona::install {
+
+// The first page's choices and the command line the run reads.
+struct InstallChoices {
+    bool InstallProgram = true;        // chbProgramTelepitese
+    bool InstallDatabaseServer = true; // chbAdatbaziskezeloTelepitese
+    char Drive = 'C';                  // DriveComboBox
+    std::optional<std::string> FirstArgument;
+};
+
+class InstallSequence {
+public:
+    InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices);
+    InstallSequence(const InstallSequence&) = delete;
+    InstallSequence& operator=(const InstallSequence&) = delete;
+
+    // btnTelepitClick. Runs at most once; a call while running returns at once.
+    void Run();
+
+    // True while Run() is working. A close request from the window frame is
+    // to be ignored meanwhile: the run has no point at which it can stop.
+    bool Running() const { return running_; }
+
+    // State of the run, read by the window and by tests.
+    std::string ProgramDir;       // empty until the files step sets it
+    std::string DataDir;          // empty until the files step sets it
+    std::string PackagePath;      // setup folder + "Zelvona.daz"
+    std::string FTargetDriveRoot; // "c:\"
+    bool FInstallFailed = false;
+    // Exit code of the database server installer; 8 asks for a restart.
+    int32_t FDbSetupResult = 0;
+
+private:
+    void ShowStatus(const std::string& text);
+    void ReportError(const std::string& message);
+    void WriteSetting(uint8_t kind, const std::string& value);
+
+    bool InstallDatabaseServer();
+    bool InstallProgramFiles();
+    bool CreateFolder(const std::string& folder);
+    bool ExtractProgramFile(const std::string& name, const std::string& targetFolder);
+    void GrantEveryoneAccess(const std::string& folder);
+    std::string GetEveryoneGroupName();
+    void CreateShortcutsAndRegister();
+    void RegisterUninstall(const std::string& programDir);
+
+    void ReportOutcome();
+    std::string FolderOf(TargetFolder target) const;
+
+    InstallUi& ui_;
+    InstallSystem& system_;
+    const InstallChoices choices_;
+    unsigned osMajorVersion_ = 0;
+    bool running_ = false;
+    bool ran_ = false;
+    std::optional<TXArchive> FArchive; // only while the files step runs
+};
+
+} // namespace zelvona::install

@@ -1,0 +1,78 @@
+// Fixed texts, file names, folder names and registry paths of an install run.
+//
+// Every text the user sees is the product's own Hungarian text, kept here so
+// that the sequence, the window and the tests use one copy. UTF-8 throughout;
+// the Windows layer converts at its edge.
+#pragma once
+
+#include <string_view>
+
+namespace zelvona::install {
+
+// Product and files
+inline constexpr std::string_view kProductName = "Zelvona";
+inline constexpr std::string_view kPackageName = "Zelvona.daz";
+inline constexpr std::string_view kDatabaseInstallerName = "Firebird.exe";
+inline constexpr std::string_view kProgramExeName = "Zelvona.exe";
+inline constexpr std::string_view kUninstallerExeName = "ZelvonaEltavolito.exe";
+inline constexpr std::string_view kDatabaseNameMark = ".fdb";
+
+// Product settings: HKEY_LOCAL_MACHINE (32-bit view) \ kProductKeyPath, all REG_SZ.
+inline constexpr std::string_view kProductKeyPath = "SOFTWARE\\Zelvona";
+inline constexpr std::string_view kSettingFirebirdInstalled = "FirebirdInstalled";
+inline constexpr std::string_view kSettingInstallPath = "InstallPath";
+inline constexpr std::string_view kSettingDataPath = "DataPath";
+
+// Uninstall entry under HKEY_LOCAL_MACHINE (32-bit view).
+inline constexpr std::string_view kUninstallKeyPath =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelvona";
+inline constexpr std::string_view kDisplayVersion = "2.0";
+inline constexpr std::string_view kLangId = "1038";
+// Also the root of the help page "02.htm" that the first page can open.
+inline constexpr std::string_view kProductWebSite = "http://www.zelvona.hu/";
+inline constexpr std::string_view kPublisher = "Kovács Péter";
+
+// Status line
+inline constexpr std::string_view kStatusDatabaseServer = "Adatbáziskezelő telepítése folyamatban.";
+inline constexpr std::string_view kStatusFolders = "Mappák létrehozása folyamatban";
+inline constexpr std::string_view kStatusFiles = "Fájlok másolása folyamatban";
+inline constexpr std::string_view kStatusShortcuts = "Parancsikon létrehozása folyamatban";
+
+// Headline once everything ran
+inline constexpr std::string_view kHeadlineDone = "A telepítés elkészült.";
+
+// Message boxes
+inline constexpr std::string_view kPackageMissingText = "Nem található a telepítő csomag: ";
+inline constexpr std::string_view kInstallFailedText = "A telepítés nem sikerült.";
+inline constexpr std::string_view kInstallSucceededText = "A telepítés sikeresen befejeződött.";
+inline constexpr std::string_view kRestartNeededText =
+    "A program helyes működéséhez újra kell indítani a számítógépet.";
+inline constexpr std::string_view kRestartQuestionText = "Újraindítja most a számítógépet?";
+inline constexpr std::string_view kRestartFailedText = "A számítógép újraindítása nem sikerült: ";
+inline constexpr std::string_view kDatabaseInstallerMissingText =
+    "Firebird adatbáziskezelő telepítő fájl nem található (";
+inline constexpr std::string_view kDatabaseInstallerNotStartedText =
+    "A Firebird adatbáziskezelő telepítője nem indítható el (";
+inline constexpr std::string_view kDatabaseInstallerFailedText =
+    "A Firebird adatbáziskezelő telepítése nem sikerült (";
+inline constexpr std::string_view kDatabaseInstallerExitCodeText = "A telepítő kilépési kódja: ";
+inline constexpr std::string_view kFoldersExistText =
+    "Figyelem, a telepítés célmappája már létezik! Valószínűleg már telepítve van az alkalmazás "
+    "vagy a legutolsó telepítés eltávolítása nem sikerült.\r"
+    "Folytatja a telepítést?";
+inline constexpr std::string_view kFolderNotCreatedText = " mappa létrehozása nem sikerült";
+inline constexpr std::string_view kFilesNotCopiedText = "A program fájlok másolása nem sikerült.";
+inline constexpr std::string_view kProgramFilesUnknownText =
+    "A Program Files mappa helye nem állapítható meg.";
+inline constexpr std::string_view kCommonAppDataUnknownText =
+    "A közös alkalmazásadat-mappa helye nem állapítható meg.";
+
+// Folder access for all users
+inline constexpr std::string_view kGroupQueryCommand = "whoami /groups /fo csv |find \"S-1-1-0\"";
+inline constexpr std::string_view kEveryoneGroupFallback = "Mindenki";
+inline constexpr std::string_view kAccessToolName = "cacls.exe";
+
+// The only command-line argument the install run looks at, compared exactly.
+inline constexpr std::string_view kWin7Argument = "Win7";
+
+} // namespace zelvona::install

@@ -1,0 +1,142 @@
+// The install run's pure rules, as tables of cases.
+#include "install/InstallRules.h"
+#include "install/InstallText.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelvona::install;
+
+TEST(InstallRules, QuoteIfNeededTrimsAndQuotesPathsWithBlanks) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"C:\\Setup\\Firebird.exe", "C:\\Setup\\Firebird.exe"},
+        {"C:\\Program Files\\Zelvona\\Zelvona.exe", "\"C:\\Program Files\\Zelvona\\Zelvona.exe\""},
+        {"\"C:\\Program Files\\x.exe\"", "\"C:\\Program Files\\x.exe\""},
+        {" \t C:\\My Setup\\Firebird.exe\r\n", "\"C:\\My Setup\\Firebird.exe\""},
+        {"\"C:\\NoBlank\\x.exe", "\"C:\\NoBlank\\x.exe"}, // no blank: only trimmed
+        {"\"C:\\A B\\x.exe", "\"\"C:\\A B\\x.exe\""},     // opens but does not close
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuoteIfNeeded(c.in), c.out) << c.in;
+}
+
+TEST(InstallRules, LayoutRowFollowsVersionDriveAndExactWin7Argument) {
+    struct Case {
+        unsigned major;
+        const char* programDir;
+        char drive;
+        std::optional<std::string> arg;
+        LayoutRow row;
+    } cases[] = {
+        {6, "C:\\Program Files\\Zelvona", 'C', {}, LayoutRow::A},
+        {10, "C:\\Program Files (x86)\\Zelvona", 'c', {}, LayoutRow::A},
+        {10, "c:\\Program Files\\Zelvona", 'C', "Win7", LayoutRow::A},
+        {10, "C:\\Program Files\\Zelvona", 'D', {}, LayoutRow::C},
+        {10, "C:\\Program Files\\Zelvona", 'D', "Win7", LayoutRow::B},
+        {5, "C:\\Program Files\\Zelvona", 'C', {}, LayoutRow::C},
+        {5, "C:\\Program Files\\Zelvona", 'C', "Win7", LayoutRow::B},
+        {5, "C:\\Program Files\\Zelvona", 'C', "win7", LayoutRow::C},
+        {5, "C:\\Program Files\\Zelvona", 'C', "WIN7", LayoutRow::C},
+        {5, "C:\\Program Files\\Zelvona", 'C', "Win7 ", LayoutRow::C},
+        {4, "C:\\Program Files\\Zelvona", 'E', {}, LayoutRow::C},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChooseLayoutRow(c.major, c.programDir, TargetDriveRoot(c.drive), IsWin7Argument(c.arg)),
+                  c.row)
+            << c.major << " " << c.programDir << " " << c.drive << " " << c.arg.value_or("-");
+    }
+    EXPECT_EQ(TargetDriveRoot('D'), "d:\\");
+}
+
+TEST(InstallRules, DatabaseInstallerCommandLine) {
+    const std::string fixed =
+        "/SP- /SILENT /NORESTART "
+        "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
+        "/RESTARTEXITCODE=8";
+    EXPECT_EQ(DatabaseInstallerParameters(5), fixed);
+    EXPECT_EQ(DatabaseInstallerParameters(4), fixed);
+    EXPECT_EQ(DatabaseInstallerParameters(6), fixed + " /NOCPL");
+    EXPECT_EQ(DatabaseInstallerParameters(10), fixed + " /NOCPL");
+    EXPECT_EQ(DatabaseInstallerCommandLine("C:\\Setup\\Firebird.exe", 5),
+              "C:\\Setup\\Firebird.exe " + fixed);
+    EXPECT_EQ(DatabaseInstallerCommandLine("D:\\Új telepítő\\Firebird.exe", 10),
+              "\"D:\\Új telepítő\\Firebird.exe\" " + fixed + " /NOCPL");
+}
+
+TEST(InstallRules, DatabaseInstallerExitCodes) {
+    EXPECT_EQ(JudgeDatabaseInstallerExit(0), DatabaseInstallerOutcome::Succeeded);
+    EXPECT_EQ(JudgeDatabaseInstallerExit(8), DatabaseInstallerOutcome::SucceededRestartNeeded);
+    for (uint32_t code : {1u, 2u, 3u, 5u, 88u, 0xC0000005u})
+        EXPECT_EQ(JudgeDatabaseInstallerExit(code), DatabaseInstallerOutcome::Failed) << code;
+}
+
+TEST(InstallRules, EveryoneGroupNameFromTheQueryAnswer) {
+    struct Case {
+        const char* output;
+        const char* name;
+    } cases[] = {
+        {"\"Mindenki\",\"Jól ismert csoport\",\"S-1-1-0\",\"Kötelező csoport\"\r\n", "\"Mindenki\""},
+        {"\"Everyone\",\"Well-known group\",\"S-1-1-0\"\r\n", "\"Everyone\""},
+        {"  \"Tout le monde\",\"Groupe bien connu\",\"S-1-1-0\"\n", "\"Tout le monde\""},
+        {"\"Jeder\"\r\n", "\"Jeder\""},                          // no comma: whole answer
+        {"\"Jeder\" no comma here \r\n", "\"Jeder\" no comma here"}, // trimmed only
+        {"", "Mindenki"},
+        {"\r\n", "Mindenki"},
+        {"A(z) \"whoami\" nem belső vagy külső parancs.\r\n", "Mindenki"},
+        {"Everyone,Well-known group,S-1-1-0", "Mindenki"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseEveryoneGroupName(c.output), c.name) << c.output;
+}
+
+TEST(InstallRules, AccessStepAndItsParameters) {
+    EXPECT_TRUE(WantsAccessStep(6, false));
+    EXPECT_TRUE(WantsAccessStep(10, false));
+    EXPECT_FALSE(WantsAccessStep(5, false));
+    EXPECT_TRUE(WantsAccessStep(5, true));
+
+    EXPECT_EQ(AccessToolParameters("C:\\ProgramData\\Zelvona", "\"Mindenki\""),
+              "\"C:\\ProgramData\\Zelvona\" /E /T /C /G \"Mindenki\":F");
+    EXPECT_EQ(AccessToolParameters("C:\\ProgramData\\Zelvona\\", "Mindenki"),
+              "\"C:\\ProgramData\\Zelvona\" /E /T /C /G Mindenki:F");
+    EXPECT_EQ(AccessToolParameters("d:\\Zelvona", "\"Tout le monde\""),
+              "\"d:\\Zelvona\" /E /T /C /G \"Tout le monde\":F");
+}
+
+TEST(InstallRules, UninstallEntryIsNineTypedValuesInOrder) {
+    using enum RegistryValueKind;
+    const std::vector<RegistryValue> expected = {
+        {"DisplayName", String, "Zelvona", 0},
+        {"DisplayVersion", String, "2.0", 0},
+        {"HelpLink", String, std::string(kProductWebSite), 0},
+        {"LangID", String, "1038", 0},
+        {"Publisher", String, std::string(kPublisher), 0},
+        {"NoModify", Dword, "", 1},
+        {"NoRepair", Dword, "", 1},
+        {"UninstallString", String, "\"C:\\Program Files\\Zelvona\\ZelvonaEltavolito.exe\"", 0},
+        {"URLInfoAbout", String, std::string(kProductWebSite), 0},
+    };
+    EXPECT_EQ(UninstallEntryValues("C:\\Program Files\\Zelvona"), expected);
+    EXPECT_EQ(UninstallEntryValues("c:\\Zelvona")[7].Text, "c:\\Zelvona\\ZelvonaEltavolito.exe");
+    EXPECT_FALSE(kProductWebSite.empty());
+    EXPECT_FALSE(kPublisher.empty());
+}
+
+TEST(InstallRules, DatabaseFilesAndPaths) {
+    EXPECT_TRUE(IsDatabaseFile("data\\Zelvona.fdb"));
+    EXPECT_TRUE(IsDatabaseFile("x.fdb.bak"));
+    EXPECT_FALSE(IsDatabaseFile("data\\Zelvona.FDB")); // case-sensitive, as it always was
+    EXPECT_FALSE(IsDatabaseFile("Zelvona.ini"));
+    EXPECT_EQ(JoinPath("C:\\Setup\\", "Firebird.exe"), "C:\\Setup\\Firebird.exe");
+    EXPECT_EQ(JoinPath("c:\\Zelvona", "data\\Zelvona.fdb"), "c:\\Zelvona\\data\\Zelvona.fdb");
+}
+
+TEST(InstallRules, RestartQuestionText) {
+    EXPECT_EQ(RestartQuestionText(),
+              "A telepítés sikeresen befejeződött.\r\n\r\n"
+              "A program helyes működéséhez újra kell indítani a számítógépet.\r\n\r\n"
+              "Újraindítja most a számítógépet?");
+}

@@ -1,0 +1,735 @@
+// The install run against recording fakes of the window and of Windows.
+//
+// The fake system maps Windows paths onto a temporary folder ("C:\Setup\x"
+// becomes <tmp>/c/Setup/x), so folders, the package and the extracted files
+// are real; the registry, processes, shortcuts and restarts are recorded.
+#include "install/InstallSequence.h"
+#include "install/InstallText.h"
+
+#include "Archive.h"
+#include "ProductBuild.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+using namespace zelvona;
+using namespace zelvona::install;
+using zelvona::test::Bytes;
+using zelvona::test::ReadBytes;
+using zelvona::test::TempDir;
+using zelvona::test::WriteBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything both fakes did, in one list, so that order across them shows.
+using Log = std::vector<std::string>;
+
+class FakeUi : public InstallUi {
+public:
+    explicit FakeUi(Log& log) : log_(log) {}
+
+    void SetWaitCursor(bool wait) override {
+        waitCursor = wait;
+        log_.push_back(wait ? "cursor:wait" : "cursor:default");
+    }
+    void DisableAgreementButtons() override {
+        buttonsDisabled = true;
+        log_.push_back("buttons:disabled");
+    }
+    void PrepareProgressPage() override { log_.push_back("page:progress"); }
+    void ShowHeadline() override { log_.push_back("headline:shown"); }
+    void SetHeadline(const std::string& text) override {
+        headline = text;
+        log_.push_back("headline:" + text);
+    }
+    void SetStatusText(const std::string& text) override {
+        status = text;
+        log_.push_back("status:" + text);
+    }
+    void SetProgressRange(int minimum, int maximum) override {
+        min = minimum;
+        max = maximum;
+        position = std::clamp(position, min, max);
+    }
+    void SetProgressPosition(int p) override {
+        position = std::clamp(p, min, max);
+        if (p == 0)
+            stepsSinceZero = 0;
+    }
+    void ShowProgressBar() override { barShown = true; }
+    // A real bar stops at its maximum.
+    void StepProgress() override {
+        position = std::min(position + 1, max);
+        ++stepsSinceZero;
+        log_.push_back("step");
+    }
+    void ProcessMessages() override {
+        ++messagePasses;
+        if (onMessages)
+            onMessages();
+    }
+    void ShowMessage(MessageKind kind, const std::string& text) override {
+        boxes.push_back((kind == MessageKind::Error ? "Hiba: " : "Információ: ") + text);
+        cursorAtBoxes.push_back(waitCursor);
+        log_.push_back("box:" + boxes.back());
+    }
+    bool Confirm(const std::string& text) override {
+        boxes.push_back("Megerősítés: " + text);
+        cursorAtBoxes.push_back(waitCursor);
+        log_.push_back("box:" + boxes.back());
+        if (answers.empty())
+            throw std::logic_error("unexpected question: " + text);
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+    void CloseWindow() override {
+        if (onClose)
+            onClose();
+        ++closed;
+        log_.push_back("close");
+    }
+
+    bool waitCursor = false;
+    bool buttonsDisabled = false;
+    bool barShown = false;
+    std::string headline = "A TELEPÍTÉS FOLYAMATBAN...";
+    std::string status = "Kérem, olvassa el a felhasználási szerződést!";
+    int min = 0, max = 100, position = 0;
+    int stepsSinceZero = 0;
+    int messagePasses = 0;
+    int closed = 0;
+    std::vector<std::string> boxes;
+    std::vector<bool> cursorAtBoxes;
+    std::deque<bool> answers;
+    std::function<void()> onMessages;
+    std::function<void()> onClose;
+
+private:
+    Log& log_;
+};
+
+struct ProcessCall {
+    std::string program, parameters, commandLine;
+    bool visible, wait;
+};
+
+class FakeSystem : public InstallSystem {
+public:
+    FakeSystem(Log& log, fs::path root) : log_(log), root_(std::move(root)) {}
+
+    fs::path NativePath(const std::string& path) override {
+        if (path.size() < 3 || path[1] != ':' || path[2] != '\\')
+            throw std::logic_error("not an absolute Windows path: " + path);
+        fs::path native = root_ / std::string(1, static_cast<char>(std::tolower(path[0])));
+        size_t start = 3;
+        while (start <= path.size()) {
+            const size_t end = std::min(path.find('\\', start), path.size());
+            if (end > start)
+                native /= path.substr(start, end - start);
+            start = end + 1;
+        }
+        return native;
+    }
+    bool FileExists(const std::string& path) override { return fs::is_regular_file(NativePath(path)); }
+    bool FolderExists(const std::string& path) override { return fs::is_directory(NativePath(path)); }
+    bool CreateFolderTree(const std::string& path) override {
+        log_.push_back("mkdir:" + path);
+        if (failingFolders.count(path))
+            return false;
+        std::error_code ec;
+        fs::create_directories(NativePath(path), ec);
+        return fs::is_directory(NativePath(path));
+    }
+    std::string GetSpecialFolderPath(SpecialFolder folder) override {
+        return folder == SpecialFolder::ProgramFiles ? programFiles : commonAppData;
+    }
+    unsigned OsMajorVersion() override { return osMajor; }
+    std::string GetInstallerDir() override { return installerDir; }
+
+    ProcessResult RunProcess(const std::string& program, const std::string& parameters,
+                             bool visible, bool wait) override {
+        const std::string commandLine = QuoteIfNeeded(program) + " " + parameters;
+        processes.push_back({program, parameters, commandLine, visible, wait});
+        log_.push_back("run:" + commandLine);
+        if (onRun)
+            onRun();
+        const auto it = processResults.find(program);
+        return it == processResults.end() ? ProcessResult{true, 0, {}} : it->second;
+    }
+    std::string RunHiddenCommand(const std::string& command, const std::string& workingFolder) override {
+        hiddenCommands.push_back(command);
+        log_.push_back("hidden:" + command + "|" + workingFolder);
+        return groupAnswer;
+    }
+    bool CreateProductKey() override {
+        productKeyCreated = true;
+        log_.push_back("key:product");
+        return true;
+    }
+    bool WriteProductSetting(const std::string& name, const std::string& value) override {
+        settings[name] = value;
+        log_.push_back("setting:" + name + "=" + value);
+        return true;
+    }
+    bool WriteUninstallEntry(const std::vector<RegistryValue>& values) override {
+        log_.push_back("uninstall");
+        if (uninstallWriteThrows)
+            throw std::runtime_error("A(z) DisplayName érték nem írható");
+        uninstall = values;
+        return true;
+    }
+    void CreateShortcut(const std::string& folder, const std::string& baseName,
+                        const std::string& linkName, bool onDesktop) override {
+        shortcuts.push_back(folder + "|" + baseName + "|" + linkName + "|" + (onDesktop ? "desktop" : "-"));
+        log_.push_back("shortcut:" + linkName);
+    }
+    void StartProgram(const std::string& commandLine) override {
+        started.push_back(commandLine);
+        log_.push_back("start:" + commandLine);
+    }
+    RestartResult RequestRestart() override {
+        ++restartRequests;
+        log_.push_back("restart");
+        return restartResult;
+    }
+
+    unsigned osMajor = 10;
+    std::string installerDir = "C:\\Setup\\";
+    std::string programFiles = "C:\\Program Files";
+    std::string commonAppData = "C:\\ProgramData";
+    std::string groupAnswer = "\"Mindenki\",\"Jól ismert csoport\",\"S-1-1-0\",\"Kötelező csoport\"\r\n";
+    std::map<std::string, ProcessResult> processResults;
+    std::set<std::string> failingFolders;
+    bool uninstallWriteThrows = false;
+    RestartResult restartResult{true, {}};
+    std::function<void()> onRun;
+
+    std::vector<ProcessCall> processes;
+    std::vector<std::string> hiddenCommands;
+    bool productKeyCreated = false;
+    std::map<std::string, std::string> settings;
+    std::vector<RegistryValue> uninstall;
+    std::vector<std::string> shortcuts;
+    std::vector<std::string> started;
+    int restartRequests = 0;
+
+private:
+    Log& log_;
+    fs::path root_;
+};
+
+const std::string kFirebird = "C:\\Setup\\Firebird.exe";
+const std::string kDbParameters =
+    "/SP- /SILENT /NORESTART "
+    "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
+    "/RESTARTEXITCODE=8";
+
+// The six product files, each with its own bytes.
+const std::map<std::string, Bytes> kProductBytes = {
+    {"data\\Zelvona.fdb", test::SampleBytes(700000, 1)}, // two chunks
+    {"Zelvona.exe", test::SampleBytes(5000, 2)},
+    {"Zelvona.ini", "[Adatbazis]\r\nUtvonal=data\\Zelvona.fdb\r\n"},
+    {"ZelvonaEltavolito.exe", test::SampleBytes(3000, 3)},
+    {"libeay32.dll", test::SampleBytes(2000, 4)},
+    {"ssleay32.dll", test::SampleBytes(1000, 5)},
+};
+
+class InstallRun : public ::testing::Test {
+protected:
+    InstallRun() : ui(log), sys(log, tmp.path() / "machine") {
+        // A real package, built the way the product build makes it.
+        const fs::path source = tmp / "build";
+        for (const auto& [name, bytes] : kProductBytes)
+            WriteBytes(source / PathFromStoredName(name), bytes);
+        TXArchive archive;
+        EXPECT_TRUE(BuildProductPackage(archive, source));
+        WriteBytes(Native("C:\\Setup\\Zelvona.daz"), ReadBytes(source / "Zelvona.daz"));
+        WriteBytes(Native(kFirebird), "MZ stand-in");
+    }
+
+    fs::path Native(const std::string& path) { return sys.NativePath(path); }
+
+    void Run() {
+        sequence.emplace(ui, sys, choices);
+        sequence->Run();
+    }
+    InstallSequence& Seq() { return *sequence; }
+
+    // The installed files hold the package's bytes.
+    void ExpectProductFiles(const std::string& programDir, const std::string& dataDir) {
+        for (const auto& file : kInstalledFiles) {
+            const std::string folder = file.Target == TargetFolder::Program ? programDir : dataDir;
+            const fs::path path = Native(JoinPath(folder, file.Name));
+            ASSERT_TRUE(fs::is_regular_file(path)) << path;
+            EXPECT_EQ(ReadBytes(path), kProductBytes.at(std::string(file.Name))) << path;
+        }
+    }
+
+    std::vector<std::string> Runs() const {
+        std::vector<std::string> lines;
+        for (const auto& p : sys.processes)
+            lines.push_back(p.commandLine);
+        return lines;
+    }
+
+    TempDir tmp;
+    Log log;
+    FakeUi ui;
+    FakeSystem sys;
+    InstallChoices choices;
+    std::optional<InstallSequence> sequence;
+};
+
+// ---- Scenario table: where things go and what runs -------------------------
+
+struct Scenario {
+    const char* name;
+    unsigned osMajor;
+    char drive;
+    std::optional<std::string> firstArgument;
+    std::string programDir;
+    std::string dataDir;
+    bool accessStep;
+};
+
+class InstallLayout : public InstallRun, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(InstallLayout, BothComponentsInstallCompletely) {
+    const Scenario& s = GetParam();
+    sys.osMajor = s.osMajor;
+    choices.Drive = s.drive;
+    choices.FirstArgument = s.firstArgument;
+    fs::create_directories(Native("D:\\"));
+    Run();
+
+    EXPECT_EQ(Seq().ProgramDir, s.programDir);
+    EXPECT_EQ(Seq().DataDir, s.dataDir);
+    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+
+    // Database installer: waited for, visible, exact command line.
+    ASSERT_FALSE(sys.processes.empty());
+    EXPECT_EQ(sys.processes[0].commandLine,
+              kFirebird + " " + kDbParameters + (s.osMajor > 5 ? " /NOCPL" : ""));
+    EXPECT_TRUE(sys.processes[0].visible);
+    EXPECT_TRUE(sys.processes[0].wait);
+
+    // Access tool only where it belongs, hidden and waited for.
+    if (s.accessStep) {
+        EXPECT_EQ(sys.hiddenCommands, std::vector<std::string>{"whoami /groups /fo csv |find \"S-1-1-0\""});
+        ASSERT_EQ(sys.processes.size(), 2u);
+        EXPECT_EQ(sys.processes[1].commandLine,
+                  "cacls.exe \"" + s.dataDir + "\" /E /T /C /G \"Mindenki\":F");
+        EXPECT_FALSE(sys.processes[1].visible);
+        EXPECT_TRUE(sys.processes[1].wait);
+    } else {
+        EXPECT_TRUE(sys.hiddenCommands.empty());
+        EXPECT_EQ(sys.processes.size(), 1u);
+    }
+
+    for (const char* sub : {"", "\\data", "\\docs", "\\mentes"})
+        EXPECT_TRUE(fs::is_directory(Native((sub[0] ? s.dataDir : s.programDir) + sub))) << sub;
+    ExpectProductFiles(s.programDir, s.dataDir);
+
+    EXPECT_TRUE(sys.productKeyCreated);
+    EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{
+                                {"FirebirdInstalled", "1"},
+                                {"InstallPath", s.programDir},
+                                {"DataPath", s.dataDir}}));
+    EXPECT_EQ(sys.uninstall, UninstallEntryValues(s.programDir));
+    EXPECT_EQ(sys.shortcuts, (std::vector<std::string>{
+                                 s.programDir + "|Zelvona|Zelvona|desktop",
+                                 s.programDir + "|ZelvonaEltavolito|Zelvona eltávolítása|-"}));
+    EXPECT_EQ(sys.started, std::vector<std::string>{QuoteIfNeeded(s.programDir + "\\Zelvona.exe")});
+
+    // 18 steps, then the bar is set to its end; the status line is empty.
+    EXPECT_EQ(ui.stepsSinceZero, 18);
+    EXPECT_EQ(ui.position, 20);
+    EXPECT_EQ(ui.max, 20);
+    EXPECT_TRUE(ui.barShown);
+    EXPECT_EQ(ui.status, "");
+    EXPECT_EQ(ui.headline, "A telepítés elkészült.");
+    EXPECT_EQ(ui.closed, 1);
+    EXPECT_FALSE(ui.waitCursor);
+    EXPECT_FALSE(Seq().Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, InstallLayout,
+    ::testing::Values(
+        Scenario{"Win10DriveC", 10, 'C', {}, "C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona", true},
+        Scenario{"Win7DriveD", 6, 'D', {}, "d:\\Zelvona", "d:\\Zelvona", true},
+        Scenario{"XpDriveC", 5, 'C', {}, "c:\\Zelvona", "c:\\Zelvona", false},
+        Scenario{"XpWin7Argument", 5, 'C', "Win7", "C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona", true},
+        Scenario{"XpLowerCaseWin7", 5, 'D', "win7", "d:\\Zelvona", "d:\\Zelvona", false},
+        Scenario{"Win10DriveDWin7", 10, 'D', "Win7", "C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The order of things --------------------------------------------------
+
+TEST_F(InstallRun, StepsRunInOrderAndTheWindowIsLockedFirst) {
+    Run();
+    // The buttons go before any message processing; the settings key before the server.
+    const auto at = [&](const std::string& entry) {
+        return std::find(log.begin(), log.end(), entry) - log.begin();
+    };
+    EXPECT_EQ(log[0], "cursor:wait");
+    EXPECT_EQ(log[1], "buttons:disabled");
+    EXPECT_LT(at("key:product"), at("status:Adatbáziskezelő telepítése folyamatban."));
+    EXPECT_LT(at("run:" + kFirebird + " " + kDbParameters + " /NOCPL"),
+              at("setting:FirebirdInstalled=1"));
+    EXPECT_LT(at("setting:FirebirdInstalled=1"), at("status:Mappák létrehozása folyamatban"));
+    EXPECT_LT(at("mkdir:C:\\ProgramData\\Zelvona\\mentes"), at("hidden:whoami /groups /fo csv |find \"S-1-1-0\"|"));
+    EXPECT_LT(at("run:cacls.exe \"C:\\ProgramData\\Zelvona\" /E /T /C /G \"Mindenki\":F"),
+              at("status:Fájlok másolása folyamatban"));
+    EXPECT_LT(at("uninstall"), at("status:Parancsikon létrehozása folyamatban"));
+    EXPECT_LT(at("status:Parancsikon létrehozása folyamatban"), at("shortcut:Zelvona"));
+    EXPECT_LT(at("shortcut:Zelvona eltávolítása"), at("setting:InstallPath=C:\\Program Files\\Zelvona"));
+    EXPECT_LT(at("setting:DataPath=C:\\ProgramData\\Zelvona"), at("headline:A telepítés elkészült."));
+    EXPECT_LT(at("box:Információ: A telepítés sikeresen befejeződött."),
+              at("start:\"C:\\Program Files\\Zelvona\\Zelvona.exe\""));
+    EXPECT_EQ(log.back(), "cursor:default");
+    EXPECT_EQ(log[log.size() - 2], "close");
+}
+
+TEST_F(InstallRun, CloseRequestsAndSecondPressesAreRefusedWhileRunning) {
+    int passesWhileRunning = 0;
+    ui.onMessages = [&] {
+        // What the window checks before it honours a close request.
+        if (Seq().Running())
+            ++passesWhileRunning;
+        Seq().Run(); // a second press reaching the handler must not start again
+    };
+    sys.onRun = [&] { EXPECT_TRUE(Seq().Running()); };
+    // Its own closing at the end must not be taken for a refused request.
+    ui.onClose = [&] { EXPECT_FALSE(Seq().Running()); };
+    Run();
+    EXPECT_EQ(passesWhileRunning, ui.messagePasses);
+    EXPECT_GT(passesWhileRunning, 18);
+    EXPECT_EQ(sys.processes.size(), 2u);
+    EXPECT_EQ(ui.closed, 1);
+    EXPECT_FALSE(Seq().Running());
+}
+
+// ---- Components ------------------------------------------------------------
+
+TEST_F(InstallRun, OnlyTheDatabaseServerKeepsEarlierFolderSettings) {
+    choices.InstallProgram = false;
+    sys.settings = {{"InstallPath", "E:\\Régi"}, {"DataPath", "E:\\Régi"}};
+    Run();
+    EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{
+                                {"FirebirdInstalled", "1"}, {"InstallPath", "E:\\Régi"}, {"DataPath", "E:\\Régi"}}));
+    EXPECT_EQ(Runs(), std::vector<std::string>{kFirebird + " " + kDbParameters + " /NOCPL"});
+    EXPECT_TRUE(Seq().ProgramDir.empty());
+    EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
+    EXPECT_TRUE(sys.uninstall.empty());
+    EXPECT_TRUE(sys.shortcuts.empty());
+    EXPECT_TRUE(sys.started.empty());
+    EXPECT_EQ(ui.stepsSinceZero, 3);
+    EXPECT_EQ(ui.position, 20);
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+    EXPECT_EQ(ui.headline, "A telepítés elkészült.");
+}
+
+TEST_F(InstallRun, OnlyTheProgramRunsNoServerInstaller) {
+    choices.InstallDatabaseServer = false;
+    Run();
+    EXPECT_EQ(Seq().FDbSetupResult, 0);
+    EXPECT_EQ(sys.settings.count("FirebirdInstalled"), 0u);
+    ASSERT_EQ(sys.processes.size(), 1u);
+    EXPECT_EQ(sys.processes[0].program, "cacls.exe");
+    ExpectProductFiles("C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona");
+    EXPECT_EQ(ui.stepsSinceZero, 16);
+    EXPECT_EQ(ui.position, 20);
+    EXPECT_EQ(sys.started.size(), 1u);
+}
+
+// ---- Failures before the steps and in the server step ------------------------
+
+TEST_F(InstallRun, MissingPackageShowsTwoBoxesAndCreatesNoKey) {
+    fs::remove(Native("C:\\Setup\\Zelvona.daz"));
+    Run();
+    EXPECT_EQ(ui.boxes, (std::vector<std::string>{
+                            "Hiba: Nem található a telepítő csomag: C:\\Setup\\Zelvona.daz",
+                            "Hiba: A telepítés nem sikerült."}));
+    EXPECT_EQ(ui.cursorAtBoxes, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(sys.productKeyCreated);
+    EXPECT_TRUE(sys.processes.empty());
+    EXPECT_EQ(ui.headline, "A TELEPÍTÉS FOLYAMATBAN...");
+    EXPECT_EQ(ui.closed, 1);
+}
+
+TEST_F(InstallRun, MissingDatabaseInstallerStopsBeforeAnythingRuns) {
+    fs::remove(Native(kFirebird));
+    Run();
+    EXPECT_EQ(ui.boxes, (std::vector<std::string>{
+                            "Hiba: Firebird adatbáziskezelő telepítő fájl nem található (C:\\Setup\\Firebird.exe)",
+                            "Hiba: A telepítés nem sikerült."}));
+    EXPECT_TRUE(sys.processes.empty());
+    EXPECT_TRUE(sys.settings.empty());
+    EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
+    EXPECT_EQ(ui.stepsSinceZero, 1);
+    EXPECT_EQ(ui.headline, "A TELEPÍTÉS FOLYAMATBAN...");
+    EXPECT_EQ(ui.closed, 1);
+}
+
+TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
+    struct Case {
+        InstallSystem::ProcessResult result;
+        std::string errorBox; // empty: success
+    } cases[] = {
+        {{true, 0, {}}, ""},
+        {{true, 3, {}},
+         "Hiba: A Firebird adatbáziskezelő telepítése nem sikerült (C:\\Setup\\Firebird.exe). "
+         "A telepítő kilépési kódja: 3."},
+        {{false, 0, "A rendszer nem találja a megadott fájlt."},
+         "Hiba: A Firebird adatbáziskezelő telepítője nem indítható el (C:\\Setup\\Firebird.exe): "
+         "A rendszer nem találja a megadott fájlt."},
+    };
+    for (const auto& c : cases) {
+        TempDir machine;
+        Log caseLog;
+        FakeUi caseUi(caseLog);
+        FakeSystem caseSys(caseLog, machine.path());
+        WriteBytes(caseSys.NativePath("C:\\Setup\\Zelvona.daz"), ReadBytes(Native("C:\\Setup\\Zelvona.daz")));
+        WriteBytes(caseSys.NativePath(kFirebird), "MZ");
+        caseSys.processResults[kFirebird] = c.result;
+        InstallChoices serverOnly;
+        serverOnly.InstallProgram = false;
+        InstallSequence run(caseUi, caseSys, serverOnly);
+        run.Run();
+        SCOPED_TRACE(c.errorBox);
+        if (c.errorBox.empty()) {
+            EXPECT_FALSE(run.FInstallFailed);
+            EXPECT_EQ(caseSys.settings.at("FirebirdInstalled"), "1");
+            EXPECT_EQ(caseUi.boxes, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+        } else {
+            EXPECT_TRUE(run.FInstallFailed);
+            EXPECT_EQ(caseSys.settings.count("FirebirdInstalled"), 0u);
+            EXPECT_EQ(caseUi.boxes, (std::vector<std::string>{c.errorBox, "Hiba: A telepítés nem sikerült."}));
+            EXPECT_EQ(caseUi.cursorAtBoxes[0], false);
+        }
+        EXPECT_EQ(caseSys.restartRequests, 0);
+        EXPECT_EQ(caseUi.closed, 1);
+    }
+}
+
+TEST_F(InstallRun, ServerFailureSkipsTheFilesStep) {
+    sys.processResults[kFirebird] = {true, 3, {}};
+    Run();
+    EXPECT_EQ(Seq().FDbSetupResult, 3);
+    EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
+    EXPECT_TRUE(sys.uninstall.empty());
+    EXPECT_TRUE(sys.started.empty());
+    EXPECT_EQ(ui.headline, "A TELEPÍTÉS FOLYAMATBAN...");
+}
+
+// ---- Restart variant ---------------------------------------------------------
+
+TEST_F(InstallRun, ServerNeedingARestartAsksInsteadOfStartingTheProgram) {
+    struct Case {
+        bool yes;
+        InstallSystem::RestartResult restart;
+        int requests;
+        std::vector<std::string> extraBoxes;
+    } cases[] = {
+        {true, {true, {}}, 1, {}},
+        {true, {false, "A hívó nem rendelkezik a szükséges jogosultsággal."}, 1,
+         {"Hiba: A számítógép újraindítása nem sikerült: A hívó nem rendelkezik a szükséges jogosultsággal."}},
+        {false, {true, {}}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        TempDir machine;
+        Log caseLog;
+        FakeUi caseUi(caseLog);
+        FakeSystem caseSys(caseLog, machine.path());
+        WriteBytes(caseSys.NativePath("C:\\Setup\\Zelvona.daz"), ReadBytes(Native("C:\\Setup\\Zelvona.daz")));
+        WriteBytes(caseSys.NativePath(kFirebird), "MZ");
+        caseSys.processResults[kFirebird] = {true, 8, {}};
+        caseSys.restartResult = c.restart;
+        caseUi.answers = {c.yes};
+        InstallSequence run(caseUi, caseSys, InstallChoices{});
+        run.Run();
+        SCOPED_TRACE(c.yes);
+        EXPECT_FALSE(run.FInstallFailed);
+        EXPECT_EQ(run.FDbSetupResult, 8);
+        EXPECT_EQ(caseSys.settings.at("FirebirdInstalled"), "1");
+        std::vector<std::string> boxes = {"Megerősítés: " + RestartQuestionText()};
+        boxes.insert(boxes.end(), c.extraBoxes.begin(), c.extraBoxes.end());
+        EXPECT_EQ(caseUi.boxes, boxes);
+        EXPECT_EQ(caseSys.restartRequests, c.requests);
+        EXPECT_TRUE(caseSys.started.empty());
+        EXPECT_EQ(caseUi.stepsSinceZero, 18);
+        EXPECT_EQ(caseUi.position, 20);
+        EXPECT_EQ(caseUi.closed, 1);
+    }
+}
+
+// ---- Existing folders ------------------------------------------------------------
+
+TEST_F(InstallRun, ReinstallOverExistingFoldersKeepsTheDatabase) {
+    const std::string db = "C:\\ProgramData\\Zelvona\\data\\Zelvona.fdb";
+    WriteBytes(Native(db), "the broker's own data");
+    WriteBytes(Native("C:\\ProgramData\\Zelvona\\Zelvona.ini"), "old ini");
+    WriteBytes(Native("C:\\Program Files\\Zelvona\\Zelvona.exe"), "old exe");
+    ui.answers = {true};
+    Run();
+    EXPECT_EQ(ui.boxes.front(), "Megerősítés: " + std::string(kFoldersExistText));
+    EXPECT_NE(ui.boxes.front().find("sikerült.\rFolytatja"), std::string::npos);
+    EXPECT_EQ(ReadBytes(Native(db)), "the broker's own data");
+    EXPECT_EQ(ReadBytes(Native("C:\\ProgramData\\Zelvona\\Zelvona.ini")), kProductBytes.at("Zelvona.ini"));
+    EXPECT_EQ(ReadBytes(Native("C:\\Program Files\\Zelvona\\Zelvona.exe")), kProductBytes.at("Zelvona.exe"));
+    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_EQ(ui.stepsSinceZero, 18); // the kept database still takes its step
+    EXPECT_EQ(sys.started.size(), 1u);
+}
+
+TEST_F(InstallRun, DecliningToInstallOverExistingFoldersCreatesNothing) {
+    fs::create_directories(Native("C:\\ProgramData\\Zelvona"));
+    ui.answers = {false};
+    Run();
+    EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Megerősítés: " + std::string(kFoldersExistText),
+                                                  "Hiba: A telepítés nem sikerült."}));
+    EXPECT_TRUE(Seq().FInstallFailed);
+    EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona")));
+    EXPECT_TRUE(fs::is_empty(Native("C:\\ProgramData\\Zelvona")));
+    EXPECT_TRUE(sys.hiddenCommands.empty());
+    EXPECT_EQ(ui.stepsSinceZero, 3); // server status and setting, then the files step's status line
+    EXPECT_TRUE(sys.uninstall.empty());
+    EXPECT_EQ(sys.settings.count("InstallPath"), 0u);
+}
+
+// ---- Failures of the files step ----------------------------------------------------
+
+TEST_F(InstallRun, DamagedOrForeignPackageCreatesNothing) {
+    const Bytes package = ReadBytes(Native("C:\\Setup\\Zelvona.daz"));
+    Bytes lastChunkBroken = package;
+    lastChunkBroken[lastChunkBroken.size() - 10] ^= 0x55; // in the last file's data
+    const Bytes foreign = "MZ" + package.substr(2);
+    for (const Bytes& bad : {lastChunkBroken, package.substr(0, package.size() - 7), foreign}) {
+        TempDir machine;
+        Log caseLog;
+        FakeUi caseUi(caseLog);
+        FakeSystem caseSys(caseLog, machine.path());
+        WriteBytes(caseSys.NativePath("C:\\Setup\\Zelvona.daz"), bad);
+        WriteBytes(caseSys.NativePath(kFirebird), "MZ");
+        InstallSequence run(caseUi, caseSys, InstallChoices{});
+        run.Run();
+        EXPECT_EQ(caseUi.boxes, (std::vector<std::string>{"Hiba: A program fájlok másolása nem sikerült.",
+                                                          "Hiba: A telepítés nem sikerült."}));
+        EXPECT_FALSE(fs::exists(caseSys.NativePath("C:\\Program Files")));
+        EXPECT_FALSE(fs::exists(caseSys.NativePath("C:\\ProgramData")));
+        EXPECT_TRUE(caseSys.hiddenCommands.empty());
+        EXPECT_EQ(caseSys.settings.count("InstallPath"), 0u);
+    }
+}
+
+TEST_F(InstallRun, UnknownSpecialFolderFailsTheStep) {
+    struct Case {
+        std::string programFiles, commonAppData, box;
+    } cases[] = {
+        {"", "C:\\ProgramData", "Hiba: A Program Files mappa helye nem állapítható meg."},
+        {"C:\\Program Files", "", "Hiba: A közös alkalmazásadat-mappa helye nem állapítható meg."},
+    };
+    for (const auto& c : cases) {
+        TempDir machine;
+        Log caseLog;
+        FakeUi caseUi(caseLog);
+        FakeSystem caseSys(caseLog, machine.path());
+        WriteBytes(caseSys.NativePath("C:\\Setup\\Zelvona.daz"), ReadBytes(Native("C:\\Setup\\Zelvona.daz")));
+        caseSys.programFiles = c.programFiles;
+        caseSys.commonAppData = c.commonAppData;
+        InstallChoices programOnly;
+        programOnly.InstallDatabaseServer = false;
+        InstallSequence run(caseUi, caseSys, programOnly);
+        run.Run();
+        EXPECT_EQ(caseUi.boxes, (std::vector<std::string>{c.box, "Hiba: A telepítés nem sikerült."}));
+        EXPECT_EQ(std::count_if(caseLog.begin(), caseLog.end(),
+                                [](const std::string& e) { return e.rfind("mkdir:", 0) == 0; }),
+                  0);
+    }
+}
+
+TEST_F(InstallRun, FolderThatCannotBeCreatedStopsAtIt) {
+    sys.failingFolders = {"C:\\ProgramData\\Zelvona\\docs"};
+    Run();
+    EXPECT_EQ(ui.boxes, (std::vector<std::string>{
+                            "Hiba: C:\\ProgramData\\Zelvona\\docs mappa létrehozása nem sikerült",
+                            "Hiba: A telepítés nem sikerült."}));
+    EXPECT_TRUE(fs::is_directory(Native("C:\\ProgramData\\Zelvona\\data")));
+    EXPECT_FALSE(fs::exists(Native("C:\\ProgramData\\Zelvona\\mentes")));
+    EXPECT_TRUE(sys.hiddenCommands.empty());
+    EXPECT_EQ(ui.stepsSinceZero, 2 + 1 + 3); // server, status line, three folders tried
+}
+
+TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
+    sys.groupAnswer = "";
+    sys.processResults["cacls.exe"] = {false, 0, "nincs ilyen program"};
+    Run();
+    EXPECT_EQ(Runs().back(), "cacls.exe \"C:\\ProgramData\\Zelvona\" /E /T /C /G Mindenki:F");
+    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+
+    // An error raised inside the step is dropped as well.
+    TempDir machine;
+    Log caseLog;
+    FakeUi caseUi(caseLog);
+    FakeSystem caseSys(caseLog, machine.path());
+    WriteBytes(caseSys.NativePath("C:\\Setup\\Zelvona.daz"), ReadBytes(Native("C:\\Setup\\Zelvona.daz")));
+    caseSys.onRun = [] { throw std::runtime_error("CreateProcess"); };
+    InstallChoices programOnly;
+    programOnly.InstallDatabaseServer = false;
+    InstallSequence run(caseUi, caseSys, programOnly);
+    run.Run();
+    EXPECT_FALSE(run.FInstallFailed);
+    EXPECT_EQ(caseSys.started.size(), 1u);
+}
+
+// ---- Raised errors: the window stays open in its progress state --------------------
+
+class RaisedError : public InstallRun {
+protected:
+    // The error leaves Run(); the window keeps its progress state.
+    void ExpectWindowLeftOpen() {
+        sequence.emplace(ui, sys, choices);
+        EXPECT_ANY_THROW(sequence->Run());
+        EXPECT_FALSE(ui.waitCursor);
+        EXPECT_EQ(log.back(), "cursor:default");
+        EXPECT_TRUE(ui.buttonsDisabled);
+        EXPECT_EQ(ui.closed, 0);
+        for (const std::string& box : ui.boxes) // no failure or success report
+            EXPECT_EQ(box.rfind("Megerősítés", 0), 0u) << box;
+        EXPECT_EQ(sys.settings.count("InstallPath"), 0u);
+        EXPECT_TRUE(sys.started.empty());
+        EXPECT_FALSE(sequence->Running());
+        EXPECT_EQ(ui.headline, "A TELEPÍTÉS FOLYAMATBAN...");
+    }
+};
+
+TEST_F(RaisedError, TargetFileThatCannotBeCreated) {
+    // The temporary output beside the target is taken by a folder.
+    fs::create_directories(Native("C:\\Program Files\\Zelvona\\libeay32.dll.zelvona-tmp"));
+    ui.answers = {true};
+    ExpectWindowLeftOpen();
+    // Files before it were written whole, the failing one not at all.
+    EXPECT_EQ(ReadBytes(Native("C:\\Program Files\\Zelvona\\ZelvonaEltavolito.exe")),
+              kProductBytes.at("ZelvonaEltavolito.exe"));
+    EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona\\libeay32.dll")));
+    EXPECT_TRUE(sys.uninstall.empty());
+}
+
+TEST_F(RaisedError, UninstallValueThatCannotBeWritten) {
+    sys.uninstallWriteThrows = true;
+    ExpectWindowLeftOpen();
+    EXPECT_TRUE(sys.shortcuts.empty());
+}
+
+} // namespace
