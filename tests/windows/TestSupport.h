@@ -1,0 +1,84 @@
+// Fixtures for the Windows tests: temporary folders, files, registry clean-up,
+// the helper programs beside the test program.
+#pragma once
+
+#include "ShellFolders.h"
+#include "WinError.h"
+#include "WinHandles.h"
+#include "WinTwin.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace zelvona::test {
+
+namespace fs = std::filesystem;
+
+// A folder of its own under the system's temporary folder, removed at scope end.
+class TempFolder {
+public:
+    explicit TempFolder(std::wstring_view name = L"zelvona-test") {
+        static unsigned counter = 0;
+        path_ = fs::temp_directory_path() /
+                (std::wstring(name) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(++counter));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+    std::wstring str() const { return path_.wstring(); }
+    fs::path operator/(const fs::path& rel) const { return path_ / rel; }
+
+private:
+    fs::path path_;
+};
+
+inline std::string ReadFileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A helper program built beside the test program (tests/windows/helpers).
+inline fs::path HelperProgram(std::wstring_view name) {
+    return fs::path(GetInstallerDir()) / (std::wstring(name) + L".exe");
+}
+
+// Sets an environment variable for the test's lifetime (inherited by children).
+class ScopedEnv {
+public:
+    ScopedEnv(std::wstring name, const std::wstring& value) : name_(std::move(name)) {
+        SetEnvironmentVariableW(name_.c_str(), value.c_str());
+    }
+    ~ScopedEnv() { SetEnvironmentVariableW(name_.c_str(), nullptr); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::wstring name_;
+};
+
+// Deletes a registry key tree in the 32-bit view (where the program writes).
+inline void DeleteKeyTree(HKEY root, const std::wstring& subKey) {
+    UniqueHKey key;
+    if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_ALL_ACCESS | kRegistryView, key.Put()) != ERROR_SUCCESS) {
+        key.Release();
+        return;
+    }
+    RegDeleteTreeW(key.Get(), nullptr);
+    key.Reset();
+    RegDeleteKeyExW(root, subKey.c_str(), kRegistryView, 0);
+}
+
+} // namespace zelvona::test

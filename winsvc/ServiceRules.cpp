@@ -1,0 +1,122 @@
+#include "ServiceRules.h"
+
+#include <cstdio>
+#include <type_traits>
+
+namespace zelvona {
+
+namespace {
+
+template <typename Char>
+std::basic_string<Char> Quote(std::basic_string_view<Char> text) {
+    auto isControlOrBlank = [](Char c) {
+        return static_cast<std::make_unsigned_t<Char>>(c) <= 32;
+    };
+    size_t begin = 0, end = text.size();
+    while (begin < end && isControlOrBlank(text[begin]))
+        ++begin;
+    while (end > begin && isControlOrBlank(text[end - 1]))
+        --end;
+    std::basic_string<Char> trimmed(text.substr(begin, end - begin));
+    if (trimmed.find(Char(' ')) == std::basic_string<Char>::npos)
+        return trimmed;
+    if (trimmed.size() >= 2 && trimmed.front() == Char('"') && trimmed.back() == Char('"'))
+        return trimmed;
+    return Char('"') + trimmed + Char('"');
+}
+
+// folder + "\" + name, without doubling the backslash of a drive root.
+std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
+    std::wstring path = WithTrailingBackslash(folder);
+    path += name;
+    return path;
+}
+
+} // namespace
+
+std::wstring QuoteIfNeeded(std::wstring_view text) { return Quote(text); }
+std::string QuoteIfNeeded(std::string_view text) { return Quote(text); }
+
+std::wstring ProcessCommandLine(std::wstring_view program, std::wstring_view parameters) {
+    std::wstring line = QuoteIfNeeded(program);
+    line += L' ';
+    line += parameters;
+    return line;
+}
+
+std::wstring HiddenCommandLine(std::wstring_view commandProcessor, std::wstring_view command) {
+    std::wstring line = QuoteIfNeeded(commandProcessor);
+    line += L" /C ";
+    line += command;
+    return line;
+}
+
+std::wstring WithTrailingBackslash(std::wstring_view folder) {
+    std::wstring result(folder);
+    if (!result.empty() && result.back() != L'\\')
+        result += L'\\';
+    return result;
+}
+
+std::wstring WithoutTrailingBackslash(std::wstring_view folder) {
+    std::wstring result(folder);
+    // "C:\" is how the shell names a drive root; only longer paths lose it.
+    if (result.size() > 3 && result.back() == L'\\')
+        result.pop_back();
+    return result;
+}
+
+std::wstring FolderOfModulePath(std::wstring_view modulePath) {
+    const size_t slash = modulePath.rfind(L'\\');
+    if (slash == std::wstring_view::npos)
+        return {};
+    return std::wstring(modulePath.substr(0, slash + 1));
+}
+
+std::optional<std::wstring_view> SettingValueName(std::uint8_t kind) {
+    switch (kind) {
+    case kSettingFirebirdInstalled:
+        return L"FirebirdInstalled";
+    case kSettingInstallPath:
+        return L"InstallPath";
+    case kSettingDataPath:
+        return L"DataPath";
+    default:
+        return std::nullopt;
+    }
+}
+
+ShortcutPlan PlanShortcut(std::wstring_view folder, std::wstring_view programBaseName,
+                          std::wstring_view linkName, bool onDesktop,
+                          std::wstring_view desktopFolder, std::wstring_view programsFolder) {
+    ShortcutPlan plan;
+    plan.target = JoinPath(folder, std::wstring(programBaseName) + L".exe");
+    plan.workingFolder = std::wstring(folder);
+    plan.description = std::wstring(linkName);
+    // The desktop copy is named after the program, the Start-menu link after the link name.
+    if (onDesktop && !desktopFolder.empty())
+        plan.linkFiles.push_back(JoinPath(desktopFolder, std::wstring(programBaseName) + L".lnk"));
+    if (!programsFolder.empty()) {
+        plan.startMenuFolder = JoinPath(programsFolder, kStartMenuFolderName);
+        plan.linkFiles.push_back(JoinPath(plan.startMenuFolder, std::wstring(linkName) + L".lnk"));
+    }
+    return plan;
+}
+
+std::string TrimSystemMessage(std::string_view message) {
+    size_t end = message.size();
+    while (end > 0 && (static_cast<unsigned char>(message[end - 1]) <= 32 || message[end - 1] == '.'))
+        --end;
+    return std::string(message.substr(0, end));
+}
+
+std::string OleErrorText(std::uint32_t code, std::string_view systemMessage) {
+    std::string text = TrimSystemMessage(systemMessage);
+    if (!text.empty())
+        return text;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "OLE error %.8X", static_cast<unsigned>(code));
+    return buffer;
+}
+
+} // namespace zelvona

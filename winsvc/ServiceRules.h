@@ -1,0 +1,89 @@
+// The pure rules of the Windows service routines: command lines, path pieces
+// and the product settings table. No <windows.h> here, so they build and test
+// natively; the Windows halves (HiddenCommand, ProcessLauncher, Settings,
+// ShellFolders) only carry out what these decide.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvona {
+
+// Prepares a program path as the first element of a command line: trims every
+// leading and trailing character with a code 0..32, then encloses the rest in
+// double quotes when it holds a blank and is not already enclosed in them. A
+// path without blanks is only trimmed, whatever quotes it holds. The narrow
+// overload works on bytes (UTF-8 or Windows-1250 alike: both keep 0..32 as is).
+std::wstring QuoteIfNeeded(std::wstring_view text);
+std::string QuoteIfNeeded(std::string_view text);
+
+// RunProcess's command line: the quoted program, one blank, the parameters as
+// given. The blank is there also when the parameters are empty.
+std::wstring ProcessCommandLine(std::wstring_view program, std::wstring_view parameters);
+
+// RunHiddenCommand's command line: `commandProcessor` (the system's cmd.exe,
+// quoted when needed), " /C ", then the command text unchanged.
+std::wstring HiddenCommandLine(std::wstring_view commandProcessor, std::wstring_view command);
+
+// A folder text with one backslash at its end (GetTempDir). Empty stays empty:
+// an unknown folder must not turn into the root of the current drive.
+std::wstring WithTrailingBackslash(std::wstring_view folder);
+
+// The folder part of a module's full path, cut after its last backslash, which
+// stays ("C:\Setup\x.exe" -> "C:\Setup\", "D:\x.exe" -> "D:\"). Empty when the
+// path holds no backslash.
+std::wstring FolderOfModulePath(std::wstring_view modulePath);
+
+// A path as the shell reports it for a special folder, without a trailing
+// backslash ("C:\" stays as the shell gives a drive root).
+std::wstring WithoutTrailingBackslash(std::wstring_view folder);
+
+// ---- Product settings (HKEY_LOCAL_MACHINE\SOFTWARE\Zelvona) ---------------
+
+inline constexpr std::wstring_view kProductSettingsKey = L"SOFTWARE\\Zelvona";
+
+// Kind codes of WriteSetting.
+enum SettingKind : std::uint8_t {
+    kSettingFirebirdInstalled = 1, // "FirebirdInstalled" = "1"
+    kSettingInstallPath = 2,       // "InstallPath" = ProgramDir, no trailing backslash
+    kSettingDataPath = 3,          // "DataPath" = DataDir, no trailing backslash
+};
+
+// The value name of a kind code; std::nullopt for a code outside 1..3, which
+// writes nothing.
+std::optional<std::wstring_view> SettingValueName(std::uint8_t kind);
+
+// ---- Shortcut files ---------------------------------------------------------
+
+inline constexpr std::wstring_view kStartMenuFolderName = L"Zelvona";
+
+// What CreateShortcut writes, worked out before anything touches the disk.
+struct ShortcutPlan {
+    std::wstring target;           // folder\base.exe
+    std::wstring workingFolder;    // folder
+    std::wstring description;      // the link name
+    std::wstring arguments;        // always empty
+    std::wstring startMenuFolder;  // Programs\Zelvona, created when missing; empty: none
+    std::vector<std::wstring> linkFiles; // desktop copy first (when asked), then the Start-menu link
+};
+
+// `desktopFolder` and `programsFolder` are the shell's answers, empty when the
+// shell could not give the folder: that file is then left out instead of being
+// written under a path built on an empty text (which would land in the root of
+// the current drive).
+ShortcutPlan PlanShortcut(std::wstring_view folder, std::wstring_view programBaseName,
+                          std::wstring_view linkName, bool onDesktop,
+                          std::wstring_view desktopFolder, std::wstring_view programsFolder);
+
+// The text of a COM failure as the error box shows it: the system's message
+// for the code without trailing blanks, line ends and full stops (the box adds
+// its own full stop), or "OLE error XXXXXXXX" when the system has none.
+std::string OleErrorText(std::uint32_t code, std::string_view systemMessage);
+
+// The same trimming for any system message text.
+std::string TrimSystemMessage(std::string_view message);
+
+} // namespace zelvona

@@ -1,0 +1,31 @@
+// Errors raised by the Windows layer. Their text is UTF-8 (as every message
+// of the program) and is what the application's error box shows.
+#pragma once
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zelvona {
+
+class WinError : public std::runtime_error {
+public:
+    WinError(const std::string& message, long code) : std::runtime_error(message), code_(code) {}
+    // The Win32 error code or HRESULT that caused it.
+    long Code() const noexcept { return code_; }
+
+private:
+    long code_;
+};
+
+// The system's message for an error code or HRESULT, in UTF-8, without the
+// trailing line end and full stop; empty when the system has none.
+std::string SystemMessage(DWORD code);
+
+// UTF-16 <-> UTF-8 for messages (malformed input becomes U+FFFD).
+std::string WideToUtf8(std::wstring_view text);
+std::wstring Utf8ToWide(std::string_view text);
+
+} // namespace zelvona
