@@ -256,6 +256,7 @@ protected:
     }
 
     fs::path Native(const std::string& path) { return sys.NativePath(path); }
+    Bytes Package() { return ReadBytes(Native("C:\\Setup\\Zelvona.daz")); }
 
     void Run() {
         sequence.emplace(ui, sys, choices);
@@ -286,6 +287,28 @@ protected:
     FakeSystem sys;
     InstallChoices choices;
     std::optional<InstallSequence> sequence;
+};
+
+// Another machine for a table of cases, holding the given package and,
+// unless told otherwise, the database server installer.
+struct Machine {
+    explicit Machine(const Bytes& package, bool withInstaller = true) {
+        WriteBytes(sys.NativePath("C:\\Setup\\Zelvona.daz"), package);
+        if (withInstaller)
+            WriteBytes(sys.NativePath(kFirebird), "MZ");
+    }
+    InstallSequence& Run(const InstallChoices& choices) {
+        run.emplace(ui, sys, choices);
+        run->Run();
+        return *run;
+    }
+    fs::path Native(const std::string& path) { return sys.NativePath(path); }
+
+    TempDir dir;
+    Log log;
+    FakeUi ui{log};
+    FakeSystem sys{log, dir.path()};
+    std::optional<InstallSequence> run;
 };
 
 // ---- Scenario table: where things go and what runs -------------------------
@@ -495,30 +518,24 @@ TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
          "A rendszer nem találja a megadott fájlt."},
     };
     for (const auto& c : cases) {
-        TempDir machine;
-        Log caseLog;
-        FakeUi caseUi(caseLog);
-        FakeSystem caseSys(caseLog, machine.path());
-        WriteBytes(caseSys.NativePath("C:\\Setup\\Zelvona.daz"), ReadBytes(Native("C:\\Setup\\Zelvona.daz")));
-        WriteBytes(caseSys.NativePath(kFirebird), "MZ");
-        caseSys.processResults[kFirebird] = c.result;
+        Machine m(Package());
+        m.sys.processResults[kFirebird] = c.result;
         InstallChoices serverOnly;
         serverOnly.InstallProgram = false;
-        InstallSequence run(caseUi, caseSys, serverOnly);
-        run.Run();
+        const InstallSequence& run = m.Run(serverOnly);
         SCOPED_TRACE(c.errorBox);
         if (c.errorBox.empty()) {
             EXPECT_FALSE(run.FInstallFailed);
-            EXPECT_EQ(caseSys.settings.at("FirebirdInstalled"), "1");
-            EXPECT_EQ(caseUi.boxes, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+            EXPECT_EQ(m.sys.settings.at("FirebirdInstalled"), "1");
+            EXPECT_EQ(m.ui.boxes, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
         } else {
             EXPECT_TRUE(run.FInstallFailed);
-            EXPECT_EQ(caseSys.settings.count("FirebirdInstalled"), 0u);
-            EXPECT_EQ(caseUi.boxes, (std::vector<std::string>{c.errorBox, "Hiba: A telepítés nem sikerült."}));
-            EXPECT_EQ(caseUi.cursorAtBoxes[0], false);
+            EXPECT_EQ(m.sys.settings.count("FirebirdInstalled"), 0u);
+            EXPECT_EQ(m.ui.boxes, (std::vector<std::string>{c.errorBox, "Hiba: A telepítés nem sikerült."}));
+            EXPECT_EQ(m.ui.cursorAtBoxes[0], false);
         }
-        EXPECT_EQ(caseSys.restartRequests, 0);
-        EXPECT_EQ(caseUi.closed, 1);
+        EXPECT_EQ(m.sys.restartRequests, 0);
+        EXPECT_EQ(m.ui.closed, 1);
     }
 }
 
@@ -547,29 +564,23 @@ TEST_F(InstallRun, ServerNeedingARestartAsksInsteadOfStartingTheProgram) {
         {false, {true, {}}, 0, {}},
     };
     for (const auto& c : cases) {
-        TempDir machine;
-        Log caseLog;
-        FakeUi caseUi(caseLog);
-        FakeSystem caseSys(caseLog, machine.path());
-        WriteBytes(caseSys.NativePath("C:\\Setup\\Zelvona.daz"), ReadBytes(Native("C:\\Setup\\Zelvona.daz")));
-        WriteBytes(caseSys.NativePath(kFirebird), "MZ");
-        caseSys.processResults[kFirebird] = {true, 8, {}};
-        caseSys.restartResult = c.restart;
-        caseUi.answers = {c.yes};
-        InstallSequence run(caseUi, caseSys, InstallChoices{});
-        run.Run();
+        Machine m(Package());
+        m.sys.processResults[kFirebird] = {true, 8, {}};
+        m.sys.restartResult = c.restart;
+        m.ui.answers = {c.yes};
+        const InstallSequence& run = m.Run({});
         SCOPED_TRACE(c.yes);
         EXPECT_FALSE(run.FInstallFailed);
         EXPECT_EQ(run.FDbSetupResult, 8);
-        EXPECT_EQ(caseSys.settings.at("FirebirdInstalled"), "1");
+        EXPECT_EQ(m.sys.settings.at("FirebirdInstalled"), "1");
         std::vector<std::string> boxes = {"Megerősítés: " + RestartQuestionText()};
         boxes.insert(boxes.end(), c.extraBoxes.begin(), c.extraBoxes.end());
-        EXPECT_EQ(caseUi.boxes, boxes);
-        EXPECT_EQ(caseSys.restartRequests, c.requests);
-        EXPECT_TRUE(caseSys.started.empty());
-        EXPECT_EQ(caseUi.stepsSinceZero, 18);
-        EXPECT_EQ(caseUi.position, 20);
-        EXPECT_EQ(caseUi.closed, 1);
+        EXPECT_EQ(m.ui.boxes, boxes);
+        EXPECT_EQ(m.sys.restartRequests, c.requests);
+        EXPECT_TRUE(m.sys.started.empty());
+        EXPECT_EQ(m.ui.stepsSinceZero, 18);
+        EXPECT_EQ(m.ui.position, 20);
+        EXPECT_EQ(m.ui.closed, 1);
     }
 }
 
@@ -610,25 +621,19 @@ TEST_F(InstallRun, DecliningToInstallOverExistingFoldersCreatesNothing) {
 // ---- Failures of the files step ----------------------------------------------------
 
 TEST_F(InstallRun, DamagedOrForeignPackageCreatesNothing) {
-    const Bytes package = ReadBytes(Native("C:\\Setup\\Zelvona.daz"));
+    const Bytes package = Package();
     Bytes lastChunkBroken = package;
     lastChunkBroken[lastChunkBroken.size() - 10] ^= 0x55; // in the last file's data
     const Bytes foreign = "MZ" + package.substr(2);
     for (const Bytes& bad : {lastChunkBroken, package.substr(0, package.size() - 7), foreign}) {
-        TempDir machine;
-        Log caseLog;
-        FakeUi caseUi(caseLog);
-        FakeSystem caseSys(caseLog, machine.path());
-        WriteBytes(caseSys.NativePath("C:\\Setup\\Zelvona.daz"), bad);
-        WriteBytes(caseSys.NativePath(kFirebird), "MZ");
-        InstallSequence run(caseUi, caseSys, InstallChoices{});
-        run.Run();
-        EXPECT_EQ(caseUi.boxes, (std::vector<std::string>{"Hiba: A program fájlok másolása nem sikerült.",
+        Machine m(bad);
+        m.Run({});
+        EXPECT_EQ(m.ui.boxes, (std::vector<std::string>{"Hiba: A program fájlok másolása nem sikerült.",
                                                           "Hiba: A telepítés nem sikerült."}));
-        EXPECT_FALSE(fs::exists(caseSys.NativePath("C:\\Program Files")));
-        EXPECT_FALSE(fs::exists(caseSys.NativePath("C:\\ProgramData")));
-        EXPECT_TRUE(caseSys.hiddenCommands.empty());
-        EXPECT_EQ(caseSys.settings.count("InstallPath"), 0u);
+        EXPECT_FALSE(fs::exists(m.sys.NativePath("C:\\Program Files")));
+        EXPECT_FALSE(fs::exists(m.sys.NativePath("C:\\ProgramData")));
+        EXPECT_TRUE(m.sys.hiddenCommands.empty());
+        EXPECT_EQ(m.sys.settings.count("InstallPath"), 0u);
     }
 }
 
@@ -640,19 +645,14 @@ TEST_F(InstallRun, UnknownSpecialFolderFailsTheStep) {
         {"C:\\Program Files", "", "Hiba: A közös alkalmazásadat-mappa helye nem állapítható meg."},
     };
     for (const auto& c : cases) {
-        TempDir machine;
-        Log caseLog;
-        FakeUi caseUi(caseLog);
-        FakeSystem caseSys(caseLog, machine.path());
-        WriteBytes(caseSys.NativePath("C:\\Setup\\Zelvona.daz"), ReadBytes(Native("C:\\Setup\\Zelvona.daz")));
-        caseSys.programFiles = c.programFiles;
-        caseSys.commonAppData = c.commonAppData;
+        Machine m(Package(), false);
+        m.sys.programFiles = c.programFiles;
+        m.sys.commonAppData = c.commonAppData;
         InstallChoices programOnly;
         programOnly.InstallDatabaseServer = false;
-        InstallSequence run(caseUi, caseSys, programOnly);
-        run.Run();
-        EXPECT_EQ(caseUi.boxes, (std::vector<std::string>{c.box, "Hiba: A telepítés nem sikerült."}));
-        EXPECT_EQ(std::count_if(caseLog.begin(), caseLog.end(),
+        m.Run(programOnly);
+        EXPECT_EQ(m.ui.boxes, (std::vector<std::string>{c.box, "Hiba: A telepítés nem sikerült."}));
+        EXPECT_EQ(std::count_if(m.log.begin(), m.log.end(),
                                 [](const std::string& e) { return e.rfind("mkdir:", 0) == 0; }),
                   0);
     }
@@ -679,18 +679,12 @@ TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
     EXPECT_EQ(ui.boxes, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
 
     // An error raised inside the step is dropped as well.
-    TempDir machine;
-    Log caseLog;
-    FakeUi caseUi(caseLog);
-    FakeSystem caseSys(caseLog, machine.path());
-    WriteBytes(caseSys.NativePath("C:\\Setup\\Zelvona.daz"), ReadBytes(Native("C:\\Setup\\Zelvona.daz")));
-    caseSys.onRun = [] { throw std::runtime_error("CreateProcess"); };
+    Machine m(Package(), false);
+    m.sys.onRun = [] { throw std::runtime_error("CreateProcess"); };
     InstallChoices programOnly;
     programOnly.InstallDatabaseServer = false;
-    InstallSequence run(caseUi, caseSys, programOnly);
-    run.Run();
-    EXPECT_FALSE(run.FInstallFailed);
-    EXPECT_EQ(caseSys.started.size(), 1u);
+    EXPECT_FALSE(m.Run(programOnly).FInstallFailed);
+    EXPECT_EQ(m.sys.started.size(), 1u);
 }
 
 // ---- Raised errors: the window stays open in its progress state --------------------
