@@ -7,17 +7,13 @@ namespace {
 
 #include "Cp1250Tables.inc"
 
-constexpr char16_t kUndefined = 0xFFFF;
-
 // Reverse of kCp1250ToUnicode for the characters above 0x7F, built once.
 struct ReverseTable {
     std::array<std::pair<char16_t, unsigned char>, 128> entries{};
     size_t count = 0;
     constexpr ReverseTable() {
-        for (int b = 0x80; b < 0x100; ++b) {
-            if (kCp1250ToUnicode[b] != kUndefined)
-                entries[count++] = {kCp1250ToUnicode[b], static_cast<unsigned char>(b)};
-        }
+        for (int b = 0x80; b < 0x100; ++b)
+            entries[count++] = {kCp1250ToUnicode[b], static_cast<unsigned char>(b)};
     }
     std::optional<unsigned char> Find(char32_t cp) const {
         for (size_t i = 0; i < count; ++i)
@@ -157,20 +153,16 @@ std::optional<std::string> Utf16ToCp1250(std::u16string_view utf16) {
 std::string Cp1250ToUtf8(std::string_view cp1250) {
     std::string out;
     out.reserve(cp1250.size());
-    for (const char c : cp1250) {
-        const char16_t u = kCp1250ToUnicode[static_cast<unsigned char>(c)];
-        AppendUtf8(out, u == kUndefined ? kReplacement : u);
-    }
+    for (const char c : cp1250)
+        AppendUtf8(out, kCp1250ToUnicode[static_cast<unsigned char>(c)]);
     return out;
 }
 
 std::u16string Cp1250ToUtf16(std::string_view cp1250) {
     std::u16string out;
     out.reserve(cp1250.size());
-    for (const char c : cp1250) {
-        const char16_t u = kCp1250ToUnicode[static_cast<unsigned char>(c)];
-        out += u == kUndefined ? char16_t(kReplacement) : u;
-    }
+    for (const char c : cp1250)
+        out += kCp1250ToUnicode[static_cast<unsigned char>(c)];
     return out;
 }
 

@@ -38,6 +38,15 @@ TEST(Cp1250, RoundTripsThroughUtf8AndUtf16) {
     EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(utf8)), utf8);
 }
 
+TEST(Cp1250, EveryByteSurvivesTheRoundTrip) {
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(Utf8ToCp1250(Cp1250ToUtf8(all)), all);
+    EXPECT_EQ(Utf16ToCp1250(Cp1250ToUtf16(all)), all);
+    EXPECT_EQ(Cp1250ToUtf16("\x81"), u"\x0081"); // unassigned bytes as Windows maps them
+}
+
 TEST(Cp1250, RefusesWhatTheCodePageCannotHold) {
     for (const char* text : {"日本", "ñ", "€uro\xFF", "\xC3"}) // ñ is not in 1250; bad UTF-8 too
         EXPECT_FALSE(Utf8ToCp1250(text)) << text;

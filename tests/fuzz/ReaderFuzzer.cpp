@@ -1,0 +1,87 @@
+// libFuzzer target: arbitrary bytes taken as a package by every reading path.
+//
+// Invariants checked beyond "no crash, no leak, no overflow":
+//  - a package that verifies extracts every one of its files, each to the
+//    size of its last run;
+//  - an extraction that fails leaves no file behind.
+#include "Archive.h"
+#include "FileAccess.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace zelvona;
+
+namespace {
+
+fs::path WorkDir() {
+    static const fs::path dir = [] {
+        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path d = base / ("zelvona-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+bool DestIsEmpty(const fs::path& dest) { return fs::is_empty(dest); }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fs::path package = WorkDir() / "input.daz";
+    const fs::path dest = WorkDir() / "out";
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    {
+        std::ofstream out(package, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+
+    const PackageScan listed = ScanPackage(package, false);
+    const PackageScan verified = ScanPackage(package, true);
+    if (verified.Sound && !listed.Sound)
+        std::abort(); // verifying checks more than listing, never less
+
+    TXArchive archive;
+    std::vector<std::string> names;
+    for (const auto& run : listed.Runs)
+        names.push_back(run.StoredName);
+    if (names.empty())
+        names.push_back("Zelvona.fdb");
+    for (const auto& stored : names) {
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        bool ok = false;
+        try {
+            ok = archive.ExtractFile(package, PathFromStoredName(FileNamePart(stored)), dest);
+        } catch (const FileError&) {
+            // folder part missing under dest: allowed, but must leave nothing
+            if (!DestIsEmpty(dest))
+                std::abort();
+            continue;
+        }
+        if (!ok && !DestIsEmpty(dest))
+            std::abort(); // all or nothing
+        if (verified.Sound && !ok)
+            std::abort();
+        if (verified.Sound && ok && archive.WantedFound()) {
+            int64_t lastRunSize = 0;
+            for (const auto& run : verified.Runs)
+                if (FileNamePart(run.StoredName) == FileNamePart(stored))
+                    lastRunSize = run.Size;
+            // Neighbouring runs with the same file-name part are one run, so
+            // the last matching run is what was written.
+            const fs::path out = dest / PathFromStoredName(stored);
+            std::error_code ec;
+            const auto written = fs::file_size(out, ec);
+            if (!ec && static_cast<int64_t>(written) != lastRunSize)
+                std::abort();
+        }
+    }
+    return 0;
+}
