@@ -1,0 +1,241 @@
+# Running the Windows builds under Wine: packages, the 32-bit probe, throwaway
+# prefixes, a headless X server and clean-up. Source it after common.sh; used
+# by test-windows.sh, the end-to-end tests and run.sh.
+#
+# Which build runs: ZELVONA_WIN_BUILD = win32 | win64 | all (default all).
+#   win32  the shipped 32-bit program (build/win-i686) in a WoW64 prefix;
+#   win64  the 64-bit twin (build/win-x86_64) under wine64;
+#   all    both where this machine runs 32-bit code, else the twin only.
+# A machine that cannot run 32-bit code is never an error: win32 then falls
+# back to the twin, with a line in the log.
+#
+# Functions
+#   wine_ensure_packages       installs the toolchains, Wine, Xvfb and fonts
+#   wine_runs_32bit            0 when 32-bit Windows code runs here (kernel probe,
+#                              then wine32:i386 installed, then a tiny i686 program
+#                              run under Wine); the answer is cached in
+#                              ZELVONA_WIN32_RUNS=yes|no
+#   wine_selected_builds       prints the builds to run (win32 and/or win64),
+#                              one per line, from ZELVONA_WIN_BUILD and the probe
+#   wine_build_dir BUILD       build/win-i686 or build/win-x86_64 (absolute;
+#                              ZELVONA_WIN_BUILD_PREFIX replaces "<root>/build/win-")
+#   wine_toolchain BUILD       the CMake toolchain file of BUILD
+#   wine_build BUILD [DIR]     configures and builds BUILD (tests on) in DIR
+#                              (default wine_build_dir)
+#   wine_prefix_new [WINVER]   makes a fresh WINEPREFIX under a temporary folder
+#                              and boots it (exports WINEPREFIX, WINEDEBUG=-all,
+#                              LANG=hu_HU.UTF-8 for Wine); WINVER e.g. win10, win7,
+#                              winxp64 (default: Wine's own)
+#   wine_prefix_drop           ends the prefix's processes (wineserver -k) and
+#                              removes it
+#   wine_run EXE [ARGS...]     runs a Windows program in the prefix, returns its
+#                              exit status; WINE_TIMEOUT (seconds, default 600)
+#                              bounds it
+#   xvfb_start                 starts Xvfb on a free display, exports DISPLAY
+#   xvfb_stop                  stops that Xvfb, by its process id
+#   wine_cleanup               wine_prefix_drop + xvfb_stop; safe to call twice
+#                              (put it in an EXIT trap)
+
+: "${ZELVONA_ROOT:?source common.sh first}"
+
+WINE_PACKAGES=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    googletest wine wine64 xvfb xauth fonts-wine)
+
+# A 236-byte i386 Linux program that exits with status 42: the kernel runs it
+# only where 32-bit code runs at all.
+WINE_I386_PROBE_HEX=7f454c46010101000000000000000000020003000100000054800408340000007400000000000000340020000100280003000200010000005400000054800408548004080c0000000c0000000700000001000000b801000000bb2a000000cd80002e7368737472746162002e7465787400000000000000000000000000000000000000000000000000000000000000000000000000000000000000000b000000010000000700000054800408540000000c0000000000000000000000010000000000000001000000030000000000000000000000600000001100000000000000000000000100000000000000
+
+WINE_XVFB_PID=
+WINE_OWN_PREFIX=
+
+wine_ensure_packages() {
+    ensure_packages "${WINE_PACKAGES[@]}"
+}
+
+# True when this machine's kernel executes i386 code.
+_wine_kernel_runs_i386() {
+    local dir rc
+    dir=$(mktemp -d) || return 1
+    printf "$(sed 's/../\\x&/g' <<<"$WINE_I386_PROBE_HEX")" >"$dir/probe"
+    chmod +x "$dir/probe"
+    "$dir/probe" 2>/dev/null
+    rc=$?
+    rm -rf "$dir"
+    [ "$rc" -eq 42 ]
+}
+
+_wine_install_wine32() {
+    dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed' && return 0
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        log "enabling the i386 architecture for wine32"
+        dpkg --add-architecture i386 || return 1
+        unset ZELVONA_APT_UPDATED # the new architecture's lists are needed
+    fi
+    ensure_packages wine32:i386
+}
+
+# Builds a tiny i686 program and runs it in a throwaway WoW64 prefix.
+_wine_i686_program_runs() {
+    local dir rc
+    dir=$(mktemp -d) || return 1
+    printf 'int main(void) { return 42; }\n' >"$dir/probe.c"
+    if ! i686-w64-mingw32-gcc-posix -static -o "$dir/probe.exe" "$dir/probe.c" 2>/dev/null; then
+        rm -rf "$dir"
+        return 1
+    fi
+    (
+        export WINEPREFIX="$dir/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+        wineboot -i >/dev/null 2>&1
+        timeout 120 wine "$dir/probe.exe" >/dev/null 2>&1
+        rc=$?
+        wineserver -k >/dev/null 2>&1
+        exit "$rc"
+    )
+    rc=$?
+    rm -rf "$dir"
+    [ "$rc" -eq 42 ]
+}
+
+wine_runs_32bit() {
+    if [ -z "${ZELVONA_WIN32_RUNS:-}" ]; then
+        ZELVONA_WIN32_RUNS=no
+        if _wine_kernel_runs_i386; then
+            if ! _wine_install_wine32; then
+                log "wine32:i386 could not be installed"
+            elif _wine_i686_program_runs; then
+                ZELVONA_WIN32_RUNS=yes
+            else
+                log "a 32-bit Windows program does not start under Wine here"
+            fi
+        fi
+        export ZELVONA_WIN32_RUNS
+    fi
+    [ "$ZELVONA_WIN32_RUNS" = yes ]
+}
+
+wine_selected_builds() {
+    local wanted=${ZELVONA_WIN_BUILD:-all}
+    case "$wanted" in
+    win32 | all)
+        if wine_runs_32bit; then
+            echo win32
+        else
+            log "32-bit Windows code does not run on this machine: testing the 64-bit twin only"
+        fi
+        if [ "$wanted" = all ] || [ "$ZELVONA_WIN32_RUNS" != yes ]; then
+            echo win64
+        fi
+        ;;
+    win64) echo win64 ;;
+    *)
+        log "ZELVONA_WIN_BUILD must be win32, win64 or all, not '$wanted'"
+        return 1
+        ;;
+    esac
+}
+
+wine_build_dir() {
+    case "$1" in
+    win32) echo "${ZELVONA_WIN_BUILD_PREFIX:-$ZELVONA_ROOT/build/win-}i686" ;;
+    win64) echo "${ZELVONA_WIN_BUILD_PREFIX:-$ZELVONA_ROOT/build/win-}x86_64" ;;
+    *) return 1 ;;
+    esac
+}
+
+wine_toolchain() {
+    case "$1" in
+    win32) echo "$ZELVONA_ROOT/cmake/mingw-i686.cmake" ;;
+    win64) echo "$ZELVONA_ROOT/cmake/mingw-x86_64.cmake" ;;
+    *) return 1 ;;
+    esac
+}
+
+wine_build() {
+    local build=$1 dir=${2:-$(wine_build_dir "$1")} jobs
+    jobs=$(nproc)
+    [ "$jobs" -gt 2 ] && jobs=2
+    cmake -S "$ZELVONA_ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$(wine_toolchain "$build")" \
+        -DCMAKE_BUILD_TYPE=Release -DZELVONA_BUILD_TESTS=ON >/dev/null &&
+        cmake --build "$dir" -j"$jobs"
+}
+
+wine_prefix_new() {
+    local winver=${1:-} base
+    base=$(mktemp -d "${TMPDIR:-/tmp}/zelvona-wine.XXXXXX") || return 1
+    WINE_OWN_PREFIX=$base
+    export WINEPREFIX="$base/prefix" WINEDEBUG=-all
+    # No Mono/Gecko download prompts: nothing here needs .NET or the HTML engine.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    LANG=hu_HU.UTF-8 wineboot -i >/dev/null 2>&1 || { log "wineboot failed"; return 1; }
+    wineserver -w
+    # Without a window manager on Xvfb, undecorated unmanaged windows keep their
+    # frames and close without a 2 s stall each.
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n"Managed"="N"\r\n' \
+        >"$base/x11.reg"
+    if [ -n "$winver" ]; then
+        printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine]\r\n"Version"="%s"\r\n' "$winver" >>"$base/x11.reg"
+    fi
+    wine regedit /S "$(winepath -w "$base/x11.reg" 2>/dev/null)" >/dev/null 2>&1
+    # Debian's Wine looks for its own fonts in the wrong folder.
+    if [ -d /usr/share/wine/fonts ]; then
+        mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+        cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
+    fi
+    wineserver -w
+}
+
+wine_prefix_drop() {
+    if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+        wineserver -k >/dev/null 2>&1
+        wineserver -w >/dev/null 2>&1
+    fi
+    if [ -n "$WINE_OWN_PREFIX" ]; then
+        rm -rf "$WINE_OWN_PREFIX"
+        WINE_OWN_PREFIX=
+    fi
+    unset WINEPREFIX
+}
+
+wine_run() {
+    local exe=$1
+    shift
+    LANG=hu_HU.UTF-8 LC_ALL= timeout -k 10 "${WINE_TIMEOUT:-600}" wine "$exe" "$@"
+}
+
+xvfb_start() {
+    [ -n "$WINE_XVFB_PID" ] && return 0
+    local n=90 tries i
+    for tries in $(seq 10); do
+        while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
+            n=$((n + 1))
+        done
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        WINE_XVFB_PID=$!
+        for i in $(seq 100); do
+            if [ -e "/tmp/.X11-unix/X$n" ]; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            # Gone: another Xvfb took this display first; try the next one.
+            kill -0 "$WINE_XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        xvfb_stop
+        n=$((n + 1))
+    done
+    log "Xvfb does not start"
+    return 1
+}
+
+xvfb_stop() {
+    if [ -n "$WINE_XVFB_PID" ]; then
+        kill "$WINE_XVFB_PID" 2>/dev/null
+        wait "$WINE_XVFB_PID" 2>/dev/null
+        WINE_XVFB_PID=
+    fi
+}
+
+wine_cleanup() {
+    wine_prefix_drop
+    xvfb_stop
+}
