@@ -116,6 +116,28 @@ private:
     Log& log_;
 };
 
+InstallSystem::ProcessResult Exited(uint32_t code) {
+    InstallSystem::ProcessResult result;
+    result.Started = true;
+    result.ExitCode = code;
+    return result;
+}
+InstallSystem::ProcessResult NotStarted(const std::string& reason) {
+    InstallSystem::ProcessResult result;
+    result.Error = reason;
+    return result;
+}
+InstallSystem::RestartResult Restarted() {
+    InstallSystem::RestartResult result;
+    result.Accepted = true;
+    return result;
+}
+InstallSystem::RestartResult RestartRefused(const std::string& reason) {
+    InstallSystem::RestartResult result;
+    result.Error = reason;
+    return result;
+}
+
 struct ProcessCall {
     std::string program, parameters, commandLine;
     bool visible, wait;
@@ -162,7 +184,7 @@ public:
         if (onRun)
             onRun();
         const auto it = processResults.find(program);
-        return it == processResults.end() ? ProcessResult{true, 0, {}} : it->second;
+        return it == processResults.end() ? Exited(0) : it->second;
     }
     std::string RunHiddenCommand(const std::string& command, const std::string& workingFolder) override {
         hiddenCommands.push_back(command);
@@ -209,7 +231,7 @@ public:
     std::map<std::string, ProcessResult> processResults;
     std::set<std::string> failingFolders;
     bool uninstallWriteThrows = false;
-    RestartResult restartResult{true, {}};
+    RestartResult restartResult = Restarted();
     std::function<void()> onRun;
 
     std::vector<ProcessCall> processes;
@@ -508,12 +530,13 @@ TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
     struct Case {
         InstallSystem::ProcessResult result;
         std::string errorBox; // empty: success
-    } cases[] = {
-        {{true, 0, {}}, ""},
-        {{true, 3, {}},
+    };
+    const std::vector<Case> cases = {
+        {Exited(0), ""},
+        {Exited(3),
          "Hiba: A Firebird adatbáziskezelő telepítése nem sikerült (C:\\Setup\\Firebird.exe). "
          "A telepítő kilépési kódja: 3."},
-        {{false, 0, "A rendszer nem találja a megadott fájlt."},
+        {NotStarted("A rendszer nem találja a megadott fájlt."),
          "Hiba: A Firebird adatbáziskezelő telepítője nem indítható el (C:\\Setup\\Firebird.exe): "
          "A rendszer nem találja a megadott fájlt."},
     };
@@ -540,7 +563,7 @@ TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
 }
 
 TEST_F(InstallRun, ServerFailureSkipsTheFilesStep) {
-    sys.processResults[kFirebird] = {true, 3, {}};
+    sys.processResults[kFirebird] = Exited(3);
     Run();
     EXPECT_EQ(Seq().FDbSetupResult, 3);
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
@@ -557,15 +580,16 @@ TEST_F(InstallRun, ServerNeedingARestartAsksInsteadOfStartingTheProgram) {
         InstallSystem::RestartResult restart;
         int requests;
         std::vector<std::string> extraBoxes;
-    } cases[] = {
-        {true, {true, {}}, 1, {}},
-        {true, {false, "A hívó nem rendelkezik a szükséges jogosultsággal."}, 1,
+    };
+    const std::vector<Case> cases = {
+        {true, Restarted(), 1, {}},
+        {true, RestartRefused("A hívó nem rendelkezik a szükséges jogosultsággal."), 1,
          {"Hiba: A számítógép újraindítása nem sikerült: A hívó nem rendelkezik a szükséges jogosultsággal."}},
-        {false, {true, {}}, 0, {}},
+        {false, Restarted(), 0, {}},
     };
     for (const auto& c : cases) {
         Machine m(Package());
-        m.sys.processResults[kFirebird] = {true, 8, {}};
+        m.sys.processResults[kFirebird] = Exited(8);
         m.sys.restartResult = c.restart;
         m.ui.answers = {c.yes};
         const InstallSequence& run = m.Run({});
@@ -672,7 +696,7 @@ TEST_F(InstallRun, FolderThatCannotBeCreatedStopsAtIt) {
 
 TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
     sys.groupAnswer = "";
-    sys.processResults["cacls.exe"] = {false, 0, "nincs ilyen program"};
+    sys.processResults["cacls.exe"] = NotStarted("nincs ilyen program");
     Run();
     EXPECT_EQ(Runs().back(), "cacls.exe \"C:\\ProgramData\\Zelvona\" /E /T /C /G Mindenki:F");
     EXPECT_FALSE(Seq().FInstallFailed);
