@@ -1,0 +1,303 @@
+// Throughput and memory of the package archive against plain zlib, as ratios
+// measured in one run on the same data.
+//
+//   archive_bench [WORKDIR]      (default: /dev/shm when present, else /tmp)
+//
+// Corpus: about 200 MB in six product files (a database-like file, program
+// files, a small ini). Each timing is the best of three runs.
+#include "Archive.h"
+#include "FileAccess.h"
+#include "ProductBuild.h"
+
+#include <zlib.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace zelvona;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Database pages: record-like rows with repeating field layouts, numbers and
+// names, and partly empty pages, so that level 1 compresses it about 3:1.
+Bytes DatabaseLike(size_t size, uint32_t seed) {
+    Bytes out(size);
+    std::mt19937 rng(seed);
+    static const char* names[] = {"Kovács", "Nagy", "Tóth", "Szabó", "Horváth", "Varga", "Kiss"};
+    size_t at = 0;
+    while (at < size) {
+        const size_t page = std::min<size_t>(8192, size - at);
+        const bool sparse = rng() % 4 == 0;
+        for (size_t i = 0; i < page;) {
+            if (sparse && i > 1024) {
+                out[at + i++] = 0;
+                continue;
+            }
+            char row[96];
+            const int n = std::snprintf(row, sizeof row, "%08u|%s %s|%06u|%c|", unsigned(rng()),
+                                        names[rng() % 7], names[rng() % 7], unsigned(rng() % 999999),
+                                        "AKNP"[rng() % 4]);
+            for (int k = 0; k < n && i < page; ++k)
+                out[at + i++] = static_cast<unsigned char>(row[k]);
+        }
+        at += page;
+    }
+    return out;
+}
+
+// Machine code is neither random nor text: short repeating opcodes mixed
+// with addresses.
+Bytes ProgramLike(size_t size, uint32_t seed) {
+    Bytes out(size);
+    std::mt19937 rng(seed);
+    static const unsigned char ops[][4] = {{0x55, 0x8B, 0xEC, 0x83}, {0xE8, 0, 0, 0}, {0x89, 0x45, 0xF8, 0x8B},
+                                           {0xC3, 0xCC, 0xCC, 0xCC}, {0x6A, 0x00, 0xFF, 0x15}};
+    for (size_t i = 0; i < size; i += 4) {
+        const uint32_t r = rng();
+        const unsigned char* src = r % 3 ? ops[r % 5] : reinterpret_cast<const unsigned char*>(&r);
+        std::memcpy(out.data() + i, src, std::min<size_t>(4, size - i));
+    }
+    return out;
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Best of several runs of each, taken in turns, so that a busy moment of the
+// machine hits both sides alike.
+std::pair<double, double> BestOfPair(const std::function<void()>& baseline,
+                                     const std::function<void()>& ours, int runs = 5) {
+    double best[2] = {1e99, 1e99};
+    for (int i = 0; i < runs; ++i) {
+        best[0] = std::min(best[0], Seconds(baseline));
+        best[1] = std::min(best[1], Seconds(ours));
+    }
+    return {best[0], best[1]};
+}
+
+void Require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "benchmark failed: %s\n", what);
+        std::exit(2);
+    }
+}
+
+// Chunks of a package as (compressed bytes, uncompressed size), in order.
+struct RawChunk {
+    std::string name;
+    Bytes data;
+    int32_t size;
+};
+
+std::vector<RawChunk> ReadChunks(const fs::path& package) {
+    const Bytes bytes = ReadFile(package);
+    std::vector<RawChunk> chunks;
+    for (size_t at = ArchiveSignatureSize; at < bytes.size();) {
+        EncodedChunkHeader h;
+        std::memcpy(h.data(), bytes.data() + at, h.size());
+        const TArchiveChunkHeader header = DecodeChunkHeader(h);
+        at += h.size();
+        chunks.push_back({header.StoredName,
+                          Bytes(bytes.begin() + at, bytes.begin() + at + header.CompressedSize),
+                          header.UncompressedSize});
+        at += header.CompressedSize;
+    }
+    return chunks;
+}
+
+// The floor we compare against: zlib alone, on data already in memory.
+void RawDeflate(const std::vector<Bytes>& files) {
+    z_stream s{};
+    deflateInit2(&s, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&s, ArchiveBufferSize));
+    for (const Bytes& file : files) {
+        for (size_t at = 0; at < file.size(); at += ArchiveBufferSize) {
+            deflateReset(&s);
+            s.next_in = const_cast<unsigned char*>(file.data() + at);
+            s.avail_in = static_cast<uInt>(std::min<size_t>(ArchiveBufferSize, file.size() - at));
+            s.next_out = out.data();
+            s.avail_out = static_cast<uInt>(out.size());
+            Require(deflate(&s, Z_FINISH) == Z_STREAM_END, "raw deflate");
+        }
+    }
+    deflateEnd(&s);
+}
+
+void RawInflate(const std::vector<const RawChunk*>& chunks) {
+    z_stream s{};
+    inflateInit(&s);
+    Bytes out(ArchiveBufferSize + 1);
+    for (const RawChunk* c : chunks) {
+        inflateReset(&s);
+        s.next_in = const_cast<unsigned char*>(c->data.data());
+        s.avail_in = static_cast<uInt>(c->data.size());
+        s.next_out = out.data();
+        s.avail_out = static_cast<uInt>(out.size());
+        Require(inflate(&s, Z_FINISH) == Z_STREAM_END, "raw inflate");
+    }
+    inflateEnd(&s);
+}
+
+long StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
+    return -1;
+}
+
+// Peak memory above the process's own baseline while adding and extracting a
+// file of `size` bytes, measured in a child so that nothing else counts.
+long PeakAboveBaselineKb(const fs::path& work, size_t size) {
+    int pipefd[2];
+    Require(pipe(pipefd) == 0, "pipe");
+    const fs::path source = work / "big.bin";
+    {
+        // A 1 MiB pattern over and over, written in pieces: the file is never in memory.
+        const Bytes pattern = DatabaseLike(1 << 20, 99);
+        std::ofstream file(source, std::ios::binary);
+        for (size_t done = 0; done < size; done += pattern.size())
+            file.write(reinterpret_cast<const char*>(pattern.data()),
+                       static_cast<std::streamsize>(std::min(pattern.size(), size - done)));
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipefd[0]);
+        // Start the peak from what the process holds now (Linux: clear_refs 5).
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long baseline = StatusKb("VmRSS:");
+        TXArchive archive;
+        Require(archive.AddFile(source, work / "big.daz", true, nullptr, "big.bin"), "add big file");
+        fs::remove(source);
+        fs::create_directories(work / "bigout");
+        Require(archive.ExtractFile(work / "big.daz", "big.bin", work / "bigout"), "extract big file");
+        Require(fs::file_size(work / "bigout" / "big.bin") == size, "big file size");
+        const long delta = StatusKb("VmHWM:") - baseline;
+        Require(write(pipefd[1], &delta, sizeof delta) == sizeof delta, "report");
+        _exit(0);
+    }
+    close(pipefd[1]);
+    long delta = -1;
+    Require(read(pipefd[0], &delta, sizeof delta) == sizeof delta, "child report");
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::remove(work / "big.daz");
+    fs::remove_all(work / "bigout");
+    return delta;
+}
+
+int failures = 0;
+
+void Report(const char* what, double ratio, double target, const std::string& detail) {
+    const bool met = ratio >= target;
+    failures += !met;
+    std::printf("%-52s %6.3f  (target >= %.2f) %s  %s\n", what, ratio, target, met ? "met" : "MISSED",
+                detail.c_str());
+}
+
+std::string Rate(double bytes, double seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f MB/s", bytes / seconds / 1e6);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const fs::path base = argc > 1 ? fs::path(argv[1])
+                                   : fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const fs::path work = base / ("zelvona-bench-" + std::to_string(getpid()));
+    fs::create_directories(work);
+
+    // The corpus, in the build's order and under its names.
+    const size_t sizes[] = {150'000'000, 28'000'000, 2'000, 4'000'000, 12'000'000, 6'000'000};
+    std::vector<Bytes> files;
+    size_t total = 0;
+    for (size_t i = 0; i < kProductFiles.size(); ++i) {
+        files.push_back(i == 0 ? DatabaseLike(sizes[i], 7) : ProgramLike(sizes[i], 11 + i));
+        WriteFile(work / "src" / PathFromStoredName(kProductFiles[i]), files.back());
+        total += sizes[i];
+    }
+    std::printf("corpus: %.1f MB in %zu files, work folder %s\n", total / 1e6, files.size(),
+                work.string().c_str());
+
+    // Writer: the product build against zlib deflating the same pieces in memory.
+    const auto [rawDeflate, build] = BestOfPair([&] { RawDeflate(files); }, [&] {
+        fs::remove(work / "src" / "Zelvona.daz");
+        TXArchive archive;
+        Require(BuildProductPackage(archive, work / "src"), "build");
+    });
+    const fs::path package = work / "src" / "Zelvona.daz";
+    const auto packageSize = fs::file_size(package);
+    std::printf("package: %.1f MB (%.2f of the corpus)\n", packageSize / 1e6, double(packageSize) / total);
+
+    const std::vector<RawChunk> chunks = ReadChunks(package);
+    std::vector<const RawChunk*> all, database;
+    for (const RawChunk& c : chunks) {
+        all.push_back(&c);
+        if (c.name == "data\\Zelvona.fdb")
+            database.push_back(&c);
+    }
+    const fs::path out = work / "out";
+    fs::create_directories(out / "data");
+    const auto [rawInflateDb, extractDb] = BestOfPair([&] { RawInflate(database); }, [&] {
+        TXArchive archive;
+        Require(archive.ExtractFile(package, "data\\Zelvona.fdb", out) && archive.WantedFound(), "extract");
+    });
+    const auto [rawInflateAll, extractAll] = BestOfPair([&] { RawInflate(all); }, [&] {
+        TXArchive archive;
+        for (const auto name : kProductFiles)
+            Require(archive.ExtractFile(package, PathFromStoredName(name), out) && archive.WantedFound(),
+                    "extract six");
+    });
+    for (size_t i = 0; i < files.size(); ++i)
+        Require(ReadFile(out / PathFromStoredName(kProductFiles[i])) == files[i], "extracted bytes");
+
+    Report("AddFile (six-file build) / raw level-1 deflate", rawDeflate / build, 0.95,
+           Rate(total, build) + " vs " + Rate(total, rawDeflate));
+    Report("ExtractFile of the database / raw inflate of it", rawInflateDb / extractDb, 0.95,
+           Rate(sizes[0], extractDb) + " vs " + Rate(sizes[0], rawInflateDb));
+    Report("six ExtractFile calls / one inflate pass", rawInflateAll / extractAll, 0.90,
+           Rate(total, extractAll) + " vs " + Rate(total, rawInflateAll));
+
+    const long small = PeakAboveBaselineKb(work, 1 << 20);
+    const long big = PeakAboveBaselineKb(work, size_t(1) << 30);
+    const bool memoryMet = big < 4096 && big - small < 512;
+    failures += !memoryMet;
+    std::printf("%-52s %6ld KB (1 MiB file: %ld KB; target < 4096 KB, independent of size) %s\n",
+                "peak memory above baseline, 1 GiB file", big, small, memoryMet ? "met" : "MISSED");
+
+    fs::remove_all(work);
+    return failures == 0 ? 0 : 1;
+}
