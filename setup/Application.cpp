@@ -1,0 +1,69 @@
+#include "Application.h"
+
+#include "StartupRules.h"
+
+namespace zelvona {
+
+TApplication Application;
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+    if (utf8.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Utf8FromWide(std::wstring_view wide) {
+    if (wide.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string utf8(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr,
+                        nullptr);
+    return utf8;
+}
+
+void TApplication::Dispatch(MSG& msg) {
+    if (keys_ && mainWindow_ && (msg.hwnd == mainWindow_ || IsChild(mainWindow_, msg.hwnd)) &&
+        keys_->HandleKeyMessage(msg))
+        return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+int TApplication::Run() {
+    if (terminated_ || !mainWindow_)
+        return exitCode_;
+    ShowWindow(mainWindow_, SW_SHOW);
+    SetForegroundWindow(mainWindow_);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+        Dispatch(msg);
+    return exitCode_;
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // Leave it for the run loop, which ends the program.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        Dispatch(msg);
+    }
+}
+
+void TApplication::ShowException(std::string_view utf8Message) const {
+    const std::wstring wide = WideFromUtf8(utf8Message);
+    const std::u16string text = ErrorBoxText(std::u16string(wide.begin(), wide.end()));
+    const std::wstring shown(text.begin(), text.end());
+    // Before the window is shown (build mode, start-up) the box has no owner.
+    const HWND owner = mainWindow_ && IsWindowVisible(mainWindow_) ? mainWindow_ : nullptr;
+    MessageBoxW(owner, shown.c_str(), Title.c_str(), MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL));
+}
+
+} // namespace zelvona

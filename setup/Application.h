@@ -1,0 +1,84 @@
+// The application object: its title, the run loop with the main window's
+// keyboard rules, processing of pending messages and the standard error box.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace zelvona {
+
+// What the run loop asks the main window before a message is dispatched.
+class KeyboardTarget {
+public:
+    virtual ~KeyboardTarget() = default;
+    // true: the message was a key the window's own rules took care of.
+    virtual bool HandleKeyMessage(const MSG& msg) = 0;
+};
+
+class TApplication {
+public:
+    std::wstring Title = L"Zelvona telepítő";
+
+    // The window whose keys pass through HandleKeyMessage and whose closing
+    // ends the run loop.
+    void SetMainWindow(HWND window, KeyboardTarget* keys) {
+        mainWindow_ = window;
+        keys_ = keys;
+    }
+    HWND MainWindow() const { return mainWindow_; }
+
+    // Ends the program before the run loop shows anything (build mode).
+    void Terminate(int exitCode) {
+        terminated_ = true;
+        exitCode_ = exitCode;
+    }
+    bool Terminated() const { return terminated_; }
+
+    // Shows the main window and dispatches messages until it is destroyed.
+    // Returns the process exit code.
+    int Run();
+
+    // Handles every pending message, without waiting for new ones.
+    void ProcessMessages();
+
+    // The standard error box: the text (a full stop added by the usual rule),
+    // the title as caption, an error icon and OK. `utf8Message` as raised.
+    void ShowException(std::string_view utf8Message) const;
+
+private:
+    void Dispatch(MSG& msg);
+
+    HWND mainWindow_ = nullptr;
+    KeyboardTarget* keys_ = nullptr;
+    bool terminated_ = false;
+    int exitCode_ = 0;
+};
+
+extern TApplication Application;
+
+// Runs a handler at the window procedure's boundary: any error it raises goes
+// to the standard error box instead of across the system's call frames.
+template <typename F>
+void Guarded(F&& handler) noexcept;
+
+std::wstring WideFromUtf8(std::string_view utf8);
+std::string Utf8FromWide(std::wstring_view wide);
+
+} // namespace zelvona
+
+#include <exception>
+
+namespace zelvona {
+template <typename F>
+void Guarded(F&& handler) noexcept {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        Application.ShowException(e.what());
+    } catch (...) {
+        Application.ShowException("Ismeretlen hiba");
+    }
+}
+} // namespace zelvona

@@ -1,0 +1,38 @@
+// The drive selector of the first page: a drop-down list of the computer's
+// drives, each with its drive-type icon, its upper-case letter and the volume
+// name or network share where the system gives one.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace zelvona {
+
+class TDriveComboBox {
+public:
+    // Makes the control (a ComboBoxEx) and fills it.
+    void Create(HWND parent, int id, int left, int top, int width, int height, HFONT font);
+    HWND Handle() const { return handle_; }
+
+    // Selects the drive; false when the computer has no such drive.
+    bool SelectDrive(wchar_t letter);
+    // The selected drive's letter (upper case); 0 when nothing is selected.
+    wchar_t Drive() const;
+    // Texts of the entries, in order (for the test report).
+    std::vector<std::wstring> Items() const;
+
+private:
+    struct Entry {
+        wchar_t letter;
+        std::wstring text;
+        int icon;
+    };
+    static std::vector<Entry> ListDrives();
+
+    HWND handle_ = nullptr;
+    std::vector<wchar_t> letters_;
+};
+
+} // namespace zelvona

@@ -1,0 +1,104 @@
+// The setup window TfrmTelepitoMain: its design, the start-up probe
+// (FormCreate), the build mode and the wizard's handlers.
+#pragma once
+
+#include "Application.h"
+#include "Archive.h"
+#include "DriveSelector.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelvona {
+
+// Where a control of the design sits.
+enum class TPage { Window, Main, Licenc };
+
+class TfrmTelepitoMain : public KeyboardTarget {
+public:
+    TfrmTelepitoMain();
+    ~TfrmTelepitoMain() override;
+    TfrmTelepitoMain(const TfrmTelepitoMain&) = delete;
+    TfrmTelepitoMain& operator=(const TfrmTelepitoMain&) = delete;
+
+    // Creates the window hidden, builds its controls, then runs FormCreate.
+    void Create();
+    HWND Handle() const { return handle_; }
+
+    // Controls (child windows of the window or of a page).
+    HWND bvlBottom{}, lblCopyright{}, imgLogo{}, lblOSVer{}, bvlVertical{}, pnlLicenc{}, pnlMain{};
+    HWND lblUdvozles{}, lblDescription{}, lblDrive{}, chbProgramTelepitese{}, chbAdatbaziskezeloTelepitese{},
+        lblHelp{}, btnSegitseg{}, btnTovabb{}, btnMegsem1{};
+    TDriveComboBox DriveComboBox;
+    HWND lblInfo{}, lblTelepitesFolyamatban{}, btnTelepit{}, btnMegsem2{}, btnVissza{}, redLicenc{},
+        ProgressBar{};
+
+    // Start-up state.
+    OSVERSIONINFOA FOSVersionInfo{};
+    bool FFirebirdPresent = false;
+    // The archive of the running build (or, later, of the files step).
+    std::unique_ptr<TXArchive> FArchive;
+    std::wstring FTargetDriveRoot;
+    bool FInstallFailed = false;
+    int FDbSetupResult = 0;
+
+    // Handlers.
+    void FormCreate();
+    void btnTovabbClick();
+    void btnVisszaClick();
+    void btnMegsem1Click();
+    void btnSegitsegClick();
+    void chbAdatbaziskezeloTelepiteseClick();
+    void CheckOnClick();
+    void btnTelepitClick();
+
+    // Sets a check box; its click handler runs when the state changes, as
+    // after a user's click.
+    void SetChecked(HWND checkBox, bool checked);
+    static bool Checked(HWND checkBox);
+
+    bool HandleKeyMessage(const MSG& msg) override;
+
+private:
+    struct Control {
+        const char* name;
+        HWND handle;
+        TPage page;
+        int tabOrder; // -1: not a tab stop
+        wchar_t accessKey; // upper case, 0 for none
+        HFONT font;
+    };
+
+    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    void RunBuildMode();
+    void OnCommand(HWND control, int code);
+    void SelectNextControl(bool forward);
+    const Control* ControlOf(HWND handle) const;
+    std::vector<const Control*> TabOrder() const;
+    void WriteTestReport() const;
+
+    HWND handle_ = nullptr;
+    std::vector<Control> controls_;
+    std::vector<HFONT> fonts_;
+    HBITMAP logo_ = nullptr;
+    HBITMAP helpPicture_ = nullptr;
+    HMODULE richEdit_ = nullptr;
+    HWND lastFocus_ = nullptr;
+    bool activatedOnce_ = false;
+    UINT testReportMessage_ = 0;
+    int dpi_ = 96;
+};
+
+// The one setup window; set as soon as the object exists.
+extern TfrmTelepitoMain* frmTelepitoMain;
+
+// Whether the Firebird 2.1 server's executable lies in its usual folder under
+// the (32-bit) Program Files folder.
+bool IsFirebirdInstalled();
+
+} // namespace zelvona
