@@ -67,7 +67,8 @@ public:
     // chunk that inflates to more than it claims. Returns false for a damaged
     // chunk (bad stream, wrong size, bad checksum, bytes after the stream's end,
     // the package ending early); read errors raise FileError.
-    bool Inflate(BinaryFile& package, int32_t compressed, int32_t uncompressed, unsigned char* out) {
+    bool Inflate(BinaryFile& package, int32_t compressed, int32_t uncompressed,
+                 unsigned char* out) {
         inflateReset(&stream_);
         stream_.next_out = out;
         stream_.avail_out = static_cast<uInt>(uncompressed) + 1;
@@ -192,7 +193,8 @@ bool HasSignature(BinaryFile& package) {
 std::string StoredNameFromPath(const fs::path& name) {
 #ifdef _WIN32
     const auto& wide = name.native();
-    auto bytes = Utf16ToCp1250(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+    auto bytes = Utf16ToCp1250(
+        std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 #else
     auto bytes = Utf8ToCp1250(name.native());
 #endif
@@ -229,7 +231,8 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
     bool failed = false;
     if (CreateNew || !FileExists(PackageFile)) {
         package = BinaryFile::Open(PackageFile, BinaryFile::Mode::CreateAlways);
-        written = static_cast<int64_t>(package.Write(ArchiveSignature.data(), ArchiveSignatureSize));
+        written =
+            static_cast<int64_t>(package.Write(ArchiveSignature.data(), ArchiveSignatureSize));
         failed = written != static_cast<int64_t>(ArchiveSignatureSize);
     } else {
         package = BinaryFile::Open(PackageFile, BinaryFile::Mode::ReadWrite);
@@ -272,8 +275,7 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
 
 bool TXArchive::ExtractFile(const fs::path& PackageFile, const fs::path& WantedName,
                             const fs::path& DestFolder) {
-    const std::string wantedKey =
-        Cp1250UpperCase(FileNamePart(StoredNameFromPath(WantedName)));
+    const std::string wantedKey = Cp1250UpperCase(FileNamePart(StoredNameFromPath(WantedName)));
     fs::path destination = DestFolder;
     if (IsBlank(DestFolder))
         destination = PackageFile.parent_path();
@@ -310,7 +312,8 @@ bool TXArchive::ExtractFile(const fs::path& PackageFile, const fs::path& WantedN
                     output.reset();
                     const fs::path name = PathFromStoredName(header->StoredName);
                     creatingOutput = true;
-                    output.emplace(destination.empty() ? name : JoinWithBackslash(destination, name));
+                    output.emplace(destination.empty() ? name
+                                                       : JoinWithBackslash(destination, name));
                     creatingOutput = false;
                 }
             }
@@ -333,7 +336,7 @@ bool TXArchive::ExtractFile(const fs::path& PackageFile, const fs::path& WantedN
         }
     } catch (const FileError&) {
         if (creatingOutput)
-            throw; // the output cannot be created: the caller is told why
+            throw;                        // the output cannot be created: the caller is told why
         failure = kArchiveReadFailedText; // a failing read is not the end of the package
     }
     ByteCount = packageSize;

@@ -109,8 +109,12 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 } // namespace
 
-unsigned char Cp1250ToUpper(unsigned char c) { return kCp1250Upper[c]; }
-unsigned char Cp1250ToLower(unsigned char c) { return kCp1250Lower[c]; }
+unsigned char Cp1250ToUpper(unsigned char c) {
+    return kCp1250Upper[c];
+}
+unsigned char Cp1250ToLower(unsigned char c) {
+    return kCp1250Lower[c];
+}
 
 std::string Cp1250UpperCase(std::string_view text) {
     std::string out(text);

@@ -22,7 +22,9 @@ std::filesystem::path PathFromUtf8(std::string_view utf8) {
 #endif
 }
 
-BinaryFile::BinaryFile(BinaryFile&& other) noexcept { *this = std::move(other); }
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept {
+    *this = std::move(other);
+}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     if (this != &other) {
@@ -41,7 +43,9 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     return *this;
 }
 
-BinaryFile::~BinaryFile() { Close(); }
+BinaryFile::~BinaryFile() {
+    Close();
+}
 
 void ThrowFileError(std::string_view what, const std::filesystem::path& path,
                     const std::string& reason) {

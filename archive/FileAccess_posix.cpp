@@ -9,7 +9,9 @@
 
 namespace zelvona {
 
-std::string LastSystemErrorText() { return std::strerror(errno); }
+std::string LastSystemErrorText() {
+    return std::strerror(errno);
+}
 
 BinaryFile BinaryFile::Open(const std::filesystem::path& path, Mode mode) {
     BinaryFile file;
@@ -38,7 +40,9 @@ BinaryFile BinaryFile::Open(const std::filesystem::path& path, Mode mode) {
     return file;
 }
 
-bool BinaryFile::IsOpen() const { return fd_ >= 0; }
+bool BinaryFile::IsOpen() const {
+    return fd_ >= 0;
+}
 
 size_t BinaryFile::Read(void* buffer, size_t size) {
     auto* out = static_cast<unsigned char*>(buffer);
@@ -108,7 +112,9 @@ bool FileExists(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void RemoveFileQuietly(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
+void RemoveFileQuietly(const std::filesystem::path& path) noexcept {
+    ::unlink(path.c_str());
+}
 
 void ReplaceFileWith(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)

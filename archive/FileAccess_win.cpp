@@ -9,13 +9,15 @@
 namespace zelvona {
 namespace {
 
-HANDLE AsHandle(void* h) { return h ? static_cast<HANDLE>(h) : INVALID_HANDLE_VALUE; }
+HANDLE AsHandle(void* h) {
+    return h ? static_cast<HANDLE>(h) : INVALID_HANDLE_VALUE;
+}
 
 std::string SystemMessage(DWORD code) {
     wchar_t* text = nullptr;
-    const DWORD len = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD len = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::u16string message;
     if (len > 0 && text)
         message.assign(reinterpret_cast<const char16_t*>(text), len);
@@ -31,7 +33,9 @@ std::string SystemMessage(DWORD code) {
 
 } // namespace
 
-std::string LastSystemErrorText() { return SystemMessage(GetLastError()); }
+std::string LastSystemErrorText() {
+    return SystemMessage(GetLastError());
+}
 
 BinaryFile BinaryFile::Open(const std::filesystem::path& path, Mode mode) {
     BinaryFile file;
@@ -52,7 +56,9 @@ BinaryFile BinaryFile::Open(const std::filesystem::path& path, Mode mode) {
     return file;
 }
 
-bool BinaryFile::IsOpen() const { return handle_ != nullptr; }
+bool BinaryFile::IsOpen() const {
+    return handle_ != nullptr;
+}
 
 size_t BinaryFile::Read(void* buffer, size_t size) {
     auto* out = static_cast<unsigned char*>(buffer);
@@ -122,7 +128,9 @@ bool FileExists(const std::filesystem::path& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void RemoveFileQuietly(const std::filesystem::path& path) noexcept { DeleteFileW(path.c_str()); }
+void RemoveFileQuietly(const std::filesystem::path& path) noexcept {
+    DeleteFileW(path.c_str());
+}
 
 void ReplaceFileWith(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

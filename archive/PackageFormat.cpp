@@ -75,7 +75,8 @@ bool IsSafeStoredName(std::string_view name) {
     size_t start = 0;
     while (true) {
         const size_t end = name.find_first_of("\\/", start);
-        const std::string_view part = name.substr(start, end == std::string_view::npos ? end : end - start);
+        const std::string_view part =
+            name.substr(start, end == std::string_view::npos ? end : end - start);
         if (part == "..")
             return false;
         if (end == std::string_view::npos)

@@ -49,7 +49,8 @@ using EncodedChunkHeader = std::array<unsigned char, ArchiveHeaderSize>;
 EncodedChunkHeader EncodeChunkHeader(const TArchiveChunkHeader& header);
 // Takes the fields as they stand; the length byte is clamped to the name field
 // so that no read goes past it. Use CheckChunkHeader before trusting the sizes.
-TArchiveChunkHeader DecodeChunkHeader(const EncodedChunkHeader& bytes, size_t* nameLength = nullptr);
+TArchiveChunkHeader DecodeChunkHeader(const EncodedChunkHeader& bytes,
+                                      size_t* nameLength = nullptr);
 
 // Why a header breaks the format, or nullptr when it is sound. `bytesLeft` is
 // what remains of the package after the header.

@@ -50,8 +50,8 @@ Bytes DatabaseLike(size_t size, uint32_t seed) {
             }
             char row[96];
             const int n = std::snprintf(row, sizeof row, "%08u|%s %s|%06u|%c|", unsigned(rng()),
-                                        names[rng() % 7], names[rng() % 7], unsigned(rng() % 999999),
-                                        "AKNP"[rng() % 4]);
+                                        names[rng() % 7], names[rng() % 7],
+                                        unsigned(rng() % 999999), "AKNP"[rng() % 4]);
             for (int k = 0; k < n && i < page; ++k)
                 out[at + i++] = static_cast<unsigned char>(row[k]);
         }
@@ -65,8 +65,11 @@ Bytes DatabaseLike(size_t size, uint32_t seed) {
 Bytes ProgramLike(size_t size, uint32_t seed) {
     Bytes out(size);
     std::mt19937 rng(seed);
-    static const unsigned char ops[][4] = {{0x55, 0x8B, 0xEC, 0x83}, {0xE8, 0, 0, 0}, {0x89, 0x45, 0xF8, 0x8B},
-                                           {0xC3, 0xCC, 0xCC, 0xCC}, {0x6A, 0x00, 0xFF, 0x15}};
+    static const unsigned char ops[][4] = {{0x55, 0x8B, 0xEC, 0x83},
+                                           {0xE8, 0, 0, 0},
+                                           {0x89, 0x45, 0xF8, 0x8B},
+                                           {0xC3, 0xCC, 0xCC, 0xCC},
+                                           {0x6A, 0x00, 0xFF, 0x15}};
     for (size_t i = 0; i < size; i += 4) {
         const uint32_t r = rng();
         const unsigned char* src = r % 3 ? ops[r % 5] : reinterpret_cast<const unsigned char*>(&r);
@@ -77,8 +80,9 @@ Bytes ProgramLike(size_t size, uint32_t seed) {
 
 void WriteFile(const fs::path& path, const Bytes& bytes) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes ReadFile(const fs::path& path) {
@@ -197,10 +201,12 @@ long PeakAboveBaselineKb(const fs::path& work, size_t size) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const long baseline = StatusKb("VmRSS:");
         TXArchive archive;
-        Require(archive.AddFile(source, work / "big.daz", true, nullptr, "big.bin"), "add big file");
+        Require(archive.AddFile(source, work / "big.daz", true, nullptr, "big.bin"),
+                "add big file");
         fs::remove(source);
         fs::create_directories(work / "bigout");
-        Require(archive.ExtractFile(work / "big.daz", "big.bin", work / "bigout"), "extract big file");
+        Require(archive.ExtractFile(work / "big.daz", "big.bin", work / "bigout"),
+                "extract big file");
         Require(fs::file_size(work / "bigout" / "big.bin") == size, "big file size");
         const long delta = StatusKb("VmHWM:") - baseline;
         Require(write(pipefd[1], &delta, sizeof delta) == sizeof delta, "report");
@@ -222,8 +228,8 @@ int failures = 0;
 void Report(const char* what, double ratio, double target, const std::string& detail) {
     const bool met = ratio >= target;
     failures += !met;
-    std::printf("%-52s %6.3f  (target >= %.2f) %s  %s\n", what, ratio, target, met ? "met" : "MISSED",
-                detail.c_str());
+    std::printf("%-52s %6.3f  (target >= %.2f) %s  %s\n", what, ratio, target,
+                met ? "met" : "MISSED", detail.c_str());
 }
 
 std::string Rate(double bytes, double seconds) {
@@ -235,8 +241,9 @@ std::string Rate(double bytes, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path base = argc > 1 ? fs::path(argv[1])
-                                   : fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const fs::path base = argc > 1                 ? fs::path(argv[1])
+                          : fs::exists("/dev/shm") ? fs::path("/dev/shm")
+                                                   : fs::temp_directory_path();
     const fs::path work = base / ("zelvona-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
 
@@ -253,14 +260,17 @@ int main(int argc, char** argv) {
                 work.string().c_str());
 
     // Writer: the product build against zlib deflating the same pieces in memory.
-    const auto [rawDeflate, build] = BestOfPair([&] { RawDeflate(files); }, [&] {
-        fs::remove(work / "src" / "Zelvona.daz");
-        TXArchive archive;
-        Require(BuildProductPackage(archive, work / "src"), "build");
-    });
+    const auto [rawDeflate, build] =
+        BestOfPair([&] { RawDeflate(files); },
+                   [&] {
+                       fs::remove(work / "src" / "Zelvona.daz");
+                       TXArchive archive;
+                       Require(BuildProductPackage(archive, work / "src"), "build");
+                   });
     const fs::path package = work / "src" / "Zelvona.daz";
     const auto packageSize = fs::file_size(package);
-    std::printf("package: %.1f MB (%.2f of the corpus)\n", packageSize / 1e6, double(packageSize) / total);
+    std::printf("package: %.1f MB (%.2f of the corpus)\n", packageSize / 1e6,
+                double(packageSize) / total);
 
     const std::vector<RawChunk> chunks = ReadChunks(package);
     std::vector<const RawChunk*> all, database;
@@ -271,18 +281,25 @@ int main(int argc, char** argv) {
     }
     const fs::path out = work / "out";
     fs::create_directories(out / "data");
-    const auto [rawInflateDb, extractDb] = BestOfPair([&] { RawInflate(database); }, [&] {
-        TXArchive archive;
-        Require(archive.ExtractFile(package, "data\\Zelvona.fdb", out) && archive.WantedFound(), "extract");
-    });
-    const auto [rawInflateAll, extractAll] = BestOfPair([&] { RawInflate(all); }, [&] {
-        TXArchive archive;
-        for (const auto name : kProductFiles)
-            Require(archive.ExtractFile(package, PathFromStoredName(name), out) && archive.WantedFound(),
-                    "extract six");
-    });
+    const auto [rawInflateDb, extractDb] = BestOfPair(
+        [&] { RawInflate(database); },
+        [&] {
+            TXArchive archive;
+            Require(archive.ExtractFile(package, "data\\Zelvona.fdb", out) && archive.WantedFound(),
+                    "extract");
+        });
+    const auto [rawInflateAll, extractAll] =
+        BestOfPair([&] { RawInflate(all); },
+                   [&] {
+                       TXArchive archive;
+                       for (const auto name : kProductFiles)
+                           Require(archive.ExtractFile(package, PathFromStoredName(name), out) &&
+                                       archive.WantedFound(),
+                                   "extract six");
+                   });
     for (size_t i = 0; i < files.size(); ++i)
-        Require(ReadFile(out / PathFromStoredName(kProductFiles[i])) == files[i], "extracted bytes");
+        Require(ReadFile(out / PathFromStoredName(kProductFiles[i])) == files[i],
+                "extracted bytes");
 
     Report("AddFile (six-file build) / raw level-1 deflate", rawDeflate / build, 0.95,
            Rate(total, build) + " vs " + Rate(total, rawDeflate));

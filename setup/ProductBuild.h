@@ -17,7 +17,7 @@ inline constexpr std::string_view kPackageFileName = "Zelvona.daz";
 // Source paths relative to the build folder, which are also the stored names,
 // in the order they are added. The database keeps its "data\" prefix.
 inline constexpr std::array<std::string_view, 6> kProductFiles = {
-    "data\\Zelvona.fdb", "Zelvona.exe",  "Zelvona.ini",
+    "data\\Zelvona.fdb",     "Zelvona.exe",  "Zelvona.ini",
     "ZelvonaEltavolito.exe", "libeay32.dll", "ssleay32.dll",
 };
 

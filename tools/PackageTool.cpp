@@ -80,7 +80,8 @@ int Add(Context& ctx, std::vector<std::string> args) {
         throw UsageError("add needs a package and one file");
     TXArchive archive;
     const fs::path package = PathFromUtf8(args[0]);
-    if (!archive.AddFile(PathFromUtf8(args[1]), package, createNew, nullptr, PathFromUtf8(entryName)))
+    if (!archive.AddFile(PathFromUtf8(args[1]), package, createNew, nullptr,
+                         PathFromUtf8(entryName)))
         return Fail(ctx, "writing " + PathToUtf8(package) + " failed: " + archive.LastError);
     ctx.out << "added " << args[1] << " to " << args[0] << ": " << archive.ByteCount << " bytes\n";
     return 0;
@@ -133,7 +134,8 @@ int List(Context& ctx, const std::vector<std::string>& args, bool verify) {
                 << " chunk(s), " << scan.PackageSize << " bytes\n";
     } else {
         for (const auto& run : scan.Runs)
-            ctx.out << Cp1250ToUtf8(run.StoredName) << "\t" << run.Size << "\t" << run.Chunks << "\n";
+            ctx.out << Cp1250ToUtf8(run.StoredName) << "\t" << run.Size << "\t" << run.Chunks
+                    << "\n";
     }
     return 0;
 }
@@ -147,7 +149,8 @@ int Build(Context& ctx, const std::vector<std::string>& args) {
         return Fail(ctx, "building " + PathToUtf8(folder / PathFromStoredName(kPackageFileName)) +
                              " failed: " + archive.LastError + " The package is damaged.");
     ctx.out << "built " << PathToUtf8(folder / PathFromStoredName(kPackageFileName)) << ": "
-            << kProductFiles.size() << " product files, " << archive.ByteCount << " bytes written\n";
+            << kProductFiles.size() << " product files, " << archive.ByteCount
+            << " bytes written\n";
     return 0;
 }
 

@@ -20,7 +20,8 @@ namespace {
 
 fs::path WorkDir() {
     static const fs::path dir = [] {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         fs::path d = base / ("zelvona-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(d);
         return d;
@@ -28,7 +29,9 @@ fs::path WorkDir() {
     return dir;
 }
 
-bool DestIsEmpty(const fs::path& dest) { return fs::is_empty(dest); }
+bool DestIsEmpty(const fs::path& dest) {
+    return fs::is_empty(dest);
+}
 
 } // namespace
 

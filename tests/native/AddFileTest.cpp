@@ -46,7 +46,8 @@ TEST(AddFile, WritesExactlyZlibsChunksAcrossChunkBoundaries) {
         const Bytes data = SampleBytes(size, static_cast<uint32_t>(size));
         WriteBytes(dir / "src.bin", data);
         TXArchive archive;
-        ASSERT_TRUE(archive.AddFile(dir / "src.bin", dir / "p.daz", true, nullptr, "data\\Zelvona.fdb"));
+        ASSERT_TRUE(
+            archive.AddFile(dir / "src.bin", dir / "p.daz", true, nullptr, "data\\Zelvona.fdb"));
         const Bytes package = ReadBytes(dir / "p.daz");
         EXPECT_EQ(package, ExpectedPackage("data\\Zelvona.fdb", data)) << size;
         EXPECT_EQ(archive.ByteCount, static_cast<int64_t>(package.size())) << size;
@@ -95,9 +96,10 @@ TEST(AddFile, StoredNameRules) {
         std::filesystem::path entry;
         std::string stored; // Windows-1250 bytes
     } cases[] = {
-        {"", "data\\Zelvona.fdb"},                    // the source path as passed, '/' as '\'
-        {longName, longName.substr(0, 100)},          // cut to 100 bytes
-        {"Ügyfél lista.txt", "\xDC" "gyf\xE9l lista.txt"}, // accents as Windows-1250 bytes
+        {"", "data\\Zelvona.fdb"},           // the source path as passed, '/' as '\'
+        {longName, longName.substr(0, 100)}, // cut to 100 bytes
+        {"Ügyfél lista.txt", "\xDC"
+                             "gyf\xE9l lista.txt"}, // accents as Windows-1250 bytes
     };
     for (const auto& c : cases) {
         TXArchive archive;
@@ -112,7 +114,8 @@ TEST(AddFile, NameOutsideWindows1250IsRefusedBeforeTouchingThePackage) {
     TempDir dir;
     WriteBytes(dir / "a", "x");
     TXArchive archive;
-    EXPECT_THROW(archive.AddFile(dir / "a", dir / "p.daz", true, nullptr, "日本.txt"), ArchiveError);
+    EXPECT_THROW(archive.AddFile(dir / "a", dir / "p.daz", true, nullptr, "日本.txt"),
+                 ArchiveError);
     EXPECT_FALSE(std::filesystem::exists(dir / "p.daz"));
 }
 
@@ -170,7 +173,8 @@ TEST(AddFile, ShortWriteIsReportedWithTheFullDiskText) {
     const Bytes data = SampleBytes(2 * ArchiveBufferSize);
     WriteBytes(dir / "big", data);
     // The disk fills up inside the second chunk's compressed data.
-    const auto limitBytes = 18 + 112 + ZlibLevel1(data.substr(0, ArchiveBufferSize)).size() + 112 + 1000;
+    const auto limitBytes =
+        18 + 112 + ZlibLevel1(data.substr(0, ArchiveBufferSize)).size() + 112 + 1000;
     int passes = 0;
     TXArchive archive;
     bool ok;

@@ -5,7 +5,9 @@
 using namespace zelvona;
 
 namespace {
-std::string Cp(std::string_view utf8) { return *Utf8ToCp1250(utf8); }
+std::string Cp(std::string_view utf8) {
+    return *Utf8ToCp1250(utf8);
+}
 } // namespace
 
 TEST(Cp1250, CaseMappingCoversHungarianAndOtherAccentedLetters) {
@@ -13,8 +15,10 @@ TEST(Cp1250, CaseMappingCoversHungarianAndOtherAccentedLetters) {
         const char* lower;
         const char* upper;
     } cases[] = {
-        {"létrehoz", "LÉTREHOZ"}, {"árvíztűrő tükörfúrógép", "ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP"},
-        {"šťžźłąşľżčřď", "ŠŤŽŹŁĄŞĽŻČŘĎ"}, {"zelvona.exe", "ZELVONA.EXE"},
+        {"létrehoz", "LÉTREHOZ"},
+        {"árvíztűrő tükörfúrógép", "ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP"},
+        {"šťžźłąşľżčřď", "ŠŤŽŹŁĄŞĽŻČŘĎ"},
+        {"zelvona.exe", "ZELVONA.EXE"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Cp1250UpperCase(Cp(c.lower)), Cp(c.upper)) << c.lower;

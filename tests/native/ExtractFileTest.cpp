@@ -35,7 +35,7 @@ protected:
 
 TEST_F(ExtractFileTest, RoundTripsFilesOfEverySizeAroundChunkBoundaries) {
     const std::vector<std::pair<std::string, size_t>> files = {
-        {"data\\Zelvona.fdb", 1500000}, {"Zelvona.exe", 640000}, {"Zelvona.ini", 1},
+        {"data\\Zelvona.fdb", 1500000},    {"Zelvona.exe", 640000},   {"Zelvona.ini", 1},
         {"ZelvonaEltavolito.exe", 640001}, {"libeay32.dll", 1280000}, {"ssleay32.dll", 0}};
     for (size_t i = 0; i < files.size(); ++i) {
         WriteBytes(dir / "src" / std::to_string(i), SampleBytes(files[i].second, i));
@@ -45,7 +45,8 @@ TEST_F(ExtractFileTest, RoundTripsFilesOfEverySizeAroundChunkBoundaries) {
     fs::create_directories(dir / "out" / "data");
     const auto packageSize = static_cast<int64_t>(fs::file_size(dir / "p.daz"));
     for (size_t i = 0; i < files.size(); ++i) {
-        ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", PathFromStoredName(files[i].first), dir / "out"));
+        ASSERT_TRUE(
+            archive.ExtractFile(dir / "p.daz", PathFromStoredName(files[i].first), dir / "out"));
         EXPECT_EQ(archive.ByteCount, packageSize);
         const fs::path out = dir / "out" / PathFromStoredName(files[i].first);
         if (files[i].second == 0) { // an empty file leaves no trace in the package
@@ -56,13 +57,14 @@ TEST_F(ExtractFileTest, RoundTripsFilesOfEverySizeAroundChunkBoundaries) {
             EXPECT_EQ(ReadBytes(out), SampleBytes(files[i].second, i)) << files[i].first;
         }
     }
-    EXPECT_EQ(FilesUnder(dir / "out"), (std::set<std::string>{"data", "data/Zelvona.fdb", "Zelvona.exe",
-                                                               "Zelvona.ini", "ZelvonaEltavolito.exe",
-                                                               "libeay32.dll"}));
+    EXPECT_EQ(FilesUnder(dir / "out"),
+              (std::set<std::string>{"data", "data/Zelvona.fdb", "Zelvona.exe", "Zelvona.ini",
+                                     "ZelvonaEltavolito.exe", "libeay32.dll"}));
 }
 
 TEST_F(ExtractFileTest, MatchesByFileNamePartAndWindows1250CaseAndNamesOutputAfterStoredName) {
-    const std::string accented = "\xFC" "gyf\xE9l.txt"; // "ügyfél.txt" in Windows-1250
+    const std::string accented = "\xFC"
+                                 "gyf\xE9l.txt"; // "ügyfél.txt" in Windows-1250
     Package(Signature() + Chunk("Zelvona.exe", "exe") + Chunk("data\\Zelvona.fdb", "db") +
             Chunk(accented, "clients"));
     fs::create_directories(dir / "out" / "data");
@@ -99,7 +101,8 @@ TEST_F(ExtractFileTest, NameNotInThePackageSucceedsWithoutOutput) {
     EXPECT_FALSE(archive.WantedFound());
     EXPECT_FALSE(fs::exists(dir / "Zelvona.ini"));
     EXPECT_EQ(archive.ByteCount, static_cast<int64_t>(fs::file_size(dir / "p.daz")));
-    ASSERT_TRUE(archive.ExtractFile(Package(Signature()), "Zelvona.exe", dir.path())); // bare signature
+    ASSERT_TRUE(
+        archive.ExtractFile(Package(Signature()), "Zelvona.exe", dir.path())); // bare signature
 }
 
 TEST_F(ExtractFileTest, ForeignOrShortFilesAreNotPackages) {
@@ -146,7 +149,8 @@ TEST_F(ExtractFileTest, DamagedPackagesLeaveNothingBehind) {
         {"drive letter", Chunk("C:Zelvona.fdb", "payload")},
         {"empty name", Chunk("", "payload")},
         {"folder only", Chunk("data\\", "payload")},
-        {"damage in an unwanted file after it", Chunk("other.txt", "x") + RawHeader("other.txt", 0, size) + z},
+        {"damage in an unwanted file after it",
+         Chunk("other.txt", "x") + RawHeader("other.txt", 0, size) + z},
     };
     for (const auto& c : cases) {
         WriteBytes(dir / "Zelvona.fdb", "the broker's own database");
@@ -181,7 +185,8 @@ TEST_F(ExtractFileTest, NeighboursWithTheSameFileNamePartReadAsOneFile) {
 
 TEST_F(ExtractFileTest, WhenAFileFormsSeveralRunsTheLastOneWins) {
     Package(Signature() + Chunk("Zelvona.ini", "old") + Chunk("Zelvona.exe", "exe") +
-            Chunk("Zelvona.ini", "new") + Chunk("Zelvona.ini", " and more") + Chunk("Zelvona.exe", "exe2"));
+            Chunk("Zelvona.ini", "new") + Chunk("Zelvona.ini", " and more") +
+            Chunk("Zelvona.exe", "exe2"));
     ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "Zelvona.ini", dir.path()));
     EXPECT_EQ(ReadBytes(dir / "Zelvona.ini"), "new and more");
     EXPECT_EQ(FilesUnder(dir.path()), (std::set<std::string>{"p.daz", "Zelvona.ini"}));
@@ -200,7 +205,8 @@ TEST_F(ExtractFileTest, OutputThatCannotBeCreatedRaisesNamingTheTarget) {
         archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path()); // no "data" folder
         FAIL() << "no error raised";
     } catch (const FileError& e) {
-        EXPECT_NE(std::string(e.what()).find((dir / "data/Zelvona.fdb").string()), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find((dir / "data/Zelvona.fdb").string()),
+                  std::string::npos)
             << e.what();
     }
     EXPECT_EQ(FilesUnder(dir.path()), std::set<std::string>{"p.daz"});
@@ -216,7 +222,8 @@ TEST_F(ExtractFileTest, MissingPackageRaisesAndChangesNothing) {
 TEST_F(ExtractFileTest, ShortWriteFailsAndLeavesNoOutput) {
     const Bytes data = SampleBytes(1500000);
     Package(Signature() + Chunk("Zelvona.fdb", data.substr(0, 640000)) +
-            Chunk("Zelvona.fdb", data.substr(640000, 640000)) + Chunk("Zelvona.fdb", data.substr(1280000)));
+            Chunk("Zelvona.fdb", data.substr(640000, 640000)) +
+            Chunk("Zelvona.fdb", data.substr(1280000)));
     WriteBytes(dir / "Zelvona.fdb", "the broker's own database");
     bool ok;
     {

@@ -36,16 +36,24 @@ protected:
 
     void WriteProductFiles(const fs::path& folder) {
         for (size_t i = 0; i < kProductFiles.size(); ++i)
-            WriteBytes(folder / PathFromStoredName(kProductFiles[i]), SampleBytes(100000 * i + 7, i));
+            WriteBytes(folder / PathFromStoredName(kProductFiles[i]),
+                       SampleBytes(100000 * i + 7, i));
     }
 };
 
 } // namespace
 
 TEST_F(PackageToolTest, BadUsageExitsWithTwoAndShowsTheUsage) {
-    const std::vector<std::vector<std::string>> cases = {
-        {}, {"frobnicate"}, {"create", "p.daz"}, {"add", "--as"}, {"add", "--bogus", "p", "f"},
-        {"add", "p.daz"}, {"extract", "p.daz"}, {"list"}, {"verify", "a", "b"}, {"build", "a", "b"}};
+    const std::vector<std::vector<std::string>> cases = {{},
+                                                         {"frobnicate"},
+                                                         {"create", "p.daz"},
+                                                         {"add", "--as"},
+                                                         {"add", "--bogus", "p", "f"},
+                                                         {"add", "p.daz"},
+                                                         {"extract", "p.daz"},
+                                                         {"list"},
+                                                         {"verify", "a", "b"},
+                                                         {"build", "a", "b"}};
     for (const auto& args : cases) {
         const ToolRun run = Tool(args);
         EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args[0]);
@@ -136,7 +144,8 @@ TEST_F(PackageToolTest, BuildStopsAtAMissingProductFileKeepingThoseBefore) {
     const ToolRun run = Tool({"build"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "Zelvona.ini")) << run.err;
-    EXPECT_EQ(Tool({"list", "Zelvona.daz"}).out, "data\\Zelvona.fdb\t7\t1\nZelvona.exe\t100007\t1\n");
+    EXPECT_EQ(Tool({"list", "Zelvona.daz"}).out,
+              "data\\Zelvona.fdb\t7\t1\nZelvona.exe\t100007\t1\n");
 }
 
 TEST_F(PackageToolTest, BuildReportsAFullDiskInsteadOfPassingItOver) {
