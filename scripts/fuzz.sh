@@ -9,7 +9,7 @@ seconds=${1:-60}
 shift || true
 
 ensure_packages "${NATIVE_PACKAGES[@]}" clang libclang-rt-14-dev || exit 1
-build="$ZELVONA_ROOT/build/fuzz"
+build=${ZELVONA_FUZZ_BUILD:-$ZELVONA_ROOT/build/fuzz}
 cmake -S "$ZELVONA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DZELVONA_BUILD_FUZZ=ON -DZELVONA_BUILD_TESTS=OFF -DZELVONA_BUILD_BENCH=OFF >/dev/null || exit 1
