@@ -1,0 +1,42 @@
+// The install run's door to Windows: a thin adapter over the service
+// routines (winsvc/). Registry and Program Files are the 32-bit program's in
+// every build (WinTwin.h).
+#pragma once
+
+#include "InstallPorts.h"
+
+#include <windows.h>
+
+namespace zelvona::install {
+
+class WindowsInstallSystem final : public InstallSystem {
+public:
+    // `owner`: the setup window, owner of the shell's folder look-ups.
+    // `osMajorVersion`: from the start-up probe (FOSVersionInfo).
+    WindowsInstallSystem(HWND owner, unsigned osMajorVersion);
+
+    bool FileExists(const std::string& path) override;
+    bool FolderExists(const std::string& path) override;
+    bool CreateFolderTree(const std::string& path) override;
+    std::string GetSpecialFolderPath(SpecialFolder folder) override;
+    unsigned OsMajorVersion() override { return osMajorVersion_; }
+    std::string GetInstallerDir() override;
+    ProcessResult RunProcess(const std::string& program, const std::string& parameters,
+                             bool visible, bool wait) override;
+    std::string RunHiddenCommand(const std::string& command,
+                                 const std::string& workingFolder) override;
+    bool CreateProductKey() override;
+    bool WriteProductSetting(const std::string& name, const std::string& value) override;
+    bool WriteUninstallEntry(const std::vector<RegistryValue>& values) override;
+    void CreateShortcut(const std::string& folder, const std::string& baseName,
+                        const std::string& linkName, bool onDesktop) override;
+    void StartProgram(const std::string& commandLine) override;
+    RestartResult RequestRestart() override;
+    std::filesystem::path NativePath(const std::string& path) override;
+
+private:
+    HWND owner_;
+    unsigned osMajorVersion_;
+};
+
+} // namespace zelvona::install
