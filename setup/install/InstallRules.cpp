@@ -1,6 +1,7 @@
 #include "InstallRules.h"
 
 #include "InstallText.h"
+#include "ServiceRules.h" // QuoteIfNeeded
 
 namespace zelvona::install {
 
@@ -24,15 +25,6 @@ std::string TrimControl(std::string_view text) {
     while (end > begin && IsControlOrBlank(text[end - 1]))
         --end;
     return std::string(text.substr(begin, end - begin));
-}
-
-std::string QuoteIfNeeded(std::string_view text) {
-    std::string trimmed = TrimControl(text);
-    if (trimmed.find(' ') == std::string::npos)
-        return trimmed;
-    if (trimmed.front() == '"' && trimmed.back() == '"')
-        return trimmed;
-    return '"' + trimmed + '"';
 }
 
 bool IsWin7Argument(const std::optional<std::string>& firstArgument) {

@@ -17,9 +17,6 @@ namespace zelvona::install {
 // Removes every character with a code from 0 to 32 at both ends.
 std::string TrimControl(std::string_view text);
 
-// A program path prepared as the first element of a command line: trimmed,
-// and enclosed in double quotes when it holds a blank and is not already.
-std::string QuoteIfNeeded(std::string_view text);
 
 // Only an exact "Win7" as the first argument counts ("win7" does not).
 bool IsWin7Argument(const std::optional<std::string>& firstArgument);
@@ -115,14 +112,15 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // file and product setting. A full run with both components takes 18 steps
 // before it is set to its maximum, so it never runs past its end.
 inline constexpr int kProgressMax = 20;
-inline constexpr int kProgressDatabaseStep = 2;   // status line, FirebirdInstalled
+inline constexpr int kProgressDatabaseStep = 2;      // status line, FirebirdInstalled
 inline constexpr int kProgressFilesStep = 2 + 4 + 6; // two status lines, folders, files
-inline constexpr int kProgressShortcutsStep = 1;  // status line
-inline constexpr int kProgressFolderSettings = 2; // InstallPath, DataPath
-inline constexpr int kProgressFinalStatus = 1;    // cleared status line
+inline constexpr int kProgressShortcutsStep = 1;     // status line
+inline constexpr int kProgressFolderSettings = 2;    // InstallPath, DataPath
+inline constexpr int kProgressFinalStatus = 1;       // cleared status line
 static_assert(kProgressFilesStep == 2 + kFolders.size() + kInstalledFiles.size());
 static_assert(kProgressDatabaseStep + kProgressFilesStep + kProgressShortcutsStep +
-                  kProgressFolderSettings + kProgressFinalStatus <= kProgressMax);
+                  kProgressFolderSettings + kProgressFinalStatus <=
+              kProgressMax);
 
 // The success text of a run whose database server needs a restart.
 std::string RestartQuestionText();

@@ -2,6 +2,7 @@
 
 #include "FileAccess.h"
 #include "InstallText.h"
+#include "ServiceRules.h" // QuoteIfNeeded
 
 #include <utility>
 
@@ -10,8 +11,7 @@ namespace zelvona::install {
 namespace {
 
 // Runs its action when the scope is left, by return or by exception.
-template <typename F>
-class ScopeExit {
+template <typename F> class ScopeExit {
 public:
     explicit ScopeExit(F action) : action_(std::move(action)) {}
     ScopeExit(const ScopeExit&) = delete;
@@ -103,10 +103,17 @@ void InstallSequence::ReportError(const std::string& message) {
 void InstallSequence::WriteSetting(uint8_t kind, const std::string& value) {
     std::string_view name;
     switch (kind) {
-    case 1: name = kSettingFirebirdInstalled; break;
-    case 2: name = kSettingInstallPath; break;
-    case 3: name = kSettingDataPath; break;
-    default: break;
+    case 1:
+        name = kSettingFirebirdInstalled;
+        break;
+    case 2:
+        name = kSettingInstallPath;
+        break;
+    case 3:
+        name = kSettingDataPath;
+        break;
+    default:
+        break;
     }
     // A setting that cannot be written is simply missing afterwards; the
     // outcome of the run does not depend on it.

@@ -6,23 +6,6 @@
 
 using namespace zelvona::install;
 
-TEST(InstallRules, QuoteIfNeededTrimsAndQuotesPathsWithBlanks) {
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"C:\\Setup\\Firebird.exe", "C:\\Setup\\Firebird.exe"},
-        {"C:\\Program Files\\Zelvona\\Zelvona.exe", "\"C:\\Program Files\\Zelvona\\Zelvona.exe\""},
-        {"\"C:\\Program Files\\x.exe\"", "\"C:\\Program Files\\x.exe\""},
-        {" \t C:\\My Setup\\Firebird.exe\r\n", "\"C:\\My Setup\\Firebird.exe\""},
-        {"\"C:\\NoBlank\\x.exe", "\"C:\\NoBlank\\x.exe"}, // no blank: only trimmed
-        {"\"C:\\A B\\x.exe", "\"\"C:\\A B\\x.exe\""},     // opens but does not close
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(QuoteIfNeeded(c.in), c.out) << c.in;
-}
-
 TEST(InstallRules, LayoutRowFollowsVersionDriveAndExactWin7Argument) {
     struct Case {
         unsigned major;
@@ -44,8 +27,9 @@ TEST(InstallRules, LayoutRowFollowsVersionDriveAndExactWin7Argument) {
         {4, "C:\\Program Files\\Zelvona", 'E', {}, LayoutRow::C},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ChooseLayoutRow(c.major, c.programDir, TargetDriveRoot(c.drive), IsWin7Argument(c.arg)),
-                  c.row)
+        EXPECT_EQ(
+            ChooseLayoutRow(c.major, c.programDir, TargetDriveRoot(c.drive), IsWin7Argument(c.arg)),
+            c.row)
             << c.major << " " << c.programDir << " " << c.drive << " " << c.arg.value_or("-");
     }
     EXPECT_EQ(TargetDriveRoot('D'), "d:\\");
@@ -78,10 +62,11 @@ TEST(InstallRules, EveryoneGroupNameFromTheQueryAnswer) {
         const char* output;
         const char* name;
     } cases[] = {
-        {"\"Mindenki\",\"Jól ismert csoport\",\"S-1-1-0\",\"Kötelező csoport\"\r\n", "\"Mindenki\""},
+        {"\"Mindenki\",\"Jól ismert csoport\",\"S-1-1-0\",\"Kötelező csoport\"\r\n",
+         "\"Mindenki\""},
         {"\"Everyone\",\"Well-known group\",\"S-1-1-0\"\r\n", "\"Everyone\""},
         {"  \"Tout le monde\",\"Groupe bien connu\",\"S-1-1-0\"\n", "\"Tout le monde\""},
-        {"\"Jeder\"\r\n", "\"Jeder\""},                          // no comma: whole answer
+        {"\"Jeder\"\r\n", "\"Jeder\""},                              // no comma: whole answer
         {"\"Jeder\" no comma here \r\n", "\"Jeder\" no comma here"}, // trimmed only
         {"", "Mindenki"},
         {"\r\n", "Mindenki"},

@@ -8,6 +8,7 @@
 
 #include "Archive.h"
 #include "ProductBuild.h"
+#include "ServiceRules.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -160,8 +161,12 @@ public:
         }
         return native;
     }
-    bool FileExists(const std::string& path) override { return fs::is_regular_file(NativePath(path)); }
-    bool FolderExists(const std::string& path) override { return fs::is_directory(NativePath(path)); }
+    bool FileExists(const std::string& path) override {
+        return fs::is_regular_file(NativePath(path));
+    }
+    bool FolderExists(const std::string& path) override {
+        return fs::is_directory(NativePath(path));
+    }
     bool CreateFolderTree(const std::string& path) override {
         log_.push_back("mkdir:" + path);
         if (failingFolders.count(path))
@@ -186,7 +191,8 @@ public:
         const auto it = processResults.find(program);
         return it == processResults.end() ? Exited(0) : it->second;
     }
-    std::string RunHiddenCommand(const std::string& command, const std::string& workingFolder) override {
+    std::string RunHiddenCommand(const std::string& command,
+                                 const std::string& workingFolder) override {
         hiddenCommands.push_back(command);
         log_.push_back("hidden:" + command + "|" + workingFolder);
         return groupAnswer;
@@ -210,7 +216,8 @@ public:
     }
     void CreateShortcut(const std::string& folder, const std::string& baseName,
                         const std::string& linkName, bool onDesktop) override {
-        shortcuts.push_back(folder + "|" + baseName + "|" + linkName + "|" + (onDesktop ? "desktop" : "-"));
+        shortcuts.push_back(folder + "|" + baseName + "|" + linkName + "|" +
+                            (onDesktop ? "desktop" : "-"));
         log_.push_back("shortcut:" + linkName);
     }
     void StartProgram(const std::string& commandLine) override {
@@ -227,7 +234,8 @@ public:
     std::string installerDir = "C:\\Setup\\";
     std::string programFiles = "C:\\Program Files";
     std::string commonAppData = "C:\\ProgramData";
-    std::string groupAnswer = "\"Mindenki\",\"Jól ismert csoport\",\"S-1-1-0\",\"Kötelező csoport\"\r\n";
+    std::string groupAnswer =
+        "\"Mindenki\",\"Jól ismert csoport\",\"S-1-1-0\",\"Kötelező csoport\"\r\n";
     std::map<std::string, ProcessResult> processResults;
     std::set<std::string> failingFolders;
     bool uninstallWriteThrows = false;
@@ -358,7 +366,8 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     EXPECT_EQ(Seq().ProgramDir, s.programDir);
     EXPECT_EQ(Seq().DataDir, s.dataDir);
     EXPECT_FALSE(Seq().FInstallFailed);
-    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+    EXPECT_EQ(ui.boxes,
+              std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
 
     // Database installer: waited for, visible, exact command line.
     ASSERT_FALSE(sys.processes.empty());
@@ -369,7 +378,8 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
 
     // Access tool only where it belongs, hidden and waited for.
     if (s.accessStep) {
-        EXPECT_EQ(sys.hiddenCommands, std::vector<std::string>{"whoami /groups /fo csv |find \"S-1-1-0\""});
+        EXPECT_EQ(sys.hiddenCommands,
+                  std::vector<std::string>{"whoami /groups /fo csv |find \"S-1-1-0\""});
         ASSERT_EQ(sys.processes.size(), 2u);
         EXPECT_EQ(sys.processes[1].commandLine,
                   "cacls.exe \"" + s.dataDir + "\" /E /T /C /G \"Mindenki\":F");
@@ -385,10 +395,9 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     ExpectProductFiles(s.programDir, s.dataDir);
 
     EXPECT_TRUE(sys.productKeyCreated);
-    EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{
-                                {"FirebirdInstalled", "1"},
-                                {"InstallPath", s.programDir},
-                                {"DataPath", s.dataDir}}));
+    EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"FirebirdInstalled", "1"},
+                                                                {"InstallPath", s.programDir},
+                                                                {"DataPath", s.dataDir}}));
     EXPECT_EQ(sys.uninstall, UninstallEntryValues(s.programDir));
     EXPECT_EQ(sys.shortcuts, (std::vector<std::string>{
                                  s.programDir + "|Zelvona|Zelvona|desktop",
@@ -409,13 +418,21 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, InstallLayout,
-    ::testing::Values(
-        Scenario{"Win10DriveC", 10, 'C', {}, "C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona", true},
-        Scenario{"Win7DriveD", 6, 'D', {}, "d:\\Zelvona", "d:\\Zelvona", true},
-        Scenario{"XpDriveC", 5, 'C', {}, "c:\\Zelvona", "c:\\Zelvona", false},
-        Scenario{"XpWin7Argument", 5, 'C', "Win7", "C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona", true},
-        Scenario{"XpLowerCaseWin7", 5, 'D', "win7", "d:\\Zelvona", "d:\\Zelvona", false},
-        Scenario{"Win10DriveDWin7", 10, 'D', "Win7", "C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona", true}),
+    ::testing::Values(Scenario{"Win10DriveC",
+                               10,
+                               'C',
+                               {},
+                               "C:\\Program Files\\Zelvona",
+                               "C:\\ProgramData\\Zelvona",
+                               true},
+                      Scenario{"Win7DriveD", 6, 'D', {}, "d:\\Zelvona", "d:\\Zelvona", true},
+                      Scenario{"XpDriveC", 5, 'C', {}, "c:\\Zelvona", "c:\\Zelvona", false},
+                      Scenario{"XpWin7Argument", 5, 'C', "Win7", "C:\\Program Files\\Zelvona",
+                               "C:\\ProgramData\\Zelvona", true},
+                      Scenario{"XpLowerCaseWin7", 5, 'D', "win7", "d:\\Zelvona", "d:\\Zelvona",
+                               false},
+                      Scenario{"Win10DriveDWin7", 10, 'D', "Win7", "C:\\Program Files\\Zelvona",
+                               "C:\\ProgramData\\Zelvona", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The order of things --------------------------------------------------
@@ -432,13 +449,16 @@ TEST_F(InstallRun, StepsRunInOrderAndTheWindowIsLockedFirst) {
     EXPECT_LT(at("run:" + kFirebird + " " + kDbParameters + " /NOCPL"),
               at("setting:FirebirdInstalled=1"));
     EXPECT_LT(at("setting:FirebirdInstalled=1"), at("status:Mappák létrehozása folyamatban"));
-    EXPECT_LT(at("mkdir:C:\\ProgramData\\Zelvona\\mentes"), at("hidden:whoami /groups /fo csv |find \"S-1-1-0\"|"));
+    EXPECT_LT(at("mkdir:C:\\ProgramData\\Zelvona\\mentes"),
+              at("hidden:whoami /groups /fo csv |find \"S-1-1-0\"|"));
     EXPECT_LT(at("run:cacls.exe \"C:\\ProgramData\\Zelvona\" /E /T /C /G \"Mindenki\":F"),
               at("status:Fájlok másolása folyamatban"));
     EXPECT_LT(at("uninstall"), at("status:Parancsikon létrehozása folyamatban"));
     EXPECT_LT(at("status:Parancsikon létrehozása folyamatban"), at("shortcut:Zelvona"));
-    EXPECT_LT(at("shortcut:Zelvona eltávolítása"), at("setting:InstallPath=C:\\Program Files\\Zelvona"));
-    EXPECT_LT(at("setting:DataPath=C:\\ProgramData\\Zelvona"), at("headline:A telepítés elkészült."));
+    EXPECT_LT(at("shortcut:Zelvona eltávolítása"),
+              at("setting:InstallPath=C:\\Program Files\\Zelvona"));
+    EXPECT_LT(at("setting:DataPath=C:\\ProgramData\\Zelvona"),
+              at("headline:A telepítés elkészült."));
     EXPECT_LT(at("box:Információ: A telepítés sikeresen befejeződött."),
               at("start:\"C:\\Program Files\\Zelvona\\Zelvona.exe\""));
     EXPECT_EQ(log.back(), "cursor:default");
@@ -470,8 +490,9 @@ TEST_F(InstallRun, OnlyTheDatabaseServerKeepsEarlierFolderSettings) {
     choices.InstallProgram = false;
     sys.settings = {{"InstallPath", "E:\\Régi"}, {"DataPath", "E:\\Régi"}};
     Run();
-    EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{
-                                {"FirebirdInstalled", "1"}, {"InstallPath", "E:\\Régi"}, {"DataPath", "E:\\Régi"}}));
+    EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"FirebirdInstalled", "1"},
+                                                                {"InstallPath", "E:\\Régi"},
+                                                                {"DataPath", "E:\\Régi"}}));
     EXPECT_EQ(Runs(), std::vector<std::string>{kFirebird + " " + kDbParameters + " /NOCPL"});
     EXPECT_TRUE(Seq().ProgramDir.empty());
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
@@ -480,7 +501,8 @@ TEST_F(InstallRun, OnlyTheDatabaseServerKeepsEarlierFolderSettings) {
     EXPECT_TRUE(sys.started.empty());
     EXPECT_EQ(ui.stepsSinceZero, 3);
     EXPECT_EQ(ui.position, 20);
-    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+    EXPECT_EQ(ui.boxes,
+              std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
     EXPECT_EQ(ui.headline, "A telepítés elkészült.");
 }
 
@@ -515,9 +537,11 @@ TEST_F(InstallRun, MissingPackageShowsTwoBoxesAndCreatesNoKey) {
 TEST_F(InstallRun, MissingDatabaseInstallerStopsBeforeAnythingRuns) {
     fs::remove(Native(kFirebird));
     Run();
-    EXPECT_EQ(ui.boxes, (std::vector<std::string>{
-                            "Hiba: Firebird adatbáziskezelő telepítő fájl nem található (C:\\Setup\\Firebird.exe)",
-                            "Hiba: A telepítés nem sikerült."}));
+    EXPECT_EQ(
+        ui.boxes,
+        (std::vector<std::string>{
+            "Hiba: Firebird adatbáziskezelő telepítő fájl nem található (C:\\Setup\\Firebird.exe)",
+            "Hiba: A telepítés nem sikerült."}));
     EXPECT_TRUE(sys.processes.empty());
     EXPECT_TRUE(sys.settings.empty());
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
@@ -550,11 +574,13 @@ TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
         if (c.errorBox.empty()) {
             EXPECT_FALSE(run.FInstallFailed);
             EXPECT_EQ(m.sys.settings.at("FirebirdInstalled"), "1");
-            EXPECT_EQ(m.ui.boxes, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+            EXPECT_EQ(m.ui.boxes,
+                      std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
         } else {
             EXPECT_TRUE(run.FInstallFailed);
             EXPECT_EQ(m.sys.settings.count("FirebirdInstalled"), 0u);
-            EXPECT_EQ(m.ui.boxes, (std::vector<std::string>{c.errorBox, "Hiba: A telepítés nem sikerült."}));
+            EXPECT_EQ(m.ui.boxes,
+                      (std::vector<std::string>{c.errorBox, "Hiba: A telepítés nem sikerült."}));
             EXPECT_EQ(m.ui.cursorAtBoxes[0], false);
         }
         EXPECT_EQ(m.sys.restartRequests, 0);
@@ -583,8 +609,11 @@ TEST_F(InstallRun, ServerNeedingARestartAsksInsteadOfStartingTheProgram) {
     };
     const std::vector<Case> cases = {
         {true, Restarted(), 1, {}},
-        {true, RestartRefused("A hívó nem rendelkezik a szükséges jogosultsággal."), 1,
-         {"Hiba: A számítógép újraindítása nem sikerült: A hívó nem rendelkezik a szükséges jogosultsággal."}},
+        {true,
+         RestartRefused("A hívó nem rendelkezik a szükséges jogosultsággal."),
+         1,
+         {"Hiba: A számítógép újraindítása nem sikerült: A hívó nem rendelkezik a szükséges "
+          "jogosultsággal."}},
         {false, Restarted(), 0, {}},
     };
     for (const auto& c : cases) {
@@ -620,8 +649,10 @@ TEST_F(InstallRun, ReinstallOverExistingFoldersKeepsTheDatabase) {
     EXPECT_EQ(ui.boxes.front(), "Megerősítés: " + std::string(kFoldersExistText));
     EXPECT_NE(ui.boxes.front().find("sikerült.\rFolytatja"), std::string::npos);
     EXPECT_EQ(ReadBytes(Native(db)), "the broker's own data");
-    EXPECT_EQ(ReadBytes(Native("C:\\ProgramData\\Zelvona\\Zelvona.ini")), kProductBytes.at("Zelvona.ini"));
-    EXPECT_EQ(ReadBytes(Native("C:\\Program Files\\Zelvona\\Zelvona.exe")), kProductBytes.at("Zelvona.exe"));
+    EXPECT_EQ(ReadBytes(Native("C:\\ProgramData\\Zelvona\\Zelvona.ini")),
+              kProductBytes.at("Zelvona.ini"));
+    EXPECT_EQ(ReadBytes(Native("C:\\Program Files\\Zelvona\\Zelvona.exe")),
+              kProductBytes.at("Zelvona.exe"));
     EXPECT_FALSE(Seq().FInstallFailed);
     EXPECT_EQ(ui.stepsSinceZero, 18); // the kept database still takes its step
     EXPECT_EQ(sys.started.size(), 1u);
@@ -652,8 +683,9 @@ TEST_F(InstallRun, DamagedOrForeignPackageCreatesNothing) {
     for (const Bytes& bad : {lastChunkBroken, package.substr(0, package.size() - 7), foreign}) {
         Machine m(bad);
         m.Run({});
-        EXPECT_EQ(m.ui.boxes, (std::vector<std::string>{"Hiba: A program fájlok másolása nem sikerült.",
-                                                          "Hiba: A telepítés nem sikerült."}));
+        EXPECT_EQ(m.ui.boxes,
+                  (std::vector<std::string>{"Hiba: A program fájlok másolása nem sikerült.",
+                                            "Hiba: A telepítés nem sikerült."}));
         EXPECT_FALSE(fs::exists(m.sys.NativePath("C:\\Program Files")));
         EXPECT_FALSE(fs::exists(m.sys.NativePath("C:\\ProgramData")));
         EXPECT_TRUE(m.sys.hiddenCommands.empty());
@@ -700,7 +732,8 @@ TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
     Run();
     EXPECT_EQ(Runs().back(), "cacls.exe \"C:\\ProgramData\\Zelvona\" /E /T /C /G Mindenki:F");
     EXPECT_FALSE(Seq().FInstallFailed);
-    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+    EXPECT_EQ(ui.boxes,
+              std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
 
     // An error raised inside the step is dropped as well.
     Machine m(Package(), false);
