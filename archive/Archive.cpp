@@ -1,109 +1,21 @@
 #include "Archive.h"
 
+#include "ChunkCodec.h"
 #include "Cp1250.h"
 #include "FileAccess.h"
-
-#include <zlib.h>
+#include "PackageWalk.h"
+#include "WorkerPool.h"
 
 #include <algorithm>
-#include <cstring>
+#include <deque>
 #include <memory>
-#include <new>
 #include <optional>
+#include <vector>
 
 namespace zelvona {
 namespace {
 
 namespace fs = std::filesystem;
-
-// zlib stream owners: deflateEnd / inflateEnd run on every path.
-class Deflater {
-public:
-    Deflater() {
-        // Level 1, 32 KiB window, memory level 8, default strategy: zlib then
-        // writes the header 78 01, and the bytes are what the format promises.
-        if (deflateInit2(&stream_, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::bad_alloc();
-    }
-    ~Deflater() { deflateEnd(&stream_); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-
-    static size_t Bound(size_t n) {
-        // deflateBound's figure for these settings, computed without a stream.
-        return n + (n >> 12) + (n >> 14) + (n >> 25) + 13 + 6;
-    }
-
-    // One complete zlib stream of `in` into `out` (at least Bound(size) bytes).
-    size_t Compress(const unsigned char* in, size_t size, unsigned char* out, size_t capacity) {
-        deflateReset(&stream_);
-        stream_.next_in = const_cast<unsigned char*>(in);
-        stream_.avail_in = static_cast<uInt>(size);
-        stream_.next_out = out;
-        stream_.avail_out = static_cast<uInt>(capacity);
-        if (deflate(&stream_, Z_FINISH) != Z_STREAM_END)
-            throw std::runtime_error("deflate did not finish a chunk");
-        return capacity - stream_.avail_out;
-    }
-
-private:
-    z_stream stream_{};
-};
-
-// Inflates one chunk straight from the package, reading its compressed bytes
-// in pieces so that memory stays bounded even for a chunk that claims a
-// huge CompressedSize.
-class ChunkInflater {
-public:
-    ChunkInflater() : input_(new unsigned char[kInputPiece]) {
-        if (inflateInit(&stream_) != Z_OK)
-            throw std::bad_alloc();
-    }
-    ~ChunkInflater() { inflateEnd(&stream_); }
-    ChunkInflater(const ChunkInflater&) = delete;
-    ChunkInflater& operator=(const ChunkInflater&) = delete;
-
-    // `out` holds at least uncompressed + 1 bytes: the extra byte catches a
-    // chunk that inflates to more than it claims. Returns false for a damaged
-    // chunk (bad stream, wrong size, bad checksum, bytes after the stream's end,
-    // the package ending early); read errors raise FileError.
-    bool Inflate(BinaryFile& package, int32_t compressed, int32_t uncompressed,
-                 unsigned char* out) {
-        inflateReset(&stream_);
-        stream_.next_out = out;
-        stream_.avail_out = static_cast<uInt>(uncompressed) + 1;
-        int64_t left = compressed;
-        int ret = Z_OK;
-        while (ret != Z_STREAM_END) {
-            if (stream_.avail_in == 0) {
-                if (left == 0)
-                    return false; // the stream wants more than the chunk holds
-                const size_t ask = static_cast<size_t>(std::min<int64_t>(left, kInputPiece));
-                const size_t got = package.Read(input_.get(), ask);
-                if (got != ask)
-                    return false; // the package ends inside the chunk
-                left -= static_cast<int64_t>(got);
-                stream_.next_in = input_.get();
-                stream_.avail_in = static_cast<uInt>(got);
-            }
-            ret = inflate(&stream_, Z_NO_FLUSH);
-            if (ret == Z_MEM_ERROR)
-                throw std::bad_alloc();
-            if (ret != Z_OK && ret != Z_STREAM_END)
-                return false; // Z_DATA_ERROR (bad data or checksum), Z_NEED_DICT, Z_BUF_ERROR
-            if (stream_.avail_out == 0)
-                return false; // more output than UncompressedSize
-        }
-        // The stream must end exactly at UncompressedSize and at CompressedSize.
-        return stream_.total_out == static_cast<uLong>(uncompressed) && stream_.avail_in == 0 &&
-               left == 0;
-    }
-
-private:
-    static constexpr size_t kInputPiece = 256 * 1024;
-    z_stream stream_{};
-    std::unique_ptr<unsigned char[]> input_;
-};
 
 bool IsBlank(const fs::path& folder) {
     const auto& text = folder.native();
@@ -120,7 +32,7 @@ fs::path JoinWithBackslash(const fs::path& folder, const fs::path& name) {
 // The temporary output of one ExtractFile call; removed unless committed.
 class PendingOutput {
 public:
-    PendingOutput(fs::path target) : target_(std::move(target)) {
+    explicit PendingOutput(fs::path target) : target_(std::move(target)) {
         temp_ = target_;
         temp_ += ".zelvona-tmp";
         try {
@@ -131,11 +43,9 @@ public:
         }
     }
     ~PendingOutput() {
-        if (file_.IsOpen() || !committed_) {
-            file_.Close();
-            if (!committed_)
-                RemoveFileQuietly(temp_);
-        }
+        file_.Close();
+        if (!committed_)
+            RemoveFileQuietly(temp_);
     }
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
@@ -155,38 +65,70 @@ private:
     bool committed_ = false;
 };
 
-// Reads and checks the next header. nullopt at the clean end of the package;
-// `problem` is set when the header is damaged.
-std::optional<TArchiveChunkHeader> NextHeader(BinaryFile& package, int64_t packageSize,
-                                              std::string& problem) {
-    EncodedChunkHeader bytes{};
-    const int64_t at = package.Position();
-    const size_t n = package.Read(bytes.data(), bytes.size());
-    if (n == 0)
-        return std::nullopt;
-    if (n < bytes.size()) {
-        problem = "header cut short at offset " + std::to_string(at);
-        return std::nullopt;
-    }
-    if (const char* why = CheckChunkHeader(bytes, packageSize - package.Position())) {
-        problem = std::string(why) + " (header at offset " + std::to_string(at) + ")";
-        return std::nullopt;
-    }
-    TArchiveChunkHeader header = DecodeChunkHeader(bytes);
-    if (!IsSafeStoredName(header.StoredName)) {
-        problem = "stored name \"" + Cp1250ToUtf8(header.StoredName) +
-                  "\" leads outside the destination folder (header at offset " +
-                  std::to_string(at) + ")";
-        return std::nullopt;
-    }
-    return header;
-}
+// Writes the wanted file's chunks; a later run of it starts the output afresh.
+class ExtractVisitor : public ChunkVisitor {
+public:
+    ExtractVisitor(std::string wantedKey, fs::path destination)
+        : wantedKey_(std::move(wantedKey)), destination_(std::move(destination)) {}
 
-bool HasSignature(BinaryFile& package) {
-    unsigned char signature[ArchiveSignatureSize];
-    return package.Read(signature, sizeof signature) == sizeof signature &&
-           std::equal(std::begin(signature), std::end(signature), ArchiveSignature.begin());
-}
+    bool OnHeader(const TArchiveChunkHeader& header, bool beginsFile) override {
+        if (beginsFile) {
+            wanted_ = Cp1250UpperCase(FileNamePart(header.StoredName)) == wantedKey_;
+            if (wanted_) {
+                output.reset();
+                const fs::path name = PathFromStoredName(header.StoredName);
+                output.emplace(destination_.empty() ? name : JoinWithBackslash(destination_, name));
+            }
+        }
+        return wanted_;
+    }
+
+    bool OnData(const unsigned char* data, size_t size) override {
+        return output->File().Write(data, size) == size;
+    }
+
+    std::optional<PendingOutput> output;
+
+private:
+    std::string wantedKey_;
+    fs::path destination_;
+    bool wanted_ = false;
+};
+
+// Groups chunks into file runs; inflates them all when verifying.
+class ScanVisitor : public ChunkVisitor {
+public:
+    ScanVisitor(std::vector<PackageFileRun>& runs, bool inflate) : runs_(runs), inflate_(inflate) {}
+
+    bool OnHeader(const TArchiveChunkHeader& header, bool beginsFile) override {
+        if (beginsFile)
+            runs_.push_back({header.StoredName, 0, 0});
+        runs_.back().Size += header.UncompressedSize;
+        runs_.back().Chunks += 1;
+        return inflate_;
+    }
+    bool OnData(const unsigned char*, size_t) override { return true; }
+
+private:
+    std::vector<PackageFileRun>& runs_;
+    bool inflate_;
+};
+
+// One chunk of the writer: its piece of the source and its zlib stream.
+struct CompressJob : PoolJob {
+    std::vector<Deflater>* deflaters = nullptr;
+    std::unique_ptr<unsigned char[]> in = std::make_unique<unsigned char[]>(ArchiveBufferSize);
+    const size_t capacity = Deflater::Bound(ArchiveBufferSize);
+    std::unique_ptr<unsigned char[]> out = std::make_unique<unsigned char[]>(capacity);
+    size_t n = 0;
+    size_t outSize = 0;
+    int64_t bytesRead = 0; // of the source, this piece included
+
+    void Run(int worker) override {
+        outSize =
+            (*deflaters)[static_cast<size_t>(worker)].Compress(in.get(), n, out.get(), capacity);
+    }
+};
 
 } // namespace
 
@@ -219,10 +161,23 @@ fs::path PathFromStoredName(std::string_view storedName) {
 bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile, bool CreateNew,
                         const TArchiveProgressEvent& OnProgress, const fs::path& EntryName) {
     const std::string storedName = StoredNameFromPath(EntryName.empty() ? SourceFile : EntryName);
-    auto buffer = std::make_unique<unsigned char[]>(ArchiveBufferSize);
-    const size_t compressedCapacity = Deflater::Bound(ArchiveBufferSize);
-    auto compressed = std::make_unique<unsigned char[]>(compressedCapacity);
-    Deflater deflater;
+    const int threads = ResolveThreads(Threads);
+
+    // Pieces are read in order, compressed side by side (one thread: inline)
+    // and written strictly in order; at most `threads` pieces are held at once.
+    std::vector<Deflater> deflaters(static_cast<size_t>(threads));
+    std::vector<std::unique_ptr<CompressJob>> slots;
+    std::vector<CompressJob*> free;
+    for (int i = 0; i < threads; ++i) {
+        slots.push_back(std::make_unique<CompressJob>());
+        slots.back()->deflaters = &deflaters;
+        free.push_back(slots.back().get());
+    }
+    std::deque<CompressJob*> inflight;
+    // Last: destroyed first, so no worker runs once the call is over.
+    std::optional<WorkerPool> pool;
+    if (threads > 1)
+        pool.emplace(threads);
 
     // The source first: a missing source leaves the package as it was.
     BinaryFile source = BinaryFile::Open(SourceFile, BinaryFile::Mode::Read);
@@ -241,32 +196,62 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
 
     const int64_t sourceSize = source.Size();
     int64_t bytesRead = 0;
+    bool sourceEnded = false;
+    // A read error counts only after the pieces read before it were written,
+    // as a plain loop would have done.
+    std::exception_ptr readError;
     while (!failed) {
-        const size_t n = source.Read(buffer.get(), ArchiveBufferSize);
-        bytesRead += static_cast<int64_t>(n);
-        if (n > 0) {
-            TArchiveChunkHeader header;
-            header.StoredName = storedName;
-            header.UncompressedSize = static_cast<int32_t>(n);
-            header.CompressedSize = static_cast<int32_t>(
-                deflater.Compress(buffer.get(), n, compressed.get(), compressedCapacity));
-            const EncodedChunkHeader bytes = EncodeChunkHeader(header);
-            const size_t headerWritten = package.Write(bytes.data(), bytes.size());
-            written += static_cast<int64_t>(headerWritten);
-            if (headerWritten == bytes.size()) {
-                const auto dataSize = static_cast<size_t>(header.CompressedSize);
-                const size_t dataWritten = package.Write(compressed.get(), dataSize);
-                written += static_cast<int64_t>(dataWritten);
-                failed = dataWritten != dataSize;
-            } else {
-                failed = true;
+        while (!sourceEnded && !readError && !free.empty()) {
+            CompressJob* job = free.back();
+            try {
+                job->n = source.Read(job->in.get(), ArchiveBufferSize);
+            } catch (const FileError&) {
+                readError = std::current_exception();
+                break;
             }
+            bytesRead += static_cast<int64_t>(job->n);
+            if (job->n == 0) {
+                sourceEnded = true;
+                break;
+            }
+            free.pop_back();
+            job->bytesRead = bytesRead;
+            inflight.push_back(job);
+            if (pool)
+                pool->Submit(*job);
+            else
+                job->Run(0);
+        }
+        if (inflight.empty())
+            break;
+        CompressJob* job = inflight.front();
+        if (pool)
+            pool->Wait(*job);
+        inflight.pop_front();
+        free.push_back(job);
+
+        TArchiveChunkHeader header;
+        header.StoredName = storedName;
+        header.UncompressedSize = static_cast<int32_t>(job->n);
+        header.CompressedSize = static_cast<int32_t>(job->outSize);
+        const EncodedChunkHeader bytes = EncodeChunkHeader(header);
+        const size_t headerWritten = package.Write(bytes.data(), bytes.size());
+        written += static_cast<int64_t>(headerWritten);
+        if (headerWritten == bytes.size()) {
+            const size_t dataWritten = package.Write(job->out.get(), job->outSize);
+            written += static_cast<int64_t>(dataWritten);
+            failed = dataWritten != job->outSize;
+        } else {
+            failed = true;
         }
         if (OnProgress)
-            OnProgress(static_cast<int64_t>(n), bytesRead, sourceSize);
-        if (n == 0)
-            break;
+            OnProgress(static_cast<int64_t>(job->n), job->bytesRead, sourceSize);
     }
+    if (readError && !failed)
+        std::rethrow_exception(readError);
+    // The last, empty read is a pass of its own.
+    if (!failed && OnProgress)
+        OnProgress(0, bytesRead, sourceSize);
     if (failed)
         LastError = kArchiveWriteFailedText;
     ByteCount += written;
@@ -275,132 +260,44 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
 
 bool TXArchive::ExtractFile(const fs::path& PackageFile, const fs::path& WantedName,
                             const fs::path& DestFolder) {
-    const std::string wantedKey = Cp1250UpperCase(FileNamePart(StoredNameFromPath(WantedName)));
-    fs::path destination = DestFolder;
-    if (IsBlank(DestFolder))
-        destination = PackageFile.parent_path();
+    std::string wantedKey = Cp1250UpperCase(FileNamePart(StoredNameFromPath(WantedName)));
+    const fs::path destination = IsBlank(DestFolder) ? PackageFile.parent_path() : DestFolder;
 
     wantedFound_ = false;
-    auto buffer = std::make_unique<unsigned char[]>(ArchiveBufferSize + 1);
-    ChunkInflater inflater;
     BinaryFile package = BinaryFile::Open(PackageFile, BinaryFile::Mode::Read);
     const int64_t packageSize = package.Size();
-
-    const char* failure = nullptr;
-    std::optional<PendingOutput> output;
-    bool creatingOutput = false;
-    try {
-        if (!HasSignature(package))
-            failure = kArchiveDamagedText;
-        std::string previousNamePart;
-        bool wanted = false;
-        while (!failure) {
-            std::string problem;
-            const auto header = NextHeader(package, packageSize, problem);
-            if (!problem.empty()) {
-                failure = kArchiveDamagedText;
-                break;
-            }
-            if (!header)
-                break;
-            const std::string_view namePart = FileNamePart(header->StoredName);
-            if (namePart != previousNamePart) {
-                previousNamePart = std::string(namePart);
-                wanted = Cp1250UpperCase(namePart) == wantedKey;
-                if (wanted) {
-                    // A later run of the same file replaces an earlier one.
-                    output.reset();
-                    const fs::path name = PathFromStoredName(header->StoredName);
-                    creatingOutput = true;
-                    output.emplace(destination.empty() ? name
-                                                       : JoinWithBackslash(destination, name));
-                    creatingOutput = false;
-                }
-            }
-            if (wanted) {
-                if (!inflater.Inflate(package, header->CompressedSize, header->UncompressedSize,
-                                      buffer.get())) {
-                    failure = kArchiveDamagedText;
-                    break;
-                }
-                const auto size = static_cast<size_t>(header->UncompressedSize);
-                if (output->File().Write(buffer.get(), size) != size) {
-                    failure = kArchiveWriteFailedText;
-                    break;
-                }
-            } else {
-                // Not wanted: pass its data by seeking; NextHeader already made
-                // sure it lies inside the package.
-                package.Seek(package.Position() + header->CompressedSize);
-            }
-        }
-    } catch (const FileError&) {
-        if (creatingOutput)
-            throw;                        // the output cannot be created: the caller is told why
-        failure = kArchiveReadFailedText; // a failing read is not the end of the package
-    }
+    ExtractVisitor visitor(std::move(wantedKey), destination);
+    const WalkResult walk = WalkPackage(package, visitor, ResolveThreads(Threads));
     ByteCount = packageSize;
-    if (failure) {
-        LastError = failure;
-        return false; // `output` removes its temporary file
+    switch (walk.Outcome) {
+    case WalkOutcome::Complete:
+        break;
+    case WalkOutcome::NotAPackage:
+    case WalkOutcome::Damaged:
+        LastError = kArchiveDamagedText;
+        return false; // the visitor's output removes its temporary file
+    case WalkOutcome::ReadFailed:
+        LastError = kArchiveReadFailedText;
+        return false;
+    case WalkOutcome::StoreFailed:
+        LastError = kArchiveWriteFailedText;
+        return false;
     }
-    if (output) {
-        output->Commit();
+    if (visitor.output) {
+        visitor.output->Commit();
         wantedFound_ = true;
     }
     return true;
 }
 
-PackageScan ScanPackage(const fs::path& packageFile, bool inflateEveryChunk) {
+PackageScan ScanPackage(const fs::path& packageFile, bool inflateEveryChunk, int threads) {
     PackageScan scan;
     BinaryFile package = BinaryFile::Open(packageFile, BinaryFile::Mode::Read);
     scan.PackageSize = package.Size();
-    std::unique_ptr<unsigned char[]> buffer;
-    std::optional<ChunkInflater> inflater;
-    if (inflateEveryChunk) {
-        buffer = std::make_unique<unsigned char[]>(ArchiveBufferSize + 1);
-        inflater.emplace();
-    }
-    try {
-        if (!HasSignature(package)) {
-            scan.Problem = "not a package: the signature is missing or wrong";
-            return scan;
-        }
-        std::string previousNamePart;
-        int64_t chunkIndex = 0;
-        while (true) {
-            const int64_t at = package.Position();
-            const auto header = NextHeader(package, scan.PackageSize, scan.Problem);
-            if (!scan.Problem.empty())
-                return scan;
-            if (!header)
-                break;
-            ++chunkIndex;
-            const std::string_view namePart = FileNamePart(header->StoredName);
-            if (scan.Runs.empty() || namePart != previousNamePart) {
-                previousNamePart = std::string(namePart);
-                scan.Runs.push_back({header->StoredName, 0, 0});
-            }
-            scan.Runs.back().Size += header->UncompressedSize;
-            scan.Runs.back().Chunks += 1;
-            if (inflater) {
-                if (!inflater->Inflate(package, header->CompressedSize, header->UncompressedSize,
-                                       buffer.get())) {
-                    scan.Problem = "chunk " + std::to_string(chunkIndex) + " of \"" +
-                                   Cp1250ToUtf8(header->StoredName) + "\" (header at offset " +
-                                   std::to_string(at) +
-                                   ") does not inflate to its size with a valid checksum";
-                    return scan;
-                }
-            } else {
-                package.Seek(package.Position() + header->CompressedSize);
-            }
-        }
-    } catch (const FileError& e) {
-        scan.Problem = e.what();
-        return scan;
-    }
-    scan.Sound = true;
+    ScanVisitor visitor(scan.Runs, inflateEveryChunk);
+    const WalkResult walk = WalkPackage(package, visitor, ResolveThreads(threads));
+    scan.Sound = walk.Outcome == WalkOutcome::Complete;
+    scan.Problem = walk.Problem;
     return scan;
 }
 

@@ -40,6 +40,10 @@ public:
     int64_t ByteCount = 0;
     // Text of the last failure reported by a false result (UTF-8). Never cleared.
     std::string LastError;
+    // Threads that compress or inflate chunks side by side: 0 means the
+    // machine's cores (at most 8), 1 the plain single-thread loop. The package
+    // and the extracted files are the same byte for byte whatever the setting.
+    int Threads = 0;
 
     // Compresses SourceFile and appends it to PackageFile (a new package when
     // CreateNew is set or none exists). The stored name is EntryName or, when
@@ -95,6 +99,7 @@ struct PackageScan {
 // Walks a whole package: signature, every header's limits and names, and with
 // `inflateEveryChunk` every chunk's data (size, end of stream, checksum).
 // Raises FileError only when the package cannot be opened.
-PackageScan ScanPackage(const std::filesystem::path& packageFile, bool inflateEveryChunk);
+PackageScan ScanPackage(const std::filesystem::path& packageFile, bool inflateEveryChunk,
+                        int threads = 0);
 
 } // namespace zelvona
