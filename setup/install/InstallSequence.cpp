@@ -77,15 +77,19 @@ void InstallSequence::Run() {
     }
     ui_.SetWaitCursor(false);
 
-    {
-        // Whatever the report does, the window closes after it; closing
-        // must not be refused as a request made while the run works.
-        const ScopeExit close([this] {
-            running_ = false;
-            ui_.CloseWindow();
-        });
+    // Whatever the report does, the window closes after it; the run counts
+    // as ended first, or the window would refuse its own closing.
+    const auto close = [this] {
+        running_ = false;
+        ui_.CloseWindow();
+    };
+    try {
         ReportOutcome();
+    } catch (...) {
+        close();
+        throw;
     }
+    close();
 }
 
 void InstallSequence::ShowStatus(const std::string& text) {
