@@ -693,6 +693,26 @@ TEST_F(InstallRun, DamagedOrForeignPackageCreatesNothing) {
     }
 }
 
+TEST_F(InstallRun, NameMissingFromThePackageIsPassedOver) {
+    // A sound package that lacks ssleay32.dll.
+    const fs::path source = tmp / "partial";
+    TXArchive archive;
+    for (const auto& [name, bytes] : kProductBytes) {
+        if (name == "ssleay32.dll")
+            continue;
+        const fs::path relative = PathFromStoredName(name);
+        WriteBytes(source / relative, bytes);
+        ASSERT_TRUE(
+            archive.AddFile(source / relative, source / "Zelvona.daz", false, nullptr, relative));
+    }
+    Machine m(ReadBytes(source / "Zelvona.daz"));
+    EXPECT_FALSE(m.Run({}).FInstallFailed);
+    EXPECT_FALSE(fs::exists(m.Native("C:\\Program Files\\Zelvona\\ssleay32.dll")));
+    EXPECT_EQ(ReadBytes(m.Native("C:\\Program Files\\Zelvona\\libeay32.dll")),
+              kProductBytes.at("libeay32.dll"));
+    EXPECT_EQ(m.ui.stepsSinceZero, 18);
+}
+
 TEST_F(InstallRun, UnknownSpecialFolderFailsTheStep) {
     struct Case {
         std::string programFiles, commonAppData, box;
