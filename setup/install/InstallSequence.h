@@ -6,6 +6,13 @@
 // cannot be written) leave Run() as exceptions after the cursor has been
 // restored; the window's event boundary shows them, and the window stays open
 // in its progress state with its buttons disabled.
+//
+// The window, when Install is pressed:
+//   WindowsInstallSystem system(handle, FOSVersionInfo.dwMajorVersion);
+//   InstallSequence run(window /* its InstallUi */, system, choices);
+//   run.Run(); // inside the window's error boundary
+// and, while run.Running(), ignores close requests from its frame (the
+// messages processed during the run reach its window procedure).
 #pragma once
 
 #include "Archive.h"
