@@ -81,6 +81,11 @@ private:
 #endif
 };
 
+// Test seam: when set, a read of a file at `position` for which the hook
+// answers true fails as a device error would. Set only by tests.
+using ReadFaultHook = bool (*)(const std::filesystem::path& path, int64_t position);
+extern ReadFaultHook g_readFaultForTesting;
+
 // True when a regular file (not a folder) exists at the path.
 bool FileExists(const std::filesystem::path& path);
 // Removes the file if it is there; never throws (used on failure paths).

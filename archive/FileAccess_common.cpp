@@ -4,6 +4,8 @@
 
 namespace zelvona {
 
+ReadFaultHook g_readFaultForTesting = nullptr;
+
 std::string PathToUtf8(const std::filesystem::path& path) {
 #ifdef _WIN32
     const std::wstring& w = path.native();

@@ -48,6 +48,10 @@ size_t BinaryFile::Read(void* buffer, size_t size) {
     auto* out = static_cast<unsigned char*>(buffer);
     size_t done = 0;
     while (done < size) {
+        if (g_readFaultForTesting && g_readFaultForTesting(path_, position_ + int64_t(done))) {
+            errno = EIO;
+            Fail("Hiba a fájl olvasása közben");
+        }
         const ssize_t n = ::read(fd_, out + done, size - done);
         if (n < 0) {
             if (errno == EINTR)

@@ -64,6 +64,10 @@ size_t BinaryFile::Read(void* buffer, size_t size) {
     auto* out = static_cast<unsigned char*>(buffer);
     size_t done = 0;
     while (done < size) {
+        if (g_readFaultForTesting && g_readFaultForTesting(path_, position_ + int64_t(done))) {
+            SetLastError(ERROR_CRC);
+            Fail("Hiba a fájl olvasása közben");
+        }
         const DWORD ask = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
         DWORD got = 0;
         if (!ReadFile(AsHandle(handle_), out + done, ask, &got, nullptr))

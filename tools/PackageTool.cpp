@@ -5,12 +5,13 @@
 #include "FileAccess.h"
 #include "ProductBuild.h"
 
+#include <algorithm>
 #include <new>
 
 namespace zelvona {
 
 const char* const kPackageToolUsage =
-    "usage: zelvona-package COMMAND ...\n"
+    "usage: zelvona-package [--threads N] COMMAND ...\n"
     "\n"
     "  create PACKAGE FILE...              new package (replacing any) holding each FILE\n"
     "                                      in order, stored under FILE as given\n"
@@ -26,6 +27,8 @@ const char* const kPackageToolUsage =
     "                                      (default: the current folder) to\n"
     "                                      FOLDER/Zelvona.daz\n"
     "\n"
+    "--threads N: chunks compressed or inflated side by side (default: the\n"
+    "machine's cores, at most 8; 1: one thread). The package is the same.\n"
     "Names are stored as Windows-1250 with '\\' as the folder separator.\n"
     "Exit status: 0 success, 1 the operation failed, 2 bad usage.\n";
 
@@ -41,6 +44,13 @@ public:
 struct Context {
     std::ostream& out;
     std::ostream& err;
+    int threads = 0;
+
+    TXArchive Archive() const {
+        TXArchive archive;
+        archive.Threads = threads;
+        return archive;
+    }
 };
 
 int Fail(Context& ctx, const std::string& message) {
@@ -52,7 +62,7 @@ int Create(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() < 2)
         throw UsageError("create needs a package and at least one file");
     const fs::path package = PathFromUtf8(args[0]);
-    TXArchive archive;
+    TXArchive archive = ctx.Archive();
     for (size_t i = 1; i < args.size(); ++i) {
         if (!archive.AddFile(PathFromUtf8(args[i]), package, i == 1))
             return Fail(ctx, "writing " + PathToUtf8(package) + " failed: " + archive.LastError);
@@ -78,7 +88,7 @@ int Add(Context& ctx, std::vector<std::string> args) {
     }
     if (args.size() != 2)
         throw UsageError("add needs a package and one file");
-    TXArchive archive;
+    TXArchive archive = ctx.Archive();
     const fs::path package = PathFromUtf8(args[0]);
     if (!archive.AddFile(PathFromUtf8(args[1]), package, createNew, nullptr,
                          PathFromUtf8(entryName)))
@@ -87,9 +97,9 @@ int Add(Context& ctx, std::vector<std::string> args) {
     return 0;
 }
 
-std::string DescribeDamage(const fs::path& package) {
+std::string DescribeDamage(const fs::path& package, int threads) {
     try {
-        const PackageScan scan = ScanPackage(package, true);
+        const PackageScan scan = ScanPackage(package, true, threads);
         if (!scan.Sound)
             return scan.Problem;
     } catch (const std::exception& e) {
@@ -101,13 +111,13 @@ std::string DescribeDamage(const fs::path& package) {
 int Extract(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() < 2 || args.size() > 3)
         throw UsageError("extract needs a package, a name and optionally a folder");
-    TXArchive archive;
+    TXArchive archive = ctx.Archive();
     const fs::path package = PathFromUtf8(args[0]);
     const fs::path dest = args.size() == 3 ? PathFromUtf8(args[2]) : fs::path();
     if (!archive.ExtractFile(package, PathFromUtf8(args[1]), dest)) {
         std::string message = PathToUtf8(package) + ": " + archive.LastError;
         if (archive.LastError == kArchiveDamagedText) {
-            const std::string detail = DescribeDamage(package);
+            const std::string detail = DescribeDamage(package, ctx.threads);
             if (!detail.empty())
                 message += " " + detail;
         }
@@ -123,7 +133,7 @@ int List(Context& ctx, const std::vector<std::string>& args, bool verify) {
     if (args.size() != 1)
         throw UsageError(std::string(verify ? "verify" : "list") + " needs one package");
     const fs::path package = PathFromUtf8(args[0]);
-    const PackageScan scan = ScanPackage(package, verify);
+    const PackageScan scan = ScanPackage(package, verify, ctx.threads);
     if (!scan.Sound)
         return Fail(ctx, PathToUtf8(package) + ": " + scan.Problem);
     if (verify) {
@@ -144,7 +154,7 @@ int Build(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() > 1)
         throw UsageError("build takes at most one folder");
     const fs::path folder = args.empty() ? fs::path() : PathFromUtf8(args[0]);
-    TXArchive archive;
+    TXArchive archive = ctx.Archive();
     if (!BuildProductPackage(archive, folder))
         return Fail(ctx, "building " + PathToUtf8(folder / PathFromStoredName(kPackageFileName)) +
                              " failed: " + archive.LastError + " The package is damaged.");
@@ -156,8 +166,21 @@ int Build(Context& ctx, const std::vector<std::string>& args) {
 
 } // namespace
 
-int RunPackageTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunPackageTool(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
     Context ctx{out, err};
+    if (args.size() >= 2 && args[0] == "--threads") {
+        const std::string& value = args[1];
+        const bool digits =
+            !value.empty() && value.size() <= 2 &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || std::stoi(value) < 1 || std::stoi(value) > 64) {
+            err << "zelvona-package: --threads takes a number from 1 to 64\n\n"
+                << kPackageToolUsage;
+            return 2;
+        }
+        ctx.threads = std::stoi(value);
+        args.erase(args.begin(), args.begin() + 2);
+    }
     if (args.empty()) {
         err << kPackageToolUsage;
         return 2;

@@ -9,7 +9,7 @@ namespace zelvona {
 
 // Runs one command; `args` are the arguments after the program name, in UTF-8.
 // Returns the exit status: 0 success, 1 the operation failed, 2 bad usage.
-int RunPackageTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunPackageTool(std::vector<std::string> args, std::ostream& out, std::ostream& err);
 
 extern const char* const kPackageToolUsage;
 

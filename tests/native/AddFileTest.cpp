@@ -38,14 +38,29 @@ Bytes ExpectedPackage(const std::string& name, const Bytes& data) {
     return out;
 }
 
+// Writer tests that run with 1, 2 and 8 threads: the package must not change
+// by a single byte, nor the outcome of a failure.
+class AddFileThreads : public ::testing::TestWithParam<int> {
+protected:
+    TXArchive NewArchive() const {
+        TXArchive archive;
+        archive.Threads = GetParam();
+        return archive;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, AddFileThreads, ::testing::Values(1, 2, 8));
+
 } // namespace
 
-TEST(AddFile, WritesExactlyZlibsChunksAcrossChunkBoundaries) {
-    for (const size_t size : {0u, 1u, 640000u, 640001u, 1280000u, 1500000u}) {
+TEST_P(AddFileThreads, WritesExactlyZlibsChunksAcrossChunkBoundaries) {
+    const size_t c = ArchiveBufferSize;
+    for (const size_t size : {size_t(0), size_t(1), c, c + 1, 2 * c, 2 * c - 1, 2 * c + 1,
+                              8 * c - 1, 8 * c + 1, 9 * c + 12345}) {
         TempDir dir;
         const Bytes data = SampleBytes(size, static_cast<uint32_t>(size));
         WriteBytes(dir / "src.bin", data);
-        TXArchive archive;
+        TXArchive archive = NewArchive();
         ASSERT_TRUE(
             archive.AddFile(dir / "src.bin", dir / "p.daz", true, nullptr, "data\\Zelvona.fdb"));
         const Bytes package = ReadBytes(dir / "p.daz");
@@ -56,7 +71,7 @@ TEST(AddFile, WritesExactlyZlibsChunksAcrossChunkBoundaries) {
     }
 }
 
-TEST(AddFile, ProgressSeesEveryPassIncludingTheLastEmptyRead) {
+TEST_P(AddFileThreads, ProgressSeesEveryPassIncludingTheLastEmptyRead) {
     struct Case {
         size_t size;
         std::vector<std::tuple<int64_t, int64_t, int64_t>> calls;
@@ -69,7 +84,7 @@ TEST(AddFile, ProgressSeesEveryPassIncludingTheLastEmptyRead) {
         TempDir dir;
         WriteBytes(dir / "src", SampleBytes(c.size));
         std::vector<std::tuple<int64_t, int64_t, int64_t>> calls;
-        TXArchive archive;
+        TXArchive archive = NewArchive();
         ASSERT_TRUE(archive.AddFile(dir / "src", dir / "p.daz", true,
                                     [&](int64_t pass, int64_t total, int64_t size) {
                                         calls.emplace_back(pass, total, size);
@@ -160,6 +175,23 @@ TEST(AddFile, MissingSourceRaisesAndLeavesThePackageAsItWas) {
     EXPECT_EQ(archive.LastError, "earlier");
 }
 
+TEST_P(AddFileThreads, ReadErrorInTheMiddleIsRaisedAfterTheChunksBeforeIt) {
+    TempDir dir;
+    const Bytes data = SampleBytes(5 * ArchiveBufferSize);
+    WriteBytes(dir / "src", data);
+    g_readFaultForTesting = [](const fs::path& path, int64_t position) {
+        return path.filename() == "src" && position >= 2 * ArchiveBufferSize;
+    };
+    TXArchive archive = NewArchive();
+    EXPECT_THROW(archive.AddFile(dir / "src", dir / "p.daz", true, nullptr, "src"), FileError);
+    g_readFaultForTesting = nullptr;
+    // What a plain loop leaves: the two chunks read before the failure, no more.
+    EXPECT_EQ(ReadBytes(dir / "p.daz"),
+              Signature() + Chunk("src", data.substr(0, ArchiveBufferSize)) +
+                  Chunk("src", data.substr(ArchiveBufferSize, ArchiveBufferSize)));
+    EXPECT_EQ(archive.ByteCount, 0);
+}
+
 TEST(AddFile, ReadErrorOfTheSourceIsRaisedNotTakenAsItsEnd) {
     TempDir dir;
     TXArchive archive;
@@ -168,7 +200,7 @@ TEST(AddFile, ReadErrorOfTheSourceIsRaisedNotTakenAsItsEnd) {
     EXPECT_EQ(archive.ByteCount, 0);
 }
 
-TEST(AddFile, ShortWriteIsReportedWithTheFullDiskText) {
+TEST_P(AddFileThreads, ShortWriteIsReportedWithTheFullDiskText) {
     TempDir dir;
     const Bytes data = SampleBytes(2 * ArchiveBufferSize);
     WriteBytes(dir / "big", data);
@@ -176,7 +208,7 @@ TEST(AddFile, ShortWriteIsReportedWithTheFullDiskText) {
     const auto limitBytes =
         18 + 112 + ZlibLevel1(data.substr(0, ArchiveBufferSize)).size() + 112 + 1000;
     int passes = 0;
-    TXArchive archive;
+    TXArchive archive = NewArchive();
     bool ok;
     {
         FileSizeLimit limit(limitBytes);

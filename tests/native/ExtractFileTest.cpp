@@ -20,10 +20,13 @@ std::set<std::string> FilesUnder(const fs::path& root) {
     return names;
 }
 
-class ExtractFileTest : public ::testing::Test {
+// Every reader test runs with 1, 2 and 8 threads: the outcome must not change.
+class ExtractFileTest : public ::testing::TestWithParam<int> {
 protected:
     TempDir dir;
     TXArchive archive;
+
+    void SetUp() override { archive.Threads = GetParam(); }
 
     fs::path Package(const Bytes& bytes) {
         WriteBytes(dir / "p.daz", bytes);
@@ -31,9 +34,11 @@ protected:
     }
 };
 
+INSTANTIATE_TEST_SUITE_P(Threads, ExtractFileTest, ::testing::Values(1, 2, 8));
+
 } // namespace
 
-TEST_F(ExtractFileTest, RoundTripsFilesOfEverySizeAroundChunkBoundaries) {
+TEST_P(ExtractFileTest, RoundTripsFilesOfEverySizeAroundChunkBoundaries) {
     const std::vector<std::pair<std::string, size_t>> files = {
         {"data\\Zelvona.fdb", 1500000},    {"Zelvona.exe", 640000},   {"Zelvona.ini", 1},
         {"ZelvonaEltavolito.exe", 640001}, {"libeay32.dll", 1280000}, {"ssleay32.dll", 0}};
@@ -62,7 +67,7 @@ TEST_F(ExtractFileTest, RoundTripsFilesOfEverySizeAroundChunkBoundaries) {
                                      "ZelvonaEltavolito.exe", "libeay32.dll"}));
 }
 
-TEST_F(ExtractFileTest, MatchesByFileNamePartAndWindows1250CaseAndNamesOutputAfterStoredName) {
+TEST_P(ExtractFileTest, MatchesByFileNamePartAndWindows1250CaseAndNamesOutputAfterStoredName) {
     const std::string accented = "\xFC"
                                  "gyf\xE9l.txt"; // "ügyfél.txt" in Windows-1250
     Package(Signature() + Chunk("Zelvona.exe", "exe") + Chunk("data\\Zelvona.fdb", "db") +
@@ -86,7 +91,7 @@ TEST_F(ExtractFileTest, MatchesByFileNamePartAndWindows1250CaseAndNamesOutputAft
     EXPECT_FALSE(fs::exists(dir / "out" / "zelvona.EXE"));
 }
 
-TEST_F(ExtractFileTest, BlankDestinationMeansThePackagesFolder) {
+TEST_P(ExtractFileTest, BlankDestinationMeansThePackagesFolder) {
     Package(Signature() + Chunk("Zelvona.ini", "[x]"));
     for (const char* blank : {"", "   ", "\t \r\n"}) {
         fs::remove(dir / "Zelvona.ini");
@@ -95,7 +100,7 @@ TEST_F(ExtractFileTest, BlankDestinationMeansThePackagesFolder) {
     }
 }
 
-TEST_F(ExtractFileTest, NameNotInThePackageSucceedsWithoutOutput) {
+TEST_P(ExtractFileTest, NameNotInThePackageSucceedsWithoutOutput) {
     Package(Signature() + Chunk("Zelvona.exe", "exe"));
     ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "Zelvona.ini", dir.path()));
     EXPECT_FALSE(archive.WantedFound());
@@ -105,7 +110,7 @@ TEST_F(ExtractFileTest, NameNotInThePackageSucceedsWithoutOutput) {
         archive.ExtractFile(Package(Signature()), "Zelvona.exe", dir.path())); // bare signature
 }
 
-TEST_F(ExtractFileTest, ForeignOrShortFilesAreNotPackages) {
+TEST_P(ExtractFileTest, ForeignOrShortFilesAreNotPackages) {
     Bytes lowerCase = Signature();
     lowerCase[1] = 'd';
     for (const Bytes& bytes : {Bytes(), Bytes("[DBArchive"), lowerCase + Chunk("a", "a")}) {
@@ -118,7 +123,7 @@ TEST_F(ExtractFileTest, ForeignOrShortFilesAreNotPackages) {
 
 // Every kind of damage fails the whole call: false, "Hibás fájl.", the
 // existing target untouched and no temporary file left, wherever the damage is.
-TEST_F(ExtractFileTest, DamagedPackagesLeaveNothingBehind) {
+TEST_P(ExtractFileTest, DamagedPackagesLeaveNothingBehind) {
     const Bytes good = Chunk("Zelvona.fdb", SampleBytes(600000));
     const Bytes z = ZlibLevel1("payload");
     Bytes badChecksum = z;
@@ -165,7 +170,7 @@ TEST_F(ExtractFileTest, DamagedPackagesLeaveNothingBehind) {
     }
 }
 
-TEST_F(ExtractFileTest, UnwantedChunksAreSkippedWithoutInflating) {
+TEST_P(ExtractFileTest, UnwantedChunksAreSkippedWithoutInflating) {
     const Bytes z = ZlibLevel1("payload");
     Bytes garbage = z;
     garbage[3] ^= 0x55; // not inflatable, but its header is sound
@@ -175,7 +180,7 @@ TEST_F(ExtractFileTest, UnwantedChunksAreSkippedWithoutInflating) {
     EXPECT_EQ(ReadBytes(dir / "Zelvona.ini"), "[x]");
 }
 
-TEST_F(ExtractFileTest, NeighboursWithTheSameFileNamePartReadAsOneFile) {
+TEST_P(ExtractFileTest, NeighboursWithTheSameFileNamePartReadAsOneFile) {
     Package(Signature() + Chunk("a\\x.txt", "first ") + Chunk("b\\x.txt", "second"));
     fs::create_directories(dir / "a");
     ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "x.txt", dir.path()));
@@ -183,7 +188,7 @@ TEST_F(ExtractFileTest, NeighboursWithTheSameFileNamePartReadAsOneFile) {
     EXPECT_FALSE(fs::exists(dir / "b"));
 }
 
-TEST_F(ExtractFileTest, WhenAFileFormsSeveralRunsTheLastOneWins) {
+TEST_P(ExtractFileTest, WhenAFileFormsSeveralRunsTheLastOneWins) {
     Package(Signature() + Chunk("Zelvona.ini", "old") + Chunk("Zelvona.exe", "exe") +
             Chunk("Zelvona.ini", "new") + Chunk("Zelvona.ini", " and more") +
             Chunk("Zelvona.exe", "exe2"));
@@ -192,14 +197,14 @@ TEST_F(ExtractFileTest, WhenAFileFormsSeveralRunsTheLastOneWins) {
     EXPECT_EQ(FilesUnder(dir.path()), (std::set<std::string>{"p.daz", "Zelvona.ini"}));
 }
 
-TEST_F(ExtractFileTest, ExistingOutputIsReplaced) {
+TEST_P(ExtractFileTest, ExistingOutputIsReplaced) {
     Package(Signature() + Chunk("Zelvona.ini", "fresh"));
     WriteBytes(dir / "Zelvona.ini", "stale and longer than the fresh one");
     ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "Zelvona.ini", dir.path()));
     EXPECT_EQ(ReadBytes(dir / "Zelvona.ini"), "fresh");
 }
 
-TEST_F(ExtractFileTest, OutputThatCannotBeCreatedRaisesNamingTheTarget) {
+TEST_P(ExtractFileTest, OutputThatCannotBeCreatedRaisesNamingTheTarget) {
     Package(Signature() + Chunk("data\\Zelvona.fdb", "db"));
     try {
         archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path()); // no "data" folder
@@ -212,14 +217,14 @@ TEST_F(ExtractFileTest, OutputThatCannotBeCreatedRaisesNamingTheTarget) {
     EXPECT_EQ(FilesUnder(dir.path()), std::set<std::string>{"p.daz"});
 }
 
-TEST_F(ExtractFileTest, MissingPackageRaisesAndChangesNothing) {
+TEST_P(ExtractFileTest, MissingPackageRaisesAndChangesNothing) {
     archive.ByteCount = 7;
     EXPECT_THROW(archive.ExtractFile(dir / "none.daz", "a", dir.path()), FileError);
     EXPECT_EQ(archive.ByteCount, 7);
     EXPECT_EQ(archive.LastError, "");
 }
 
-TEST_F(ExtractFileTest, ShortWriteFailsAndLeavesNoOutput) {
+TEST_P(ExtractFileTest, ShortWriteFailsAndLeavesNoOutput) {
     const Bytes data = SampleBytes(1500000);
     Package(Signature() + Chunk("Zelvona.fdb", data.substr(0, 640000)) +
             Chunk("Zelvona.fdb", data.substr(640000, 640000)) +
@@ -242,8 +247,49 @@ TEST_F(ExtractFileTest, ShortWriteFailsAndLeavesNoOutput) {
     EXPECT_EQ(FilesUnder(dir.path()), (std::set<std::string>{"p.daz", "Zelvona.fdb"}));
 }
 
-TEST_F(ExtractFileTest, LastErrorSurvivesALaterSuccess) {
+TEST_P(ExtractFileTest, LastErrorSurvivesALaterSuccess) {
     ASSERT_FALSE(archive.ExtractFile(Package("not a package at all"), "a", dir.path()));
     ASSERT_TRUE(archive.ExtractFile(Package(Signature() + Chunk("a", "x")), "a", dir.path()));
     EXPECT_EQ(archive.LastError, "Hibás fájl.");
+}
+
+TEST_P(ExtractFileTest, FailureInTheMiddleChunkLeavesNothingBehind) {
+    const Bytes data = SampleBytes(5 * ArchiveBufferSize);
+    Bytes package = Signature();
+    std::vector<size_t> dataOffsets;
+    for (int i = 0; i < 5; ++i) {
+        const Bytes chunk =
+            Chunk("Zelvona.fdb", data.substr(i * ArchiveBufferSize, ArchiveBufferSize));
+        dataOffsets.push_back(package.size() + ArchiveHeaderSize);
+        package += chunk;
+    }
+    Bytes damaged = package;
+    damaged[dataOffsets[2] + 100] ^= 0x40;
+    static int64_t failAt;
+    failAt = static_cast<int64_t>(dataOffsets[2]);
+    struct Case {
+        const char* what;
+        const Bytes* bytes;
+        ReadFaultHook fault;
+        const char* error;
+    } cases[] = {
+        {"damaged data", &damaged, nullptr, kArchiveDamagedText},
+        {"read error", &package,
+         [](const fs::path& path, int64_t position) {
+             return path.filename() == "p.daz" && position >= failAt;
+         },
+         kArchiveReadFailedText},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir / "Zelvona.fdb", "the broker's own database");
+        Package(*c.bytes);
+        g_readFaultForTesting = c.fault;
+        const bool ok = archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path());
+        g_readFaultForTesting = nullptr;
+        EXPECT_FALSE(ok) << c.what;
+        EXPECT_EQ(archive.LastError, c.error) << c.what;
+        EXPECT_TRUE(ReadBytes(dir / "Zelvona.fdb") == "the broker's own database") << c.what;
+        EXPECT_EQ(FilesUnder(dir.path()), (std::set<std::string>{"p.daz", "Zelvona.fdb"}))
+            << c.what;
+    }
 }

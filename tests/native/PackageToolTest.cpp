@@ -84,6 +84,20 @@ TEST_F(PackageToolTest, CreateListExtractAndVerifyRoundTrip) {
     EXPECT_TRUE(Contains(verify.out, "sound, 2 file(s) in 4 chunk(s)")) << verify.out;
 }
 
+TEST_F(PackageToolTest, EveryThreadCountBuildsTheSamePackage) {
+    WriteProductFiles(dir.path());
+    std::string reference;
+    for (const char* threads : {"1", "2", "8"}) {
+        fs::remove("Zelvona.daz");
+        ASSERT_EQ(Tool({"--threads", threads, "build"}).status, 0) << threads;
+        const Bytes package = ReadBytes("Zelvona.daz");
+        if (reference.empty())
+            reference = package;
+        EXPECT_TRUE(package == reference) << threads;
+        EXPECT_EQ(Tool({"--threads", threads, "verify", "Zelvona.daz"}).status, 0) << threads;
+    }
+}
+
 TEST_F(PackageToolTest, AddAppendsOrStartsANewPackageUnderAChosenName) {
     WriteBytes("a.txt", "alpha");
     ASSERT_EQ(Tool({"add", "--new", "--as", "docs/első.txt", "p.daz", "a.txt"}).status, 0);
