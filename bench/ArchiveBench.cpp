@@ -7,6 +7,7 @@
 // files, a small ini). Each timing is the best of three runs.
 #include "Archive.h"
 #include "FileAccess.h"
+#include "PackageWalk.h"
 #include "ProductBuild.h"
 
 #include <zlib.h>
@@ -182,7 +183,7 @@ long StatusKb(const char* field) {
 
 // Peak memory above the process's own baseline while adding and extracting a
 // file of `size` bytes, measured in a child so that nothing else counts.
-long PeakAboveBaselineKb(const fs::path& work, size_t size) {
+long PeakAboveBaselineKb(const fs::path& work, size_t size, int threads) {
     int pipefd[2];
     Require(pipe(pipefd) == 0, "pipe");
     const fs::path source = work / "big.bin";
@@ -201,6 +202,7 @@ long PeakAboveBaselineKb(const fs::path& work, size_t size) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const long baseline = StatusKb("VmRSS:");
         TXArchive archive;
+        archive.Threads = threads;
         Require(archive.AddFile(source, work / "big.daz", true, nullptr, "big.bin"),
                 "add big file");
         fs::remove(source);
@@ -240,38 +242,71 @@ std::string Rate(double bytes, double seconds) {
 
 } // namespace
 
+TXArchive WithThreads(int threads) {
+    TXArchive archive;
+    archive.Threads = threads;
+    return archive;
+}
+
+// Seconds for a shell command (a peer program), best of several runs.
+double CommandSeconds(const std::string& command, int runs = 3) {
+    double best = 1e99;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(
+            best, Seconds([&] { Require(std::system(command.c_str()) == 0, command.c_str()); }));
+    return best;
+}
+
+bool Have(const char* program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 int main(int argc, char** argv) {
     const fs::path base = argc > 1                 ? fs::path(argv[1])
                           : fs::exists("/dev/shm") ? fs::path("/dev/shm")
                                                    : fs::temp_directory_path();
     const fs::path work = base / ("zelvona-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
+    const int cores = ResolveThreads(0);
 
     // The corpus, in the build's order and under its names.
     const size_t sizes[] = {150'000'000, 28'000'000, 2'000, 4'000'000, 12'000'000, 6'000'000};
     std::vector<Bytes> files;
     size_t total = 0;
+    std::string fileList;
     for (size_t i = 0; i < kProductFiles.size(); ++i) {
         files.push_back(i == 0 ? DatabaseLike(sizes[i], 7) : ProgramLike(sizes[i], 11 + i));
-        WriteFile(work / "src" / PathFromStoredName(kProductFiles[i]), files.back());
+        const fs::path path = work / "src" / PathFromStoredName(kProductFiles[i]);
+        WriteFile(path, files.back());
+        fileList += " '" + path.string() + "'";
         total += sizes[i];
     }
-    std::printf("corpus: %.1f MB in %zu files, work folder %s\n", total / 1e6, files.size(),
-                work.string().c_str());
-
-    // Writer: the product build against zlib deflating the same pieces in memory.
-    const auto [rawDeflate, build] =
-        BestOfPair([&] { RawDeflate(files); },
-                   [&] {
-                       fs::remove(work / "src" / "Zelvona.daz");
-                       TXArchive archive;
-                       Require(BuildProductPackage(archive, work / "src"), "build");
-                   });
+    std::printf("corpus: %.1f MB in %zu files, work folder %s, %d cores\n", total / 1e6,
+                files.size(), work.string().c_str(), cores);
     const fs::path package = work / "src" / "Zelvona.daz";
-    const auto packageSize = fs::file_size(package);
-    std::printf("package: %.1f MB (%.2f of the corpus)\n", packageSize / 1e6,
-                double(packageSize) / total);
+    auto buildWith = [&](int threads) {
+        return [&, threads] {
+            fs::remove(package);
+            TXArchive archive = WithThreads(threads);
+            Require(BuildProductPackage(archive, work / "src"), "build");
+        };
+    };
+    auto extractSixWith = [&](int threads) {
+        return [&, threads] {
+            TXArchive archive = WithThreads(threads);
+            for (const auto name : kProductFiles)
+                Require(archive.ExtractFile(package, PathFromStoredName(name), work / "out") &&
+                            archive.WantedFound(),
+                        "extract six");
+        };
+    };
+    fs::create_directories(work / "out" / "data");
 
+    std::printf("\n-- one thread against plain zlib --\n");
+    const auto [rawDeflate, build1] = BestOfPair([&] { RawDeflate(files); }, buildWith(1));
+    const Bytes reference = ReadFile(package);
+    std::printf("package: %.1f MB (%.2f of the corpus)\n", reference.size() / 1e6,
+                double(reference.size()) / total);
     const std::vector<RawChunk> chunks = ReadChunks(package);
     std::vector<const RawChunk*> all, database;
     for (const RawChunk& c : chunks) {
@@ -279,42 +314,87 @@ int main(int argc, char** argv) {
         if (c.name == "data\\Zelvona.fdb")
             database.push_back(&c);
     }
-    const fs::path out = work / "out";
-    fs::create_directories(out / "data");
-    const auto [rawInflateDb, extractDb] = BestOfPair(
-        [&] { RawInflate(database); },
-        [&] {
-            TXArchive archive;
-            Require(archive.ExtractFile(package, "data\\Zelvona.fdb", out) && archive.WantedFound(),
-                    "extract");
-        });
-    const auto [rawInflateAll, extractAll] =
-        BestOfPair([&] { RawInflate(all); },
+    const auto [rawInflateDb, extractDb] =
+        BestOfPair([&] { RawInflate(database); },
                    [&] {
-                       TXArchive archive;
-                       for (const auto name : kProductFiles)
-                           Require(archive.ExtractFile(package, PathFromStoredName(name), out) &&
-                                       archive.WantedFound(),
-                                   "extract six");
+                       TXArchive archive = WithThreads(1);
+                       Require(archive.ExtractFile(package, "data\\Zelvona.fdb", work / "out") &&
+                                   archive.WantedFound(),
+                               "extract");
                    });
-    for (size_t i = 0; i < files.size(); ++i)
-        Require(ReadFile(out / PathFromStoredName(kProductFiles[i])) == files[i],
-                "extracted bytes");
-
-    Report("AddFile (six-file build) / raw level-1 deflate", rawDeflate / build, 0.95,
-           Rate(total, build) + " vs " + Rate(total, rawDeflate));
+    const auto [rawInflateAll, extract1] = BestOfPair([&] { RawInflate(all); }, extractSixWith(1));
+    Report("AddFile (six-file build) / raw level-1 deflate", rawDeflate / build1, 0.95,
+           Rate(total, build1) + " vs " + Rate(total, rawDeflate));
     Report("ExtractFile of the database / raw inflate of it", rawInflateDb / extractDb, 0.95,
            Rate(sizes[0], extractDb) + " vs " + Rate(sizes[0], rawInflateDb));
-    Report("six ExtractFile calls / one inflate pass", rawInflateAll / extractAll, 0.90,
-           Rate(total, extractAll) + " vs " + Rate(total, rawInflateAll));
+    Report("six ExtractFile calls / one inflate pass", rawInflateAll / extract1, 0.90,
+           Rate(total, extract1) + " vs " + Rate(total, rawInflateAll));
 
-    const long small = PeakAboveBaselineKb(work, 1 << 20);
-    const long big = PeakAboveBaselineKb(work, size_t(1) << 30);
-    const bool memoryMet = big < 4096 && big - small < 512;
-    failures += !memoryMet;
-    std::printf("%-52s %6ld KB (1 MiB file: %ld KB; target < 4096 KB, independent of size) %s\n",
-                "peak memory above baseline, 1 GiB file", big, small, memoryMet ? "met" : "MISSED");
+    std::printf("\n-- two threads --\n");
+    const auto [build1Again, build2] = BestOfPair(buildWith(1), buildWith(2));
+    Require(ReadFile(package) == reference, "2-thread package differs");
+    const auto [extract1Again, extract2] = BestOfPair(extractSixWith(1), extractSixWith(2));
+    for (size_t i = 0; i < files.size(); ++i)
+        Require(ReadFile(work / "out" / PathFromStoredName(kProductFiles[i])) == files[i],
+                "extracted bytes");
+    Report("writer, 2 threads / 1 thread", build1Again / build2, 1.7,
+           Rate(total, build2) + " vs " + Rate(total, build1Again));
+    Report("six extractions, 2 threads / 1 thread", extract1Again / extract2, 1.6,
+           Rate(total, extract2) + " vs " + Rate(total, extract1Again));
+    for (const int threads : {3, 8}) {
+        buildWith(threads)();
+        const bool same = ReadFile(package) == reference;
+        failures += !same;
+        std::printf(
+            "package written with %d threads is byte-identical to the 1-thread package: %s\n",
+            threads, same ? "yes" : "NO");
+    }
+    std::printf("package written with 2 threads is byte-identical to the 1-thread package: yes\n");
+
+    if (Have("pigz")) {
+        const std::string gz = (work / "gz").string();
+        fs::create_directories(gz);
+        const double pigzWrite =
+            CommandSeconds("for f in" + fileList + "; do pigz -1 -p 2 -c \"$f\" > '" + gz +
+                           "'/\"$(basename \"$f\")\".gz; done");
+        buildWith(2)(); // the same machine state for both sides
+        const double ours = std::min(build2, Seconds(buildWith(2)));
+        Report("writer, 2 threads / pigz -1 -p 2", pigzWrite / ours, 1.0,
+               Rate(total, ours) + " vs " + Rate(total, pigzWrite));
+        const std::string unpack = (work / "unpacked").string();
+        fs::create_directories(unpack);
+        const double pigzRead =
+            CommandSeconds("for f in '" + gz + "'/*.gz; do pigz -d -c \"$f\" > '" + unpack +
+                           "'/\"$(basename \"$f\" .gz)\"; done");
+        Report("six extractions, 2 threads / pigz -d", pigzRead / extract2, 1.0,
+               Rate(total, extract2) + " vs " + Rate(total, pigzRead));
+        if (Have("igzip")) {
+            const double igzipRead =
+                CommandSeconds("for f in '" + gz + "'/*.gz; do igzip -d -c \"$f\" > '" + unpack +
+                               "'/\"$(basename \"$f\" .gz)\"; done");
+            std::printf("%-52s %6.3f  (reported; aim 1.0)  %s vs %s\n",
+                        "six extractions, 2 threads / igzip -d", igzipRead / extract2,
+                        Rate(total, extract2).c_str(), Rate(total, igzipRead).c_str());
+        } else {
+            std::printf("igzip not installed (Debian package isal): no comparison\n");
+        }
+    } else {
+        std::printf("pigz not installed: no comparison with it\n");
+    }
+
+    std::printf("\n-- peak memory above the process's baseline --\n");
+    for (const int threads : {1, 2}) {
+        const long small = PeakAboveBaselineKb(work, 1 << 20, threads);
+        const long big = PeakAboveBaselineKb(work, size_t(1) << 30, threads);
+        const long limit = threads == 1 ? 4096 : static_cast<long>((threads + 2) * 1.3 * 1024);
+        const bool met = big < limit && big - small < 512;
+        failures += !met;
+        std::printf("%d thread(s), 1 GiB file: %6ld KB (1 MiB file: %ld KB; target < %ld KB, "
+                    "independent of size) %s\n",
+                    threads, big, small, limit, met ? "met" : "MISSED");
+    }
 
     fs::remove_all(work);
+    std::printf("\n%s\n", failures == 0 ? "all targets met" : "some targets missed");
     return failures == 0 ? 0 : 1;
 }
