@@ -78,50 +78,73 @@ std::vector<TDriveComboBox::Entry> TDriveComboBox::ListDrives() {
 }
 
 void TDriveComboBox::Create(HWND parent, int id, int left, int top, int width, int height, HFONT font) {
+    SHFILEINFOW info{};
+    images_ = reinterpret_cast<void*>(SHGetFileInfoW(L"C:\\", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                                                     SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
+    iconSize_ = GetSystemMetrics(SM_CXSMICON);
+    entries_ = ListDrives();
+
     // The height given is the closed box's; the list drops below it.
-    handle_ = CreateWindowExW(0, WC_COMBOBOXEXW, nullptr,
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | WS_VSCROLL | CBS_DROPDOWNLIST,
+    handle_ = CreateWindowExW(0, L"COMBOBOX", nullptr,
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | WS_VSCROLL | CBS_DROPDOWNLIST |
+                                  CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
                               left, top, width, height * 10, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    for (const Entry& entry : entries_)
+        SendMessageW(handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
 
-    SHFILEINFOW info{};
-    const auto images = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoW(L"C:\\", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
-                       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
-    SendMessageW(handle_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
-
-    letters_.clear();
-    for (const Entry& entry : ListDrives()) {
-        COMBOBOXEXITEMW item{};
-        item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE;
-        item.iItem = -1;
-        item.pszText = const_cast<wchar_t*>(entry.text.c_str());
-        item.iImage = entry.icon;
-        item.iSelectedImage = entry.icon;
-        SendMessageW(handle_, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        letters_.push_back(entry.letter);
+    // Make the closed box exactly as high as designed: its frame adds a fixed
+    // amount to the selection field's height. The field height read back is
+    // not always the one set (Wine adds its border), so steer by the result.
+    const auto closedHeight = [this] {
+        RECT rc{};
+        GetWindowRect(handle_, &rc);
+        return static_cast<int>(rc.bottom - rc.top);
+    };
+    LRESULT field = SendMessageW(handle_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    for (int attempt = 0; attempt < 4 && field > 0 && closedHeight() != height; ++attempt) {
+        field -= closedHeight() - height;
+        if (field <= 0)
+            break;
+        SendMessageW(handle_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
     }
+}
 
-    // Make the closed box exactly as high as designed: the selection field
-    // follows from the item height, the frame adds a fixed amount.
-    RECT rc{};
-    GetWindowRect(handle_, &rc);
-    HWND combo = reinterpret_cast<HWND>(SendMessageW(handle_, CBEM_GETCOMBOCONTROL, 0, 0));
-    RECT inner{};
-    GetWindowRect(combo, &inner);
-    const int closed = inner.bottom - inner.top;
-    if (closed != height) {
-        const LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-        if (field > 0)
-            SendMessageW(handle_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + (height - closed));
+void TDriveComboBox::MeasureItem(MEASUREITEMSTRUCT& item) const {
+    item.itemHeight = static_cast<UINT>(iconSize_);
+}
+
+void TDriveComboBox::DrawItem(const DRAWITEMSTRUCT& item) const {
+    HDC dc = item.hDC;
+    const bool selected = item.itemState & ODS_SELECTED;
+    const bool disabled = item.itemState & ODS_DISABLED;
+    FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (item.itemID == static_cast<UINT>(-1) || item.itemID >= entries_.size())
+        return;
+    const Entry& entry = entries_[item.itemID];
+    const int height = item.rcItem.bottom - item.rcItem.top;
+    int x = item.rcItem.left + 2;
+    if (images_) {
+        ImageList_Draw(static_cast<HIMAGELIST>(images_), entry.icon, dc, x,
+                       item.rcItem.top + (height - iconSize_) / 2, ILD_TRANSPARENT);
+        x += iconSize_ + 4;
     }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(disabled   ? COLOR_GRAYTEXT
+                                 : selected ? COLOR_HIGHLIGHTTEXT
+                                            : COLOR_WINDOWTEXT));
+    RECT text = item.rcItem;
+    text.left = x;
+    DrawTextW(dc, entry.text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT))
+        DrawFocusRect(dc, &item.rcItem);
 }
 
 bool TDriveComboBox::SelectDrive(wchar_t letter) {
     letter = static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(letter))));
-    for (size_t i = 0; i < letters_.size(); ++i) {
-        if (letters_[i] == letter) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].letter == letter) {
             SendMessageW(handle_, CB_SETCURSEL, i, 0);
             return true;
         }
@@ -131,24 +154,15 @@ bool TDriveComboBox::SelectDrive(wchar_t letter) {
 
 wchar_t TDriveComboBox::Drive() const {
     const LRESULT index = SendMessageW(handle_, CB_GETCURSEL, 0, 0);
-    if (index < 0 || static_cast<size_t>(index) >= letters_.size())
+    if (index < 0 || static_cast<size_t>(index) >= entries_.size())
         return 0;
-    return letters_[index];
+    return entries_[index].letter;
 }
 
 std::vector<std::wstring> TDriveComboBox::Items() const {
     std::vector<std::wstring> items;
-    const LRESULT count = SendMessageW(handle_, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        wchar_t text[MAX_PATH + 8] = {};
-        COMBOBOXEXITEMW item{};
-        item.mask = CBEIF_TEXT;
-        item.iItem = i;
-        item.pszText = text;
-        item.cchTextMax = static_cast<int>(std::size(text));
-        SendMessageW(handle_, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        items.push_back(text);
-    }
+    for (const Entry& entry : entries_)
+        items.push_back(entry.text);
     return items;
 }
 

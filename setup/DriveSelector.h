@@ -12,8 +12,11 @@ namespace zelvona {
 
 class TDriveComboBox {
 public:
-    // Makes the control (a ComboBoxEx) and fills it.
+    // Makes the control (an owner-drawn drop-down list) and fills it.
     void Create(HWND parent, int id, int left, int top, int width, int height, HFONT font);
+    // WM_MEASUREITEM and WM_DRAWITEM of the control, which its parent receives.
+    void MeasureItem(MEASUREITEMSTRUCT& item) const;
+    void DrawItem(const DRAWITEMSTRUCT& item) const;
     HWND Handle() const { return handle_; }
 
     // Selects the drive; false when the computer has no such drive.
@@ -32,7 +35,9 @@ private:
     static std::vector<Entry> ListDrives();
 
     HWND handle_ = nullptr;
-    std::vector<wchar_t> letters_;
+    std::vector<Entry> entries_;
+    void* images_ = nullptr; // the system's small icon list
+    int iconSize_ = 16;
 };
 
 } // namespace zelvona

@@ -146,6 +146,8 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_NOTIFY:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
         return SendMessageW(GetParent(hwnd), message, wParam, lParam);
     default:
         return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -316,6 +318,8 @@ void TfrmTelepitoMain::Create() {
                               width, height, nullptr, nullptr, instance, this);
     if (!handle_)
         throw std::runtime_error("Az ablak nem hozható létre");
+    SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
+    SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
     if (std::getenv("ZELVONA_UI_TEST_REPORT"))
         testReportMessage_ = RegisterWindowMessageW(L"ZelvonaWriteTestReport");
     CreateControls();
@@ -411,7 +415,8 @@ void TfrmTelepitoMain::CreateControls() {
         }
         if (!hwnd)
             throw std::runtime_error(std::string("A vezérlő nem hozható létre: ") + d.name);
-        if (font)
+        // The drive selector has its font already; a second one would undo its height.
+        if (font && d.kind != TKind::Drives)
             SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (d.field)
             this->*d.field = hwnd;
@@ -681,6 +686,12 @@ LRESULT TfrmTelepitoMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
         if (lParam)
             OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
         return 0;
+    case WM_MEASUREITEM:
+        DriveComboBox.MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_DRAWITEM:
+        DriveComboBox.DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         HDC dc = reinterpret_cast<HDC>(wParam);
@@ -747,8 +758,19 @@ void TfrmTelepitoMain::WriteTestReport() const {
             focusName = c.name;
         LOGFONTW lf{};
         HFONT font = reinterpret_cast<HFONT>(SendMessageW(c.handle, WM_GETFONT, 0, 0));
-        if (font)
+        if (font) {
             GetObjectW(font, sizeof lf, &lf);
+        } else if (c.handle == redLicenc) {
+            // The rich text box keeps its font as the default character format.
+            CHARFORMAT2W format{};
+            format.cbSize = sizeof format;
+            SendMessageW(redLicenc, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+            lstrcpynW(lf.lfFaceName, format.szFaceName, LF_FACESIZE);
+            lf.lfHeight = -MulDiv(format.yHeight, dpi_, 1440);
+            lf.lfWeight = format.dwEffects & CFE_BOLD ? FW_BOLD : FW_NORMAL;
+            lf.lfItalic = (format.dwEffects & CFE_ITALIC) != 0;
+            font = c.font;
+        }
         const int length = GetWindowTextLengthW(c.handle);
         std::wstring text(length + 1, L'\0');
         GetWindowTextW(c.handle, text.data(), length + 1);
@@ -764,6 +786,7 @@ void TfrmTelepitoMain::WriteTestReport() const {
     const wchar_t selected[] = {DriveComboBox.Drive(), 0};
     std::fprintf(out, "selected\t%s\n", Utf8FromWide(selected).c_str());
     std::fprintf(out, "firebird\t%d\n", FFirebirdPresent ? 1 : 0);
+    std::fprintf(out, "icon\t%d\n", SendMessageW(handle_, WM_GETICON, ICON_BIG, 0) ? 1 : 0);
     std::fclose(out);
 }
 

@@ -1,0 +1,540 @@
+// The setup program's window, driven from outside: its design at 96 DPI, the
+// page handlers, the database-server question, the keyboard rules and the
+// build mode.
+#include "UiDriver.h"
+
+#include "Archive.h"
+#include "Cp1250.h"
+#include "ProductInfo.h"
+#include "StartupRules.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <fstream>
+
+#include <tuple>
+
+using namespace zelvona;
+using namespace zelvona::e2e;
+
+namespace {
+
+// The design as the window must show it, each parent's controls from the
+// bottom of the stacking order to the top.
+struct ExpectedControl {
+    const char* name;
+    const char* parent;
+    int left, top, width, height;
+    bool autoSize;     // the size follows the text: checked loosely (the font may be a stand-in)
+    const char* text;  // null: not checked here
+    int fontPx;        // 0: no font
+    bool bold, italic;
+    bool visible, enabled;
+    int checked; // -1: not a check box
+};
+
+const ExpectedControl kExpected[] = {
+    {"bvlBottom", "frmTelepitoMain", 5, 336, 640, 5, false, nullptr, 0, false, false, true, true, -1},
+    {"lblCopyright", "frmTelepitoMain", 495, 344, 145, 13, true, ZELVONA_COPYRIGHT_NOTICE, 11, false, false, true,
+     false, -1},
+    {"imgLogo", "frmTelepitoMain", 0, 0, 250, 335, false, nullptr, 0, false, false, true, true, -1},
+    {"lblOSVer", "frmTelepitoMain", 10, 344, 350, 13, false, nullptr, 11, false, false, true, false, -1},
+    {"bvlVertical", "frmTelepitoMain", 248, 0, 2, 336, false, nullptr, 0, false, false, true, true, -1},
+    {"pnlLicenc", "frmTelepitoMain", 250, 0, 400, 335, false, nullptr, 0, false, false, false, true, -1},
+    {"pnlMain", "frmTelepitoMain", 250, 0, 400, 335, false, nullptr, 0, false, false, true, true, -1},
+
+    {"lblUdvozles", "pnlMain", 20, 20, 204, 23, true, "ZELVONA TELEPÍTŐ", 19, true, false, true, true, -1},
+    {"lblDescription", "pnlMain", 20, 45, 261, 14, true, "biztosításközvetítői nyilvántartó rendszer", 12, false,
+     false, true, true, -1},
+    {"lblDrive", "pnlMain", 20, 85, 189, 14, true, "Válassza ki a telepítés helyét:", 12, false, false, true, true,
+     -1},
+    {"DriveComboBox", "pnlMain", 20, 110, 190, 22, false, nullptr, 13, false, false, true, true, -1},
+    {"chbProgramTelepitese", "pnlMain", 20, 150, 300, 17, false, "program telepítése", 13, false, false, true, true,
+     1},
+    {"chbAdatbaziskezeloTelepitese", "pnlMain", 20, 180, 300, 17, false, "adatbáziskezelő telepítése (Firebird 2.1)",
+     13, false, false, true, true, 1},
+    {"lblHelp", "pnlMain", 20, 220, 350, 56, false,
+     "Amennyiben több gépen szeretné használni a programot, kattinson a Segítség gombra, hogy elolvashassa ennek "
+     "módját!",
+     13, false, true, false, true, -1},
+    {"btnSegitseg", "pnlMain", 10, 290, 100, 30, false, "&Segítség", 13, false, false, false, true, -1},
+    {"btnTovabb", "pnlMain", 150, 290, 100, 30, false, "&Tovább »", 13, true, false, true, true, -1},
+    {"btnMegsem1", "pnlMain", 290, 290, 100, 30, false, "&Mégsem", 13, false, false, true, true, -1},
+
+    {"lblInfo", "pnlLicenc", 10, 10, 366, 13, false, "A telepítés az alábbi szerződés elfogadását vonja maga után:",
+     11, false, false, true, true, -1},
+    {"lblTelepitesFolyamatban", "pnlLicenc", 10, 10, 325, 23, true, "A TELEPÍTÉS FOLYAMATBAN...", 19, true, false,
+     false, true, -1},
+    {"btnTelepit", "pnlLicenc", 150, 290, 100, 30, false, "&Telepítés", 13, true, false, true, true, -1},
+    {"btnMegsem2", "pnlLicenc", 290, 290, 100, 30, false, "&Mégsem", 13, false, false, true, true, -1},
+    {"btnVissza", "pnlLicenc", 10, 290, 100, 30, false, "« &Vissza", 13, false, false, true, true, -1},
+    {"redLicenc", "pnlLicenc", 10, 30, 380, 250, false, nullptr, 13, false, false, true, true, -1},
+    {"ProgressBar", "pnlLicenc", 10, 80, 380, 17, false, nullptr, 0, false, false, false, true, -1},
+};
+
+const std::wstring kQuestion =
+    L"Az adatbázis kezelő (Firebird 2.1) valószínűleg már telepítve van, ezért az újbóli telepítése jó eséllyel "
+    L"nem fog sikerülni.\r\rEttől függetlenül telepíteni szeretné a Firebird adatbázis kezelőt?";
+
+bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+LONG_PTR Style(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
+
+// A fake Firebird 2.1 server where the 32-bit program looks for it, removed at scope end.
+class FakeFirebird {
+public:
+    FakeFirebird() {
+        wchar_t folder[MAX_PATH] = {};
+        // The 32-bit Program Files folder: what the shipped program (and the twin) asks for.
+        SHGetFolderPathW(nullptr, sizeof(void*) == 8 ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES, nullptr, 0,
+                         folder);
+        root_ = fs::path(folder) / L"Firebird";
+        fs::create_directories(root_ / L"Firebird_2_1" / L"bin");
+        std::ofstream(root_ / L"Firebird_2_1" / L"bin" / L"fbserver.exe") << "MZ";
+    }
+    ~FakeFirebird() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+private:
+    fs::path root_;
+};
+
+class WizardWindow : public testing::Test {
+protected:
+    void Start(const std::vector<std::wstring>& arguments = {}) {
+        process_ = std::make_unique<SetupProcess>(arguments, work_.path());
+        main_ = process_->WaitForMainWindow();
+        ASSERT_NE(main_, nullptr) << "the wizard window did not appear";
+        report_ = process_->Report();
+    }
+    HWND Control(const std::string& name) const { return report_[name].handle; }
+    bool OnFirstPage() const { return IsWindowVisible(Control("pnlMain")) && !IsWindowVisible(Control("pnlLicenc")); }
+    bool OnAgreementPage() const {
+        return IsWindowVisible(Control("pnlLicenc")) && !IsWindowVisible(Control("pnlMain"));
+    }
+    std::string Focus() const { return process_->Report().focus; }
+
+    TempFolder work_{L"zelvona-wizard"};
+    std::unique_ptr<SetupProcess> process_;
+    HWND main_ = nullptr;
+    WindowReport report_;
+};
+
+} // namespace
+
+TEST_F(WizardWindow, ShowsTheDesignAt96Dpi) {
+    Start();
+    ASSERT_EQ(report_.dpi, 96) << "the design's pixels hold at 96 DPI only";
+
+    RECT client{};
+    GetClientRect(main_, &client);
+    EXPECT_EQ(client.right, 652);
+    EXPECT_EQ(client.bottom, 366);
+    EXPECT_EQ(WindowText(main_), L"ZELVONA - Biztosításközvetítői Nyilvántartó Rendszer - TELEPÍTŐ");
+    const LONG_PTR style = Style(main_), exStyle = GetWindowLongPtrW(main_, GWL_EXSTYLE);
+    EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(exStyle & WS_EX_LAYERED);
+    EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    RECT frame{};
+    GetWindowRect(main_, &frame);
+    EXPECT_NEAR((frame.left + frame.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+    EXPECT_NEAR((frame.top + frame.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+    EXPECT_TRUE(report_.hasIcon);
+
+    std::map<std::string, std::vector<std::string>> stacking; // bottom to top
+    for (const ExpectedControl& e : kExpected) {
+        SCOPED_TRACE(e.name);
+        const ControlInfo& c = report_[e.name];
+        const HWND parent = std::string(e.parent) == "frmTelepitoMain" ? main_ : Control(e.parent);
+        EXPECT_EQ(GetParent(c.handle), parent);
+        stacking[e.parent].push_back(e.name);
+
+        const Placement p = PlacementOf(c.handle);
+        EXPECT_EQ(p.left, e.left);
+        EXPECT_EQ(p.top, e.top);
+        if (e.autoSize) {
+            EXPECT_NEAR(p.height, e.height, 3);
+            EXPECT_NEAR(p.width, e.width, e.width / 4);
+        } else {
+            EXPECT_EQ(p.width, e.width);
+            EXPECT_EQ(p.height, e.height);
+        }
+        if (e.text) {
+            EXPECT_EQ(c.text, e.text);
+        }
+        if (e.fontPx) {
+            EXPECT_EQ(c.fontFace, "Verdana");
+            EXPECT_EQ(c.fontHeight, -e.fontPx);
+            EXPECT_EQ(c.fontWeight, e.bold ? FW_BOLD : FW_NORMAL);
+            EXPECT_EQ(c.italic, e.italic);
+        }
+        EXPECT_EQ((Style(c.handle) & WS_VISIBLE) != 0, e.visible);
+        EXPECT_EQ(IsWindowEnabled(c.handle) != 0, e.enabled);
+        if (e.checked >= 0) {
+            EXPECT_EQ(Checked(c.handle), e.checked == 1);
+        }
+    }
+
+    for (const auto& [parent, bottomToTop] : stacking) {
+        const HWND parentHandle = parent == "frmTelepitoMain" ? main_ : Control(parent);
+        std::vector<std::string> shown;
+        for (HWND child : ChildrenTopToBottom(parentHandle))
+            shown.push_back(report_.NameOf(child));
+        EXPECT_EQ(shown, std::vector<std::string>(bottomToTop.rbegin(), bottomToTop.rend())) << parent;
+    }
+
+    // Start-up: first page, OS label, drive C, the agreement loaded.
+    EXPECT_TRUE(OnFirstPage());
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    GetVersionExA(&version);
+#pragma GCC diagnostic pop
+    EXPECT_EQ(report_["lblOSVer"].text,
+              OsLabel({version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion}, version.szCSDVersion));
+    EXPECT_EQ(report_.selectedDrive, "C");
+    ASSERT_FALSE(report_.drives.empty());
+    EXPECT_EQ(report_.drives.front().substr(0, 2), "C:");
+    const std::string& agreement = report_["redLicenc"].text;
+    EXPECT_EQ(agreement.rfind("SZOFTVER FELHASZNÁLÁSI SZERZŐDÉS", 0), 0u);
+    EXPECT_NE(agreement.find(ZELVONA_WEB_SITE), std::string::npos);
+    EXPECT_TRUE(Style(Control("redLicenc")) & ES_READONLY);
+    EXPECT_TRUE(Style(Control("redLicenc")) & WS_VSCROLL);
+    EXPECT_EQ(report_.focus, "btnTovabb");
+}
+
+TEST_F(WizardWindow, NextAndBackKeepTheChoices) {
+    Start();
+    Click(Control("chbProgramTelepitese"));
+    ASSERT_FALSE(Checked(Control("chbProgramTelepitese")));
+    const LRESULT drives = SendMessageW(Control("DriveComboBox"), CB_GETCOUNT, 0, 0);
+    ASSERT_GE(drives, 1);
+    SendMessageW(Control("DriveComboBox"), CB_SETCURSEL, drives - 1, 0);
+    const std::string chosen = process_->Report().selectedDrive;
+
+    Click(Control("btnTovabb"));
+    ASSERT_TRUE(OnAgreementPage());
+    Click(Control("btnVissza"));
+    ASSERT_TRUE(OnFirstPage());
+    EXPECT_FALSE(Checked(Control("chbProgramTelepitese")));
+    EXPECT_TRUE(Checked(Control("chbAdatbaziskezeloTelepitese")));
+    EXPECT_EQ(process_->Report().selectedDrive, chosen);
+    Click(Control("btnTovabb"));
+    EXPECT_TRUE(OnAgreementPage());
+}
+
+TEST_F(WizardWindow, NextNeedsAComponent) {
+    Start();
+    const HWND next = Control("btnTovabb");
+    Click(Control("chbProgramTelepitese"));
+    EXPECT_TRUE(IsWindowEnabled(next));
+    Click(Control("chbAdatbaziskezeloTelepitese"));
+    EXPECT_FALSE(IsWindowEnabled(next));
+    EXPECT_EQ(process_->FindOtherWindow(), nullptr) << "unchecking asks nothing";
+    // Neither the button nor its access key leads to the agreement page now.
+    SendKey(main_, 'T', false, true);
+    EXPECT_TRUE(OnFirstPage());
+    Click(Control("chbAdatbaziskezeloTelepitese"));
+    EXPECT_TRUE(IsWindowEnabled(next));
+    EXPECT_EQ(process_->FindOtherWindow(), nullptr) << "no server found, so checking asks nothing";
+    Click(Control("chbAdatbaziskezeloTelepitese"));
+    Click(Control("chbProgramTelepitese"));
+    EXPECT_TRUE(IsWindowEnabled(next));
+}
+
+TEST_F(WizardWindow, InstalledServerStartsUncheckedAndCheckingAsks) {
+    FakeFirebird server;
+    Start();
+    ASSERT_TRUE(report_.firebirdPresent);
+    const HWND box = Control("chbAdatbaziskezeloTelepitese");
+    EXPECT_FALSE(Checked(box));
+    EXPECT_TRUE(IsWindowEnabled(Control("btnTovabb")));
+    EXPECT_EQ(process_->FindOtherWindow(), nullptr) << "start-up asks nothing";
+
+    enum class Answer { Yes, No, Escape, CloseBox };
+    for (Answer answer : {Answer::Yes, Answer::No, Answer::Escape, Answer::CloseBox}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        if (Checked(box))
+            Click(box); // unchecking never asks
+        ASSERT_FALSE(Checked(box));
+        ASSERT_EQ(process_->FindOtherWindow(), nullptr);
+        Click(box);
+        const HWND dialog = process_->WaitForDialog(L"Megerősítés");
+        ASSERT_NE(dialog, nullptr) << "no confirmation question";
+        EXPECT_NE(ChildWithText(dialog, kQuestion), nullptr) << "the question's text";
+        const HWND yes = ChildWithText(dialog, L"&Igen");
+        const HWND no = ChildWithText(dialog, L"&Nem");
+        ASSERT_NE(yes, nullptr);
+        ASSERT_NE(no, nullptr);
+        EXPECT_TRUE(Style(yes) & BS_DEFPUSHBUTTON) << "Yes is the default without OK";
+        RECT rc{};
+        GetWindowRect(dialog, &rc);
+        EXPECT_NEAR((rc.left + rc.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+        EXPECT_NEAR((rc.top + rc.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+        switch (answer) {
+        case Answer::Yes:
+            Click(yes);
+            break;
+        case Answer::No:
+            Click(no);
+            break;
+        case Answer::Escape:
+            SendKey(dialog, VK_ESCAPE);
+            break;
+        case Answer::CloseBox:
+            PressCloseBox(dialog);
+            break;
+        }
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5s)) << "the question stayed open";
+        Sleep(300);
+        // Unchecking after a no raises the click again, which must not ask a second time.
+        EXPECT_EQ(process_->FindOtherWindow(), nullptr);
+        EXPECT_EQ(Checked(box), answer == Answer::Yes);
+        EXPECT_TRUE(IsWindowEnabled(Control("btnTovabb")));
+    }
+}
+
+TEST_F(WizardWindow, KeyboardFollowsTheTabOrderAndThePageAccessKeys) {
+    Start();
+    EXPECT_EQ(report_.focus, "btnTovabb");
+    // Hidden Help is passed over.
+    for (const char* expected :
+         {"btnMegsem1", "DriveComboBox", "chbProgramTelepitese", "chbAdatbaziskezeloTelepitese", "btnTovabb"}) {
+        SendKey(main_, VK_TAB);
+        EXPECT_EQ(Focus(), expected);
+    }
+    SendKey(main_, VK_TAB, true);
+    EXPECT_EQ(Focus(), "chbAdatbaziskezeloTelepitese");
+    SendKey(main_, VK_TAB, true);
+    EXPECT_EQ(Focus(), "chbProgramTelepitese");
+
+    // Escape does nothing; Enter on a check box does not press any button.
+    SendKey(main_, VK_ESCAPE);
+    SendKey(main_, VK_RETURN);
+    EXPECT_TRUE(OnFirstPage());
+    EXPECT_TRUE(process_->Running());
+
+    SendKey(main_, 'T', false, true);
+    ASSERT_TRUE(OnAgreementPage()) << "Alt+T is Next on the first page";
+    for (const char* expected : {"btnTelepit", "btnMegsem2", "btnVissza", "redLicenc", "btnTelepit"}) {
+        SendKey(main_, VK_TAB);
+        EXPECT_EQ(Focus(), expected);
+    }
+    SendKey(main_, VK_ESCAPE);
+    EXPECT_TRUE(OnAgreementPage());
+    SendKey(main_, 'V', false, true);
+    ASSERT_TRUE(OnFirstPage()) << "Alt+V is Back";
+    SendKey(main_, 'T', false, true);
+    ASSERT_TRUE(OnAgreementPage());
+    SendKey(main_, 'T', false, true);
+    EXPECT_TRUE(OnAgreementPage()) << "Alt+T is Install on the agreement page, not Next";
+    for (const char* name : {"btnTelepit", "btnMegsem2", "btnVissza"})
+        EXPECT_FALSE(IsWindowEnabled(Control(name))) << name;
+    EXPECT_TRUE(process_->Running());
+}
+
+TEST_F(WizardWindow, EnterPressesOnlyTheFocusedButton) {
+    Start();
+    SendKey(main_, VK_TAB); // to Cancel
+    ASSERT_EQ(Focus(), "btnMegsem1");
+    SendKey(main_, VK_RETURN);
+    const auto code = process_->WaitForExit(10s);
+    ASSERT_TRUE(code.has_value()) << "Enter on Cancel did not close the window";
+    EXPECT_EQ(*code, 0u);
+}
+
+TEST_F(WizardWindow, CloseBoxAndCancelEndTheProgram) {
+    Start();
+    PressCloseBox(main_);
+    auto code = process_->WaitForExit(10s);
+    ASSERT_TRUE(code.has_value()) << "the close box did not end the program";
+    EXPECT_EQ(*code, 0u);
+
+    Start();
+    Click(Control("btnTovabb"));
+    Click(Control("btnMegsem2"));
+    code = process_->WaitForExit(10s);
+    ASSERT_TRUE(code.has_value()) << "Cancel on the agreement page did not end the program";
+    EXPECT_EQ(*code, 0u);
+}
+
+namespace {
+
+void WriteProductFiles(const fs::path& folder, bool withIni) {
+    fs::create_directories(folder / L"data");
+    for (const char* name : {"data\\Zelvona.fdb", "Zelvona.exe", "Zelvona.ini", "ZelvonaEltavolito.exe",
+                             "libeay32.dll", "ssleay32.dll"}) {
+        if (!withIni && std::string(name) == "Zelvona.ini")
+            continue;
+        std::string path = name;
+        std::ofstream(folder / fs::path(Wide(path))) << "content of " << name << "\n";
+    }
+}
+
+std::vector<std::string> StoredNames(const fs::path& package) {
+    std::vector<std::string> names;
+    for (const auto& run : ScanPackage(package, true).Runs)
+        names.push_back(Cp1250ToUtf8(run.StoredName));
+    return names;
+}
+
+} // namespace
+
+TEST(BuildMode, PacksTheProductFilesWithoutShowingTheWindow) {
+    for (const wchar_t* trigger : {L"létrehoz", L"LÉTREHOZ"}) {
+        SCOPED_TRACE(Utf8(trigger));
+        TempFolder work(L"zelvona-build");
+        WriteProductFiles(work.path(), true);
+        SetupProcess setup({trigger, L"ignored"}, work.path());
+        const auto code = setup.WaitForExit(30s);
+        ASSERT_TRUE(code.has_value()) << "the build did not end by itself (a window waiting?)";
+        EXPECT_EQ(*code, 0u);
+        const fs::path package = work / L"Zelvona.daz";
+        ASSERT_TRUE(fs::exists(package));
+        EXPECT_TRUE(ScanPackage(package, true).Sound);
+        EXPECT_EQ(StoredNames(package), (std::vector<std::string>{"data\\Zelvona.fdb", "Zelvona.exe", "Zelvona.ini",
+                                                                  "ZelvonaEltavolito.exe", "libeay32.dll",
+                                                                  "ssleay32.dll"}));
+    }
+}
+
+TEST(BuildMode, WithoutTheAccentOrAsSecondArgumentTheWizardShows) {
+    for (const std::vector<std::wstring>& arguments :
+         {std::vector<std::wstring>{L"letrehoz"}, std::vector<std::wstring>{L"Win7", L"létrehoz"}}) {
+        TempFolder work(L"zelvona-build");
+        WriteProductFiles(work.path(), true);
+        SetupProcess setup(arguments, work.path());
+        EXPECT_NE(setup.WaitForMainWindow(), nullptr) << Utf8(arguments[0]);
+        EXPECT_FALSE(fs::exists(work / L"Zelvona.daz"));
+    }
+}
+
+TEST(BuildMode, MissingProductFileShowsTheErrorBoxThenTheWizard) {
+    TempFolder work(L"zelvona-build");
+    WriteProductFiles(work.path(), false);
+    SetupProcess setup({L"Létrehoz"}, work.path());
+    const HWND box = setup.WaitForDialog(L"Zelvona telepítő");
+    ASSERT_NE(box, nullptr) << "no error box";
+    bool namesTheFile = false;
+    for (HWND child : ChildWindows(box))
+        namesTheFile |= WindowText(child).find(L"Zelvona.ini") != std::wstring::npos;
+    EXPECT_TRUE(namesTheFile);
+    EXPECT_FALSE(IsWindowVisible(setup.MainWindow()));
+    const HWND ok = ChildWithText(box, L"OK");
+    ASSERT_NE(ok, nullptr);
+    Click(ok);
+
+    const HWND main = setup.WaitForMainWindow();
+    ASSERT_NE(main, nullptr) << "the wizard did not follow the error box";
+    // The files before the missing one were packed; the drive preset was skipped.
+    EXPECT_EQ(StoredNames(work / L"Zelvona.daz"), (std::vector<std::string>{"data\\Zelvona.fdb", "Zelvona.exe"}));
+    EXPECT_EQ(setup.Report().selectedDrive, "");
+}
+
+namespace {
+
+struct LoadedModule {
+    HMODULE handle;
+    explicit LoadedModule(const fs::path& path)
+        : handle(LoadLibraryExW(path.wstring().c_str(), nullptr,
+                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+    ~LoadedModule() {
+        if (handle)
+            FreeLibrary(handle);
+    }
+    std::string Bytes(LPCWSTR type, LPCWSTR name) const {
+        HRSRC info = FindResourceW(handle, name, type);
+        if (!info)
+            return {};
+        const void* data = LockResource(LoadResource(handle, info));
+        return std::string(static_cast<const char*>(data), SizeofResource(handle, info));
+    }
+};
+
+#pragma pack(push, 2)
+struct IconDirEntry {
+    BYTE width, height, colors, reserved;
+    WORD planes, bitCount;
+    DWORD bytes;
+    WORD id;
+};
+#pragma pack(pop)
+
+} // namespace
+
+TEST(Resources, IconPicturesManifestAndVersionBlock) {
+    LoadedModule setup(SetupProgramPath());
+    ASSERT_NE(setup.handle, nullptr);
+
+    // The main icon: 128, 48, 32 and 16 pixels, 32 bits per pixel.
+    const std::string group = setup.Bytes(RT_GROUP_ICON, MAKEINTRESOURCEW(1));
+    ASSERT_GE(group.size(), 6u);
+    const WORD count = *reinterpret_cast<const WORD*>(group.data() + 4);
+    ASSERT_EQ(group.size(), 6u + count * sizeof(IconDirEntry));
+    std::vector<int> sizes;
+    for (WORD i = 0; i < count; ++i) {
+        const auto* entry = reinterpret_cast<const IconDirEntry*>(group.data() + 6 + i * sizeof(IconDirEntry));
+        sizes.push_back(entry->width == 0 ? 256 : entry->width);
+        EXPECT_EQ(entry->bitCount, 32);
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{128, 48, 32, 16}));
+    for (int size : {16, 32, 48, 128}) {
+        HANDLE icon = LoadImageW(setup.handle, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0);
+        EXPECT_NE(icon, nullptr) << size;
+        if (icon)
+            DestroyIcon(static_cast<HICON>(icon));
+    }
+
+    // The logo and the Help button's picture, 24 bits per pixel.
+    for (const auto& [id, width, height] : {std::tuple{101, 250, 335}, std::tuple{102, 20, 20}}) {
+        const std::string bitmap = setup.Bytes(RT_BITMAP, MAKEINTRESOURCEW(id));
+        ASSERT_GE(bitmap.size(), sizeof(BITMAPINFOHEADER)) << id;
+        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(bitmap.data());
+        EXPECT_EQ(header->biWidth, width);
+        EXPECT_EQ(std::abs(header->biHeight), height);
+        EXPECT_EQ(header->biBitCount, 24);
+    }
+
+    const std::string manifest = setup.Bytes(RT_MANIFEST, MAKEINTRESOURCEW(1));
+    EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos);
+    EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
+
+    const std::wstring path = SetupProgramPath().wstring();
+    DWORD ignored = 0;
+    std::vector<char> version(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+    ASSERT_FALSE(version.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(version.size()), version.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00020000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00020000u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+    WORD* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueW(version.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                               &length));
+    EXPECT_EQ(translation[0], 1038);
+    EXPECT_EQ(translation[1], 1250);
+    const auto text = [&](const wchar_t* name) {
+        wchar_t* value = nullptr;
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\040E04E2\\") + name;
+        return VerQueryValueW(version.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) && value
+                   ? Utf8(value)
+                   : std::string();
+    };
+    EXPECT_EQ(text(L"ProductVersion"), "2.0");
+    EXPECT_EQ(text(L"FileVersion"), "2.0.0.0");
+    EXPECT_EQ(text(L"CompanyName"), ZELVONA_PUBLISHER_NAME);
+    EXPECT_EQ(text(L"LegalCopyright"), ZELVONA_COPYRIGHT_NOTICE);
+    EXPECT_FALSE(text(L"FileDescription").empty());
+    EXPECT_FALSE(text(L"ProductName").empty());
+}
