@@ -10,7 +10,9 @@
 # back to the twin, with a line in the log.
 #
 # Functions
-#   wine_ensure_packages       installs the toolchains, Wine, Xvfb and fonts
+#   wine_ensure_packages       installs the toolchains, Wine, Xvfb and fonts, and
+#                              generates the hu_HU.UTF-8 locale Wine needs for
+#                              code page 1250 and accented file names
 #   wine_runs_32bit            0 when 32-bit Windows code runs here (kernel probe,
 #                              then wine32:i386 installed, then a tiny i686 program
 #                              run under Wine); the answer is cached in
@@ -23,8 +25,8 @@
 #   wine_build BUILD [DIR]     configures and builds BUILD (tests on) in DIR
 #                              (default wine_build_dir)
 #   wine_prefix_new [WINVER]   makes a fresh WINEPREFIX under a temporary folder
-#                              and boots it (exports WINEPREFIX, WINEDEBUG=-all,
-#                              LANG=hu_HU.UTF-8 for Wine); WINVER e.g. win10, win7,
+#                              and boots it (exports WINEPREFIX, WINEDEBUG=-all;
+#                              Wine runs with LANG=hu_HU.UTF-8); WINVER e.g. win10, win7,
 #                              winxp64 (default: Wine's own)
 #   wine_prefix_drop           ends the prefix's processes (wineserver -k) and
 #                              removes it
@@ -49,7 +51,22 @@ WINE_XVFB_PID=
 WINE_OWN_PREFIX=
 
 wine_ensure_packages() {
-    ensure_packages "${WINE_PACKAGES[@]}"
+    ensure_packages "${WINE_PACKAGES[@]}" && wine_ensure_locale
+}
+
+# Wine takes its code pages from the Unix locale: without a real hu_HU.UTF-8
+# locale, LANG=hu_HU.UTF-8 silently gives code page 1252 and file names with
+# letters such as "ő" cannot even be created.
+wine_ensure_locale() {
+    locale -a 2>/dev/null | grep -qix 'hu_HU.utf-\?8' && return 0
+    ensure_packages locales || return 1
+    log "generating the hu_HU.UTF-8 locale for Wine"
+    localedef -i hu_HU -f UTF-8 hu_HU.UTF-8
+}
+
+# The Hungarian Windows environment: ANSI code page 1250, OEM 852, Hungarian texts.
+_wine_env() {
+    env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES LANG=hu_HU.UTF-8 "$@"
 }
 
 # True when this machine's kernel executes i386 code.
@@ -166,7 +183,7 @@ wine_prefix_new() {
     export WINEPREFIX="$base/prefix" WINEDEBUG=-all
     # No Mono/Gecko download prompts: nothing here needs .NET or the HTML engine.
     export WINEDLLOVERRIDES="mscoree,mshtml="
-    LANG=hu_HU.UTF-8 wineboot -i >/dev/null 2>&1 || { log "wineboot failed"; return 1; }
+    _wine_env wineboot -i >/dev/null 2>&1 || { log "wineboot failed"; return 1; }
     wineserver -w
     # Without a window manager on Xvfb, undecorated unmanaged windows keep their
     # frames and close without a 2 s stall each.
@@ -175,7 +192,7 @@ wine_prefix_new() {
     if [ -n "$winver" ]; then
         printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine]\r\n"Version"="%s"\r\n' "$winver" >>"$base/x11.reg"
     fi
-    wine regedit /S "$(winepath -w "$base/x11.reg" 2>/dev/null)" >/dev/null 2>&1
+    _wine_env wine regedit /S "$(winepath -w "$base/x11.reg" 2>/dev/null)" >/dev/null 2>&1
     # Debian's Wine looks for its own fonts in the wrong folder.
     if [ -d /usr/share/wine/fonts ]; then
         mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
@@ -199,7 +216,7 @@ wine_prefix_drop() {
 wine_run() {
     local exe=$1
     shift
-    LANG=hu_HU.UTF-8 LC_ALL= timeout -k 10 "${WINE_TIMEOUT:-600}" wine "$exe" "$@"
+    _wine_env timeout -k 10 "${WINE_TIMEOUT:-600}" wine "$exe" "$@"
 }
 
 xvfb_start() {

@@ -79,7 +79,8 @@ void CreateShortcut(std::wstring_view folder, std::wstring_view programBaseName,
     const ShortcutPlan plan =
         PlanShortcut(folder, programBaseName, linkName, onDesktop,
                      onDesktop ? FolderFromLocation(CSIDL_DESKTOPDIRECTORY) : std::wstring(),
-                     FolderFromLocation(CSIDL_PROGRAMS));
+                     // A missing Programs folder is made, like the Zelvona folder in it.
+                     FolderFromLocation(CSIDL_PROGRAMS | CSIDL_FLAG_CREATE));
 
     // Setter failures are not examined: a link missing a field is still written.
     link->SetArguments(plan.arguments.c_str());

@@ -25,7 +25,7 @@ std::wstring GetInstallerDir();
 
 // Writes a shortcut to folder\programBaseName.exe (working folder `folder`,
 // description `linkName`, no arguments) as
-//   <Programs>\Zelvona\<linkName>.lnk   (the folder is created when missing)
+//   <Programs>\Zelvona\<linkName>.lnk   (both folders created when missing)
 // and, when `onDesktop`, the same link as <Desktop>\<programBaseName>.lnk.
 // Both folders are the current user's. Existing links of these names are
 // overwritten. `folder` has no trailing backslash.

@@ -8,11 +8,13 @@
 #include "WinTwin.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace zelvona::test {
 
@@ -79,6 +81,43 @@ inline void DeleteKeyTree(HKEY root, const std::wstring& subKey) {
     RegDeleteTreeW(key.Get(), nullptr);
     key.Reset();
     RegDeleteKeyExW(root, subKey.c_str(), kRegistryView, 0);
+}
+
+// How many handles this process holds, from the system's handle table
+// (GetProcessHandleCount is a stub under Wine).
+inline long OwnHandleCount() {
+    struct Entry {
+        ULONG ownerPid;
+        BYTE objectType;
+        BYTE flags;
+        USHORT handle;
+        PVOID object;
+        ULONG access;
+    };
+    struct Table {
+        ULONG count;
+        Entry entries[1];
+    };
+    using Query = NTSTATUS(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query)
+        return -1;
+    std::vector<char> buffer(1 << 20);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ULONG needed = 0;
+        const NTSTATUS status = query(16 /* SystemHandleInformation */, buffer.data(),
+                                      static_cast<ULONG>(buffer.size()), &needed);
+        if (status == 0) {
+            const auto* table = reinterpret_cast<const Table*>(buffer.data());
+            long own = 0;
+            for (ULONG i = 0; i < table->count; ++i)
+                own += table->entries[i].ownerPid == GetCurrentProcessId();
+            return own;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return -1;
 }
 
 } // namespace zelvona::test
