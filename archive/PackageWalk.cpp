@@ -82,19 +82,9 @@ struct InflateJob : PoolJob {
 // in flight at once.
 class InflatePipeline {
 public:
-    explicit InflatePipeline(int threads) : threads_(threads) {
-        if (threads_ > 1) {
-            inflaters_ = std::vector<ChunkInflater>(static_cast<size_t>(threads_));
-            for (int i = 0; i <= threads_; ++i) {
-                slots_.push_back(std::make_unique<InflateJob>());
-                slots_.back()->inflaters = &inflaters_;
-                free_.push_back(slots_.back().get());
-            }
-            pool_ = std::make_unique<WorkerPool>(threads_);
-        } else {
-            out_ = std::make_unique<unsigned char[]>(ArchiveBufferSize + 1);
-        }
-    }
+    // Buffers, inflaters and threads are made on the first chunk that needs
+    // them: a listing, or a package without the wanted file, needs none.
+    explicit InflatePipeline(int threads) : threads_(threads) {}
 
     // The chunk whose header was just read; its data comes next in the package.
     // false: a failure was found (in order); `result` says which. Read errors raise.
@@ -104,16 +94,27 @@ public:
         if (threads_ <= 1 || compressed > kMaxQueuedChunk) {
             if (!Drain(0, visitor, result))
                 return false;
-            if (!out_)
+            if (!out_) {
                 out_ = std::make_unique<unsigned char[]>(ArchiveBufferSize + 1);
-            if (!inline_.InflateFrom(package, header.CompressedSize, header.UncompressedSize,
-                                     out_.get()))
+                inline_.emplace();
+            }
+            if (!inline_->InflateFrom(package, header.CompressedSize, header.UncompressedSize,
+                                      out_.get()))
                 return Fail(result, WalkOutcome::Damaged,
                             Unsound(index, header.StoredName, offset));
             if (!visitor.OnData(out_.get(), static_cast<size_t>(header.UncompressedSize)))
                 return Fail(result, WalkOutcome::StoreFailed,
                             Where(index, header.StoredName, offset));
             return true;
+        }
+        if (!pool_) {
+            inflaters_ = std::vector<ChunkInflater>(static_cast<size_t>(threads_));
+            pool_ = std::make_unique<WorkerPool>(threads_);
+        }
+        if (free_.empty() && slots_.size() <= static_cast<size_t>(threads_)) {
+            slots_.push_back(std::make_unique<InflateJob>());
+            slots_.back()->inflaters = &inflaters_;
+            free_.push_back(slots_.back().get());
         }
         if (free_.empty() && !Drain(slots_.size() - 1, visitor, result))
             return false;
@@ -155,7 +156,7 @@ private:
     }
 
     int threads_;
-    ChunkInflater inline_;
+    std::optional<ChunkInflater> inline_;
     std::unique_ptr<unsigned char[]> out_;
     std::vector<ChunkInflater> inflaters_;
     std::vector<std::unique_ptr<InflateJob>> slots_;

@@ -3,7 +3,8 @@
 // Invariants checked beyond "no crash, no leak, no overflow":
 //  - a package that verifies extracts every one of its files, each to the
 //    size of its last run;
-//  - an extraction that fails leaves no file behind.
+//  - an extraction that fails leaves no file behind;
+//  - verifying with two threads gives the verdict of one.
 #include "Archive.h"
 #include "FileAccess.h"
 
@@ -45,12 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
-    const PackageScan listed = ScanPackage(package, false);
-    const PackageScan verified = ScanPackage(package, true);
+    const PackageScan listed = ScanPackage(package, false, 1);
+    const PackageScan verified = ScanPackage(package, true, 1);
     if (verified.Sound && !listed.Sound)
         std::abort(); // verifying checks more than listing, never less
+    const PackageScan verifiedInParallel = ScanPackage(package, true, 2);
+    if (verifiedInParallel.Sound != verified.Sound ||
+        verifiedInParallel.Problem != verified.Problem)
+        std::abort(); // threads must not change the verdict, nor where it points
 
     TXArchive archive;
+    archive.Threads = 1;
     std::vector<std::string> names;
     for (const auto& run : listed.Runs)
         names.push_back(run.StoredName);
