@@ -22,17 +22,18 @@ SHSTOCKICONID StockIconOf(UINT driveType, wchar_t letter) {
     }
 }
 
-// Index of the drive's icon in the system image list. Stock icons need no
-// access to the drive, so an empty floppy or CD drive causes no wait.
-int IconIndexOf(UINT driveType, wchar_t letter, const wchar_t* root) {
+// The drive type's small icon. Stock icons need no access to the drive, so
+// an empty floppy or CD drive causes no wait.
+HICON IconOf(UINT driveType, wchar_t letter, const wchar_t* root) {
     SHSTOCKICONINFO info{};
     info.cbSize = sizeof info;
-    if (SUCCEEDED(SHGetStockIconInfo(StockIconOf(driveType, letter), SHGSI_SYSICONINDEX | SHGSI_SMALLICON, &info)))
-        return info.iSysImageIndex;
+    if (SUCCEEDED(SHGetStockIconInfo(StockIconOf(driveType, letter), SHGSI_ICON | SHGSI_SMALLICON, &info)) &&
+        info.hIcon)
+        return info.hIcon;
     SHFILEINFOW file{};
     SHGetFileInfoW(root, FILE_ATTRIBUTE_DIRECTORY, &file, sizeof file,
-                   SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
-    return file.iIcon;
+                   SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
+    return file.hIcon;
 }
 
 std::wstring DescriptionOf(UINT driveType, const wchar_t* root, const wchar_t* device) {
@@ -71,17 +72,17 @@ std::vector<TDriveComboBox::Entry> TDriveComboBox::ListDrives() {
         std::wstring text = device;
         if (std::wstring description = DescriptionOf(type, root, device); !description.empty())
             text += L" " + description;
-        entries.push_back({letter, text, IconIndexOf(type, letter, root)});
+        entries.push_back({letter, text, IconOf(type, letter, root)});
     }
     SetErrorMode(oldMode);
     return entries;
 }
 
 void TDriveComboBox::Create(HWND parent, int id, int left, int top, int width, int height, HFONT font) {
-    SHFILEINFOW info{};
-    images_ = reinterpret_cast<void*>(SHGetFileInfoW(L"C:\\", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
-                                                     SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
     iconSize_ = GetSystemMetrics(SM_CXSMICON);
+    for (Entry& entry : entries_)
+        if (entry.icon)
+            DestroyIcon(entry.icon);
     entries_ = ListDrives();
 
     // The height given is the closed box's; the list drops below it.
@@ -125,11 +126,10 @@ void TDriveComboBox::DrawItem(const DRAWITEMSTRUCT& item) const {
     const Entry& entry = entries_[item.itemID];
     const int height = item.rcItem.bottom - item.rcItem.top;
     int x = item.rcItem.left + 2;
-    if (images_) {
-        ImageList_Draw(static_cast<HIMAGELIST>(images_), entry.icon, dc, x,
-                       item.rcItem.top + (height - iconSize_) / 2, ILD_TRANSPARENT);
-        x += iconSize_ + 4;
-    }
+    if (entry.icon)
+        DrawIconEx(dc, x, item.rcItem.top + (height - iconSize_) / 2, entry.icon, iconSize_, iconSize_, 0, nullptr,
+                   DI_NORMAL);
+    x += iconSize_ + 4;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(disabled   ? COLOR_GRAYTEXT
                                  : selected ? COLOR_HIGHLIGHTTEXT
@@ -139,6 +139,12 @@ void TDriveComboBox::DrawItem(const DRAWITEMSTRUCT& item) const {
     DrawTextW(dc, entry.text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT))
         DrawFocusRect(dc, &item.rcItem);
+}
+
+TDriveComboBox::~TDriveComboBox() {
+    for (Entry& entry : entries_)
+        if (entry.icon)
+            DestroyIcon(entry.icon);
 }
 
 bool TDriveComboBox::SelectDrive(wchar_t letter) {

@@ -12,6 +12,11 @@ namespace zelvona {
 
 class TDriveComboBox {
 public:
+    TDriveComboBox() = default;
+    ~TDriveComboBox();
+    TDriveComboBox(const TDriveComboBox&) = delete;
+    TDriveComboBox& operator=(const TDriveComboBox&) = delete;
+
     // Makes the control (an owner-drawn drop-down list) and fills it.
     void Create(HWND parent, int id, int left, int top, int width, int height, HFONT font);
     // WM_MEASUREITEM and WM_DRAWITEM of the control, which its parent receives.
@@ -30,13 +35,12 @@ private:
     struct Entry {
         wchar_t letter;
         std::wstring text;
-        int icon;
+        HICON icon; // owned
     };
     static std::vector<Entry> ListDrives();
 
     HWND handle_ = nullptr;
     std::vector<Entry> entries_;
-    void* images_ = nullptr; // the system's small icon list
     int iconSize_ = 16;
 };
 

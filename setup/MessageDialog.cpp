@@ -157,8 +157,12 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         EndDialog(dialog, static_cast<INT_PTR>(TModalResult::Cancel));
         return TRUE;
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORDLG: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+    }
     default:
         return FALSE;
     }
