@@ -49,6 +49,21 @@ public:
 
     // Closes the main window, which ends the program.
     virtual void CloseWindow() = 0;
+
+    // Reports for a log of the run; the window has nothing to show for them.
+    enum class Step { DatabaseServer, ProgramFiles, ShortcutsAndRegistration };
+    // A step whose component is not chosen starts and ends doing nothing.
+    virtual void StepStarted(Step) {}
+    // Not called when the step raised an error.
+    virtual void StepEnded(Step, bool /*succeeded*/) {}
+    // The whole package checked before anything is created; `problem` says
+    // what is wrong and where when it is not sound.
+    virtual void PackageChecked(bool /*sound*/, const std::string& /*problem*/) {}
+    enum class FileResult { Extracted, KeptExisting, NotInPackage, Failed };
+    // One product file at its target path: its size when extracted, the
+    // archive's reason when it failed.
+    virtual void ProductFileDone(const std::string& /*path*/, FileResult /*result*/,
+                                 uint64_t /*size*/, const std::string& /*reason*/) {}
 };
 
 // What Windows provides. On a 64-bit build the registry and Program Files

@@ -4,6 +4,7 @@
 #include "InstallText.h"
 #include "ServiceRules.h" // QuoteIfNeeded
 
+#include <filesystem>
 #include <utility>
 
 namespace zelvona::install {
@@ -64,8 +65,10 @@ void InstallSequence::Run() {
     } else {
         system_.CreateProductKey(); // its outcome shows in the values written later
         ui_.ProcessMessages();
-        if (InstallDatabaseServer() && InstallProgramFiles()) {
-            CreateShortcutsAndRegister();
+        if (RunStep(InstallUi::Step::DatabaseServer, &InstallSequence::InstallDatabaseServer) &&
+            RunStep(InstallUi::Step::ProgramFiles, &InstallSequence::InstallProgramFiles)) {
+            RunStep(InstallUi::Step::ShortcutsAndRegistration,
+                    &InstallSequence::CreateShortcutsAndRegister);
             // Without the program component the folders of an earlier
             // installation stay recorded.
             if (!ProgramDir.empty()) {
@@ -125,6 +128,13 @@ void InstallSequence::WriteSetting(uint8_t kind, const std::string& value) {
         system_.WriteProductSetting(Text(name), value);
     ui_.StepProgress();
     ui_.ProcessMessages();
+}
+
+bool InstallSequence::RunStep(InstallUi::Step step, bool (InstallSequence::*body)()) {
+    ui_.StepStarted(step);
+    const bool succeeded = (this->*body)();
+    ui_.StepEnded(step, succeeded);
+    return succeeded;
 }
 
 bool InstallSequence::InstallDatabaseServer() {
@@ -191,7 +201,9 @@ bool InstallSequence::InstallProgramFiles() {
 
     // A damaged package must not damage the machine: the whole of it is
     // checked before anything is created or replaced.
-    if (!ScanPackage(system_.NativePath(PackagePath), true).Sound) {
+    const PackageScan scan = ScanPackage(system_.NativePath(PackagePath), true);
+    ui_.PackageChecked(scan.Sound, scan.Problem);
+    if (!scan.Sound) {
         ReportError(Text(kFilesNotCopiedText));
         return false;
     }
@@ -234,11 +246,24 @@ bool InstallSequence::CreateFolder(const std::string& folder) {
 bool InstallSequence::ExtractProgramFile(const std::string& name, const std::string& targetFolder) {
     ui_.StepProgress();
     ui_.ProcessMessages();
+    const std::string target = JoinPath(targetFolder, name);
     // The user's data outlives a reinstall.
-    if (IsDatabaseFile(name) && system_.FileExists(JoinPath(targetFolder, name)))
+    if (IsDatabaseFile(name) && system_.FileExists(target)) {
+        ui_.ProductFileDone(target, InstallUi::FileResult::KeptExisting, 0, {});
         return true;
-    return FArchive->ExtractFile(system_.NativePath(PackagePath), PathFromUtf8(name),
-                                 system_.NativePath(targetFolder));
+    }
+    const bool extracted = FArchive->ExtractFile(system_.NativePath(PackagePath),
+                                                 PathFromUtf8(name), system_.NativePath(targetFolder));
+    if (!extracted) {
+        ui_.ProductFileDone(target, InstallUi::FileResult::Failed, 0, FArchive->LastError);
+    } else if (!FArchive->WantedFound()) {
+        ui_.ProductFileDone(target, InstallUi::FileResult::NotInPackage, 0, {});
+    } else {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(system_.NativePath(target), ec);
+        ui_.ProductFileDone(target, InstallUi::FileResult::Extracted, ec ? 0 : size, {});
+    }
+    return extracted;
 }
 
 void InstallSequence::GrantEveryoneAccess(const std::string& folder) {
@@ -258,14 +283,17 @@ std::string InstallSequence::GetEveryoneGroupName() {
     return ParseEveryoneGroupName(system_.RunHiddenCommand(Text(kGroupQueryCommand), {}));
 }
 
-void InstallSequence::CreateShortcutsAndRegister() {
+bool InstallSequence::CreateShortcutsAndRegister() {
     if (!choices_.InstallProgram)
-        return;
+        return true;
     RegisterUninstall(ProgramDir);
     ShowStatus(Text(kStatusShortcuts));
     for (const ShortcutSpec& shortcut : kShortcuts)
         system_.CreateShortcut(ProgramDir, Text(shortcut.TargetName), Text(shortcut.LinkName),
                                shortcut.OnDesktop);
+    // Its failures are silent: registry writes and shortcut files do not
+    // decide the outcome.
+    return true;
 }
 
 void InstallSequence::RegisterUninstall(const std::string& programDir) {

@@ -59,13 +59,14 @@ private:
     void ReportError(const std::string& message);
     void WriteSetting(uint8_t kind, const std::string& value);
 
+    bool RunStep(InstallUi::Step step, bool (InstallSequence::*body)());
     bool InstallDatabaseServer();
     bool InstallProgramFiles();
     bool CreateFolder(const std::string& folder);
     bool ExtractProgramFile(const std::string& name, const std::string& targetFolder);
     void GrantEveryoneAccess(const std::string& folder);
     std::string GetEveryoneGroupName();
-    void CreateShortcutsAndRegister();
+    bool CreateShortcutsAndRegister();
     void RegisterUninstall(const std::string& programDir);
 
     void ReportOutcome();

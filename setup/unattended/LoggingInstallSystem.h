@@ -1,0 +1,52 @@
+// The machine as the install run sees it, with every change it makes written
+// to the log: folders, registry values with their types, programs with their
+// full command lines and exit codes, shortcuts, the restart request.
+// Look-ups pass through unlogged; errors raised below are logged and raised on.
+#pragma once
+
+#include "InstallLog.h"
+#include "install/InstallPorts.h"
+
+namespace zelvona::unattended {
+
+class LoggingInstallSystem final : public install::InstallSystem {
+public:
+    LoggingInstallSystem(install::InstallSystem& inner, InstallLog& log)
+        : inner_(inner), log_(log) {}
+
+    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
+    bool FolderExists(const std::string& path) override { return inner_.FolderExists(path); }
+    bool CreateFolderTree(const std::string& path) override;
+    std::string GetSpecialFolderPath(SpecialFolder folder) override {
+        return inner_.GetSpecialFolderPath(folder);
+    }
+    unsigned OsMajorVersion() override { return inner_.OsMajorVersion(); }
+    std::string GetInstallerDir() override { return inner_.GetInstallerDir(); }
+    ProcessResult RunProcess(const std::string& program, const std::string& parameters,
+                             bool visible, bool wait) override;
+    std::string RunHiddenCommand(const std::string& command,
+                                 const std::string& workingFolder) override;
+    bool CreateProductKey() override;
+    bool WriteProductSetting(const std::string& name, const std::string& value) override;
+    bool WriteUninstallEntry(const std::vector<install::RegistryValue>& values) override;
+    void CreateShortcut(const std::string& folder, const std::string& baseName,
+                        const std::string& linkName, bool onDesktop) override;
+    void StartProgram(const std::string& commandLine) override;
+    RestartResult RequestRestart() override;
+    std::filesystem::path NativePath(const std::string& path) override {
+        return inner_.NativePath(path);
+    }
+
+    // Windows took the restart request.
+    bool RestartAccepted() const { return restartAccepted_; }
+
+private:
+    install::InstallSystem& inner_;
+    InstallLog& log_;
+    bool restartAccepted_ = false;
+};
+
+// "HKLM\SOFTWARE\Zelvona\InstallPath (REG_SZ) = C:\..." and the like.
+std::string DescribeRegistryValue(std::string_view keyPath, const install::RegistryValue& value);
+
+} // namespace zelvona::unattended

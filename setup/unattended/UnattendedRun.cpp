@@ -1,0 +1,197 @@
+#include "UnattendedRun.h"
+
+#include "FileAccess.h"
+#include "LoggingInstallSystem.h"
+#include "ProductInfo.h"
+#include "UnattendedText.h"
+#include "install/InstallRules.h"
+#include "install/InstallSequence.h"
+#include "install/InstallText.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace zelvona::unattended {
+
+using install::InstallSystem;
+using install::InstallUi;
+
+namespace {
+
+std::string Meaning(int code) {
+    switch (code) {
+    case kExitInstalled:
+        return "a telepítés elkészült";
+    case kExitCommandLine:
+        return "hibás parancssor, nem települt semmi";
+    case kExitFailed:
+        return "a telepítés nem sikerült";
+    case kExitExistingFolders:
+        return "a célmappák már léteznek, a telepítés leállt";
+    case kExitRestartNeeded:
+        return "a telepítés elkészült, a számítógépet újra kell indítani";
+    default:
+        return "?";
+    }
+}
+
+std::string RowText(install::LayoutRow row) {
+    switch (row) {
+    case install::LayoutRow::A:
+        return "a – Program Files és a közös alkalmazásadat-mappa";
+    case install::LayoutRow::B:
+        return "b – Program Files és a közös alkalmazásadat-mappa (Win7 argumentum)";
+    case install::LayoutRow::C:
+        return "c – a célmeghajtó gyökerében: " + std::string(install::kProductName);
+    }
+    return "?";
+}
+
+std::string ComponentsText(const install::InstallChoices& choices) {
+    if (choices.InstallProgram && choices.InstallDatabaseServer)
+        return "program, dbserver";
+    if (choices.InstallProgram)
+        return "program";
+    return choices.InstallDatabaseServer ? "dbserver" : "(nincs)";
+}
+
+} // namespace
+
+std::filesystem::path LogPath(const CommandLine& commandLine,
+                              const std::filesystem::path& tempFolder) {
+    if (!commandLine.Log)
+        return {};
+    if (!commandLine.LogFile.empty())
+        return PathFromUtf8(commandLine.LogFile);
+    return tempFolder / PathFromUtf8(kDefaultLogName);
+}
+
+install::InstallChoices ChoicesFor(const CommandLine& commandLine, bool firebirdPresent) {
+    install::InstallChoices choices;
+    if (commandLine.Components) {
+        choices.InstallProgram = commandLine.Components->Program;
+        choices.InstallDatabaseServer = commandLine.Components->DatabaseServer;
+    } else {
+        // As the first page presets them; its question about an installed
+        // server is not asked: the list is the answer.
+        choices.InstallProgram = true;
+        choices.InstallDatabaseServer = !firebirdPresent;
+    }
+    choices.Drive = commandLine.Drive.value_or('C');
+    choices.FirstArgument = commandLine.FirstArgument;
+    return choices;
+}
+
+int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& environment,
+                  InstallSystem& system, InstallUi* display, MessageBoxes* boxes) {
+    const bool suppressed = commandLine.BoxesSuppressed() || !boxes;
+    const auto standardError = [&environment](const std::string& text) {
+        if (environment.StandardError)
+            environment.StandardError(text);
+        else
+            std::fprintf(stderr, "%s\n", text.c_str());
+    };
+    // A fault that no log may hold: a box, or standard error when boxes are suppressed.
+    const auto tell = [&](const std::string& text) {
+        if (suppressed)
+            standardError(text);
+        else
+            boxes->ShowMessage(InstallUi::MessageKind::Error, text);
+    };
+
+    std::optional<InstallLog> logFile;
+    const std::filesystem::path logPath = LogPath(commandLine, environment.TempFolder);
+    if (logPath.empty())
+        logFile.emplace();
+    else
+        logFile.emplace(logPath, tell);
+    InstallLog& log = *logFile;
+
+    log.Write(std::string(kApplicationTitle) + " – telepítés varázsló nélkül");
+    log.Write("Parancssor: " + environment.CommandLineText);
+    const std::string switches = DescribeSwitches(commandLine);
+    log.Write("Kapcsolók: " + (switches.empty() ? std::string("(nincs)") : switches));
+
+    // A fault of the command line: nothing is installed. With boxes
+    // suppressed, the log is where it is said (or standard error without one).
+    const auto refuse = [&](const std::string& message) {
+        log.Write(message);
+        if (!suppressed || !log.Writing())
+            tell(message);
+        log.Write("Eredmény: kilépési kód " + std::to_string(kExitCommandLine) + " – " +
+                  Meaning(kExitCommandLine));
+        return kExitCommandLine;
+    };
+    if (!commandLine.Errors.empty())
+        return refuse(ErrorMessage(commandLine));
+
+    install::InstallChoices choices;
+    try {
+        if (commandLine.Drive) {
+            const DriveKind kind = environment.DriveKindOf ? environment.DriveKindOf(*commandLine.Drive)
+                                                           : DriveKind::Fixed;
+            if (kind != DriveKind::Fixed && kind != DriveKind::Network)
+                return refuse(std::string(kCommandLineFaultHeader) + "\r\n" +
+                              std::string(kDriveUnusableText) + "/DRIVE=" + *commandLine.Drive +
+                              ":");
+        }
+        choices = ChoicesFor(commandLine, environment.FirebirdPresent);
+        const unsigned osMajor = system.OsMajorVersion();
+        log.Write("Windows: " + environment.WindowsLabel + " (fő verziószám " +
+                  std::to_string(osMajor) + ")");
+        log.Write(std::string("Célmeghajtó: ") + choices.Drive + ":");
+        log.Write("Összetevők: " + ComponentsText(choices) +
+                  (commandLine.Components ? " (/COMPONENTS)" : " (a varázsló első oldala szerint)"));
+        if (choices.InstallProgram) {
+            // The same rule the files step applies; an unknown Program Files
+            // folder is that step's failure, said there.
+            const std::string programFiles =
+                system.GetSpecialFolderPath(InstallSystem::SpecialFolder::ProgramFiles);
+            if (!programFiles.empty())
+                log.Write("Mappaelrendezés: " +
+                          RowText(install::ChooseLayoutRow(
+                              osMajor, install::JoinPath(programFiles, install::kProductName),
+                              install::TargetDriveRoot(choices.Drive),
+                              install::IsWin7Argument(choices.FirstArgument))));
+        }
+    } catch (const std::exception& e) {
+        log.Write(std::string("Hiba: ") + e.what());
+        tell(e.what());
+        log.Write("Eredmény: kilépési kód " + std::to_string(kExitCommandLine) + " – " +
+                  Meaning(kExitCommandLine));
+        return kExitCommandLine;
+    }
+
+    LoggingInstallSystem loggedSystem(system, log);
+    UnattendedUi ui(commandLine, log, display, suppressed ? nullptr : boxes);
+    install::InstallSequence run(ui, loggedSystem, choices);
+    int code = kExitInstalled;
+    try {
+        run.Run();
+        if (run.FInstallFailed)
+            code = ui.ExistingFoldersDeclined() ? kExitExistingFolders : kExitFailed;
+        else if (run.FDbSetupResult == static_cast<int32_t>(install::kRestartExitCode) &&
+                 !loggedSystem.RestartAccepted())
+            code = kExitRestartNeeded;
+    } catch (...) {
+        // The wizard would stay open on its progress page; a run that
+        // nobody watches ends, with the error in the log.
+        std::string text = "Ismeretlen hiba";
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            text = e.what();
+        } catch (...) {
+        }
+        log.Write("Hiba: " + text);
+        if (!suppressed)
+            boxes->ShowRaisedError(text);
+        if (!ui.WindowClosed())
+            ui.CloseWindow();
+        code = kExitFailed;
+    }
+    log.Write("Eredmény: kilépési kód " + std::to_string(code) + " – " + Meaning(code));
+    return code;
+}
+
+} // namespace zelvona::unattended

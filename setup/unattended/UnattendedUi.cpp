@@ -1,0 +1,182 @@
+#include "UnattendedUi.h"
+
+#include "install/InstallRules.h"
+#include "install/InstallText.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace zelvona::unattended {
+
+namespace {
+
+std::string KindName(install::InstallUi::MessageKind kind) {
+    return kind == install::InstallUi::MessageKind::Error ? "Hiba" : "Információ";
+}
+
+std::string StepName(install::InstallUi::Step step) {
+    switch (step) {
+    case install::InstallUi::Step::DatabaseServer:
+        return "adatbáziskezelő telepítése";
+    case install::InstallUi::Step::ProgramFiles:
+        return "program mappák és fájlok";
+    case install::InstallUi::Step::ShortcutsAndRegistration:
+        return "parancsikonok és eltávolítási bejegyzés";
+    }
+    return "?";
+}
+
+} // namespace
+
+UnattendedUi::UnattendedUi(const CommandLine& commandLine, InstallLog& log,
+                           install::InstallUi* display, MessageBoxes* boxes)
+    : commandLine_(commandLine), log_(log), display_(display), boxes_(boxes) {
+    if (!boxes_ && !commandLine_.BoxesSuppressed())
+        throw std::logic_error("message boxes are needed unless suppressed");
+}
+
+void UnattendedUi::SetWaitCursor(bool wait) {
+    if (display_)
+        display_->SetWaitCursor(wait);
+}
+
+void UnattendedUi::DisableAgreementButtons() {
+    if (display_)
+        display_->DisableAgreementButtons();
+}
+
+void UnattendedUi::PrepareProgressPage() {
+    if (display_)
+        display_->PrepareProgressPage();
+}
+
+void UnattendedUi::ShowHeadline() {
+    if (display_)
+        display_->ShowHeadline();
+}
+
+void UnattendedUi::SetHeadline(const std::string& text) {
+    log_.Write("Címsor: " + text);
+    if (display_)
+        display_->SetHeadline(text);
+}
+
+void UnattendedUi::SetStatusText(const std::string& text) {
+    log_.Write(text.empty() ? std::string("Állapotsor törölve") : "Állapotsor: " + text);
+    if (display_)
+        display_->SetStatusText(text);
+}
+
+void UnattendedUi::SetProgressRange(int minimum, int maximum) {
+    minimum_ = minimum;
+    maximum_ = maximum;
+    position_ = std::clamp(position_, minimum_, std::max(minimum_, maximum_));
+    if (display_)
+        display_->SetProgressRange(minimum, maximum);
+}
+
+void UnattendedUi::SetProgressPosition(int position) {
+    position_ = std::clamp(position, minimum_, std::max(minimum_, maximum_));
+    log_.Write("Folyamatjelző: " + std::to_string(position_) + "/" + std::to_string(maximum_));
+    if (display_)
+        display_->SetProgressPosition(position);
+}
+
+void UnattendedUi::ShowProgressBar() {
+    if (display_)
+        display_->ShowProgressBar();
+}
+
+void UnattendedUi::StepProgress() {
+    position_ = std::min(position_ + 1, maximum_);
+    log_.Write("Folyamatjelző lép: " + std::to_string(position_) + "/" + std::to_string(maximum_));
+    if (display_)
+        display_->StepProgress();
+}
+
+void UnattendedUi::ProcessMessages() {
+    if (display_)
+        display_->ProcessMessages();
+}
+
+void UnattendedUi::ShowMessage(MessageKind kind, const std::string& text) {
+    if (commandLine_.BoxesSuppressed()) {
+        log_.Write("Üzenet (" + KindName(kind) + ", üzenetablak nélkül): " + text);
+        return;
+    }
+    log_.Write("Üzenetablak (" + KindName(kind) + "): " + text);
+    boxes_->ShowMessage(kind, text);
+    log_.Write("Válasz: OK");
+}
+
+bool UnattendedUi::Ask(const std::string& text, const std::optional<bool>& answer,
+                       const std::string& why) {
+    log_.Write("Kérdés (Megerősítés): " + text);
+    bool yes;
+    std::string source = why;
+    if (answer) {
+        yes = *answer;
+    } else if (commandLine_.BoxesSuppressed()) {
+        yes = false;
+        source = "/SUPPRESSMSGBOXES";
+    } else {
+        yes = boxes_->Confirm(text);
+        source = "üzenetablakban";
+    }
+    log_.Write(std::string("Válasz: ") + (yes ? "Igen" : "Nem") + " (" + source + ")");
+    return yes;
+}
+
+bool UnattendedUi::Confirm(const std::string& text) {
+    if (text == install::kFoldersExistText) {
+        std::optional<bool> answer;
+        if (commandLine_.Existing)
+            answer = *commandLine_.Existing == ExistingAnswer::Keep;
+        const bool yes = Ask(text, answer,
+                             answer ? (*answer ? "/EXISTING=keep" : "/EXISTING=abort") : "");
+        existingDeclined_ = !yes;
+        return yes;
+    }
+    if (text == install::RestartQuestionText() && commandLine_.NoRestart)
+        return Ask(text, false, "/NORESTART");
+    return Ask(text, std::nullopt, "");
+}
+
+void UnattendedUi::CloseWindow() {
+    closed_ = true;
+    if (display_)
+        display_->CloseWindow();
+}
+
+void UnattendedUi::StepStarted(Step step) {
+    log_.Write("Lépés kezdete: " + StepName(step));
+}
+
+void UnattendedUi::StepEnded(Step step, bool succeeded) {
+    log_.Write("Lépés vége: " + StepName(step) + (succeeded ? " – sikerült" : " – nem sikerült"));
+}
+
+void UnattendedUi::PackageChecked(bool sound, const std::string& problem) {
+    log_.Write(sound ? std::string("A telepítő csomag ép")
+                     : "A telepítő csomag hibás: " + problem);
+}
+
+void UnattendedUi::ProductFileDone(const std::string& path, FileResult result, uint64_t size,
+                                   const std::string& reason) {
+    switch (result) {
+    case FileResult::Extracted:
+        log_.Write("Fájl kibontva: " + path + " (" + std::to_string(size) + " bájt)");
+        break;
+    case FileResult::KeptExisting:
+        log_.Write("Meglévő adatbázis megtartva: " + path);
+        break;
+    case FileResult::NotInPackage:
+        log_.Write("A fájl nincs a csomagban: " + path);
+        break;
+    case FileResult::Failed:
+        log_.Write("Fájl kibontása nem sikerült: " + path + ": " + reason);
+        break;
+    }
+}
+
+} // namespace zelvona::unattended

@@ -1,0 +1,78 @@
+// The install run's window port for a run without the wizard.
+//
+// Every status text, progress step, message and answer goes to the log, in
+// the order the run produces them. What a person could see goes on to a
+// progress display (the window's progress page with /SILENT; none with
+// /VERYSILENT) and, unless boxes are suppressed, to real message boxes.
+// Questions are answered by the switches where they say something:
+//   existing folders  /EXISTING; with boxes suppressed and no /EXISTING: abort
+//   restart           No with /NORESTART or with boxes suppressed
+//   anything else     No when boxes are suppressed (as the close box would)
+#pragma once
+
+#include "CommandLine.h"
+#include "InstallLog.h"
+#include "install/InstallPorts.h"
+
+#include <string>
+
+namespace zelvona::unattended {
+
+// Boxes for a person: the program's own message dialog on Windows.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    virtual void ShowMessage(install::InstallUi::MessageKind kind, const std::string& text) = 0;
+    virtual bool Confirm(const std::string& text) = 0;
+    // The application's standard error box, for an error raised by the run.
+    virtual void ShowRaisedError(const std::string& text) = 0;
+};
+
+class UnattendedUi final : public install::InstallUi {
+public:
+    // `display` may be null (no window); `boxes` may be null only when the
+    // command line suppresses them.
+    UnattendedUi(const CommandLine& commandLine, InstallLog& log, install::InstallUi* display,
+                 MessageBoxes* boxes);
+
+    void SetWaitCursor(bool wait) override;
+    void DisableAgreementButtons() override;
+    void PrepareProgressPage() override;
+    void ShowHeadline() override;
+    void SetHeadline(const std::string& text) override;
+    void SetStatusText(const std::string& text) override;
+    void SetProgressRange(int minimum, int maximum) override;
+    void SetProgressPosition(int position) override;
+    void ShowProgressBar() override;
+    void StepProgress() override;
+    void ProcessMessages() override;
+    void ShowMessage(MessageKind kind, const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    void CloseWindow() override;
+
+    void StepStarted(Step step) override;
+    void StepEnded(Step step, bool succeeded) override;
+    void PackageChecked(bool sound, const std::string& problem) override;
+    void ProductFileDone(const std::string& path, FileResult result, uint64_t size,
+                         const std::string& reason) override;
+
+    // The existing-folders question was answered No.
+    bool ExistingFoldersDeclined() const { return existingDeclined_; }
+    bool WindowClosed() const { return closed_; }
+    // The bar as a real one would stand: clamped to its range.
+    int Position() const { return position_; }
+    int Maximum() const { return maximum_; }
+
+private:
+    bool Ask(const std::string& text, const std::optional<bool>& answer, const std::string& why);
+
+    const CommandLine& commandLine_;
+    InstallLog& log_;
+    install::InstallUi* display_;
+    MessageBoxes* boxes_;
+    int minimum_ = 0, maximum_ = 100, position_ = 0;
+    bool existingDeclined_ = false;
+    bool closed_ = false;
+};
+
+} // namespace zelvona::unattended

@@ -1,0 +1,228 @@
+// The setup program's command line: switches, positional rules and faults.
+#include "unattended/CommandLine.h"
+
+#include "Cp1250.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelvona;
+using namespace zelvona::unattended;
+
+namespace {
+
+std::vector<std::u16string> Args(std::initializer_list<const char*> utf8) {
+    std::vector<std::u16string> out;
+    for (const char* a : utf8)
+        out.push_back(Utf8ToUtf16(a));
+    return out;
+}
+
+// What a case expects; fields left alone keep the defaults of no switches.
+struct Expected {
+    std::optional<std::string> first{};
+    bool build = false;
+    UiLevel level = UiLevel::Wizard;
+    bool suppress = false;
+    bool suppressedInFact = false;
+    std::optional<char> drive{};
+    std::optional<ComponentList> components{};
+    std::optional<ExistingAnswer> existing{};
+    bool noRestart = false;
+    bool log = false;
+    std::string logFile{};
+    bool help = false;
+};
+
+struct Case {
+    const char* name;
+    std::vector<std::u16string> args;
+    Expected expected;
+};
+
+const ComponentList kBoth{true, true};
+const ComponentList kProgramOnly{true, false};
+const ComponentList kServerOnly{false, true};
+
+class CommandLineCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLineCases, Understood) {
+    const Case& c = GetParam();
+    const CommandLine r = ParseCommandLine(c.args);
+    const Expected& e = c.expected;
+    EXPECT_TRUE(r.Errors.empty()) << (r.Errors.empty() ? "" : r.Errors.front());
+    EXPECT_EQ(r.FirstArgument, e.first);
+    EXPECT_EQ(r.BuildMode, e.build);
+    EXPECT_EQ(r.Level, e.level);
+    EXPECT_EQ(r.SuppressMessageBoxes, e.suppress);
+    EXPECT_EQ(r.BoxesSuppressed(), e.suppressedInFact);
+    EXPECT_EQ(r.Drive, e.drive);
+    EXPECT_EQ(r.Components, e.components);
+    EXPECT_EQ(r.Existing, e.existing);
+    EXPECT_EQ(r.NoRestart, e.noRestart);
+    EXPECT_EQ(r.Log, e.log);
+    EXPECT_EQ(r.LogFile, e.logFile);
+    EXPECT_EQ(r.Help, e.help);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineCases,
+    ::testing::Values(
+        Case{"Nothing", {}, {}},
+        // Without switches everything is as before.
+        Case{"Win7Alone", Args({"Win7"}), {.first = "Win7"}},
+        Case{"BuildWord", Args({"létrehoz"}), {.first = "létrehoz", .build = true}},
+        Case{"BuildWordUpperAccent", Args({"LÉTREHOZ"}), {.first = "LÉTREHOZ", .build = true}},
+        Case{"BuildWordWithoutAccent", Args({"letrehoz"}), {.first = "letrehoz"}},
+        Case{"LaterPositionalIgnored", Args({"Win7", "létrehoz"}), {.first = "Win7"}},
+        // Switches before it do not take its place.
+        Case{"BuildWordAfterSwitch",
+             Args({"/VERYSILENT", "Létrehoz"}),
+             {.first = "Létrehoz", .build = true, .level = UiLevel::VerySilent}},
+        Case{"Win7AfterSwitches",
+             Args({"/silent", "/LOG", "Win7", "létrehoz"}),
+             {.first = "Win7", .level = UiLevel::Silent, .log = true}},
+        // Names without regard to case, any order.
+        Case{"SilentMixedCase", Args({"/SiLeNt"}), {.level = UiLevel::Silent}},
+        Case{"VerySilentSuppressed",
+             Args({"/suppressmsgboxes", "/verysilent"}),
+             {.level = UiLevel::VerySilent, .suppress = true, .suppressedInFact = true}},
+        Case{"BothLevelsQuieterWins",
+             Args({"/VERYSILENT", "/SILENT"}),
+             {.level = UiLevel::VerySilent}},
+        Case{"SuppressAloneHasNoEffect", Args({"/SUPPRESSMSGBOXES"}), {.suppress = true}},
+        Case{"Drive", Args({"/DRIVE=D:"}), {.drive = 'D'}},
+        Case{"DriveLowerWithBackslash", Args({"/drive=e:\\"}), {.drive = 'E'}},
+        Case{"ComponentsBoth", Args({"/COMPONENTS=program,dbserver"}), {.components = kBoth}},
+        Case{"ComponentsReversedSpacedCased",
+             Args({"/Components=DBServer, Program"}),
+             {.components = kBoth}},
+        Case{"ComponentsProgram", Args({"/COMPONENTS=program"}), {.components = kProgramOnly}},
+        Case{"ComponentsServer", Args({"/COMPONENTS=dbserver"}), {.components = kServerOnly}},
+        Case{"ExistingKeep", Args({"/EXISTING=keep"}), {.existing = ExistingAnswer::Keep}},
+        Case{"ExistingAbortUpper", Args({"/EXISTING=ABORT"}), {.existing = ExistingAnswer::Abort}},
+        Case{"NoRestart", Args({"/norestart"}), {.noRestart = true}},
+        Case{"LogDefault", Args({"/LOG"}), {.log = true}},
+        // CommandLineToArgvW has already taken the quotes off.
+        Case{"LogFileWithBlank",
+             Args({"/LOG=C:\\Naplók\\zelvona telepítés.log"}),
+             {.log = true, .logFile = "C:\\Naplók\\zelvona telepítés.log"}},
+        Case{"LogFileStillQuoted",
+             Args({"/LOG=\"C:\\x.log\""}),
+             {.log = true, .logFile = "C:\\x.log"}},
+        Case{"Help", Args({"/?"}), {.help = true}},
+        Case{"HelpWord", Args({"/help"}), {.help = true}},
+        // The same switch twice with the same value is no fault.
+        Case{"RepeatedSame",
+             Args({"/DRIVE=d:", "/drive=D:\\", "/SILENT", "/silent", "/COMPONENTS=program,dbserver",
+                   "/COMPONENTS=dbserver,program"}),
+             {.level = UiLevel::Silent, .drive = 'D', .components = kBoth}},
+        Case{"Everything",
+             Args({"Win7", "/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=D:", "/COMPONENTS=program",
+                   "/EXISTING=keep", "/NORESTART", "/LOG=x.log"}),
+             {.first = "Win7",
+              .level = UiLevel::VerySilent,
+              .suppress = true,
+              .suppressedInFact = true,
+              .drive = 'D',
+              .components = kProgramOnly,
+              .existing = ExistingAnswer::Keep,
+              .noRestart = true,
+              .log = true,
+              .logFile = "x.log"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Fault {
+    const char* name;
+    std::vector<std::u16string> args;
+    std::string message; // the one error line
+};
+
+class CommandLineFaults : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(CommandLineFaults, NameTheSwitch) {
+    const Fault& f = GetParam();
+    const CommandLine r = ParseCommandLine(f.args);
+    ASSERT_EQ(r.Errors.size(), 1u);
+    EXPECT_EQ(r.Errors[0], f.message);
+    const std::string box = ErrorMessage(r);
+    EXPECT_NE(box.find(f.message), std::string::npos);
+    EXPECT_EQ(box.rfind("Hibás parancssor, a telepítés nem indult el.", 0), 0u);
+}
+
+const std::string kDriveHint = " (meghajtóbetű és kettőspont kell, például /DRIVE=D:)";
+const std::string kComponentsHint =
+    " (a program és a dbserver szó kell, vesszővel elválasztva, például "
+    "/COMPONENTS=program,dbserver)";
+const std::string kExistingHint = " (keep vagy abort kell, például /EXISTING=keep)";
+const std::string kFlagHint = " (ennek a kapcsolónak nincs értéke)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineFaults,
+    ::testing::Values(
+        Fault{"Unknown", Args({"/QUIET"}), "Ismeretlen kapcsoló: /QUIET"},
+        Fault{"UnknownKeepsSpelling", Args({"/Főnök=1"}), "Ismeretlen kapcsoló: /Főnök=1"},
+        Fault{"BareSlash", Args({"/"}), "Ismeretlen kapcsoló: /"},
+        Fault{"PrefixIsNotAName", Args({"/SIL"}), "Ismeretlen kapcsoló: /SIL"},
+        Fault{"DriveMissingValue", Args({"/DRIVE"}), "Hibás kapcsoló: /DRIVE" + kDriveHint},
+        Fault{"DriveEmpty", Args({"/DRIVE="}), "Hibás kapcsoló: /DRIVE=" + kDriveHint},
+        Fault{"DriveNoColon", Args({"/DRIVE=D"}), "Hibás kapcsoló: /DRIVE=D" + kDriveHint},
+        Fault{"DriveTwoLetters", Args({"/DRIVE=DD:"}), "Hibás kapcsoló: /DRIVE=DD:" + kDriveHint},
+        Fault{"DriveDigit", Args({"/DRIVE=1:"}), "Hibás kapcsoló: /DRIVE=1:" + kDriveHint},
+        Fault{"DrivePath", Args({"/DRIVE=D:\\Zelvona"}),
+              "Hibás kapcsoló: /DRIVE=D:\\Zelvona" + kDriveHint},
+        Fault{"ComponentsUnknown", Args({"/COMPONENTS=program,docs"}),
+              "Hibás kapcsoló: /COMPONENTS=program,docs" + kComponentsHint},
+        Fault{"ComponentsEmpty", Args({"/COMPONENTS="}),
+              "Hibás kapcsoló: /COMPONENTS=" + kComponentsHint},
+        Fault{"ComponentsEmptyItem", Args({"/COMPONENTS=program,,dbserver"}),
+              "Hibás kapcsoló: /COMPONENTS=program,,dbserver" + kComponentsHint},
+        Fault{"ExistingOther", Args({"/EXISTING=overwrite"}),
+              "Hibás kapcsoló: /EXISTING=overwrite" + kExistingHint},
+        Fault{"ExistingMissing", Args({"/existing"}), "Hibás kapcsoló: /existing" + kExistingHint},
+        Fault{"FlagWithValue", Args({"/SILENT=1"}), "Hibás kapcsoló: /SILENT=1" + kFlagHint},
+        Fault{"NoRestartWithValue", Args({"/NORESTART=yes"}),
+              "Hibás kapcsoló: /NORESTART=yes" + kFlagHint},
+        Fault{"LogEmptyName", Args({"/LOG="}),
+              "Hibás kapcsoló: /LOG= (fájlnév kell, például /LOG=\"C:\\Naplók\\zelvona.log\")"},
+        Fault{"DriveTwice", Args({"/DRIVE=D:", "/SILENT", "/drive=E:"}),
+              "Eltérő értékkel kétszer megadott kapcsoló: /DRIVE=D:, /drive=E:"},
+        Fault{"ComponentsTwice", Args({"/COMPONENTS=program", "/COMPONENTS=program,dbserver"}),
+              "Eltérő értékkel kétszer megadott kapcsoló: /COMPONENTS=program, "
+              "/COMPONENTS=program,dbserver"},
+        Fault{"ExistingTwice", Args({"/EXISTING=keep", "/EXISTING=abort"}),
+              "Eltérő értékkel kétszer megadott kapcsoló: /EXISTING=keep, /EXISTING=abort"},
+        Fault{"LogTwice", Args({"/LOG", "/LOG=a.log"}),
+              "Eltérő értékkel kétszer megadott kapcsoló: /LOG, /LOG=a.log"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, EveryFaultIsListedAndTheRestStillUnderstood) {
+    const CommandLine r = ParseCommandLine(
+        Args({"/VERYSILENT", "/X", "/SUPPRESSMSGBOXES", "/DRIVE=?", "/LOG=run.log", "Win7"}));
+    EXPECT_EQ(r.Errors, (std::vector<std::string>{
+                            "Ismeretlen kapcsoló: /X", "Hibás kapcsoló: /DRIVE=?" + kDriveHint}));
+    // The fault is reported through what was understood: the log, no box.
+    EXPECT_TRUE(r.BoxesSuppressed());
+    EXPECT_EQ(r.LogFile, "run.log");
+    EXPECT_EQ(r.FirstArgument, "Win7");
+    EXPECT_FALSE(r.Drive);
+}
+
+TEST(CommandLine, SwitchesAsUnderstoodInOneSpelling) {
+    const CommandLine r = ParseCommandLine(
+        Args({"/log=C:\\a b.log", "/norestart", "/existing=Keep", "/components=dbserver,program",
+              "/drive=d:\\", "/suppressmsgboxes", "/silent"}));
+    EXPECT_EQ(DescribeSwitches(r), "/SILENT /SUPPRESSMSGBOXES /DRIVE=D: /COMPONENTS=program,dbserver "
+                                   "/EXISTING=keep /NORESTART /LOG=\"C:\\a b.log\"");
+    EXPECT_EQ(JoinArguments(Args({"/LOG=C:\\a b.log", "Win7", ""})), "\"/LOG=C:\\a b.log\" Win7 \"\"");
+}
+
+TEST(CommandLine, HelpNamesEverySwitchAndExitCode) {
+    const std::string help = HelpText();
+    for (const char* item : {"/SILENT", "/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=X:",
+                             "/COMPONENTS=program,dbserver", "/EXISTING=keep|abort", "/NORESTART",
+                             "/LOG", "/?", "/HELP", "Zelvona telepítő.log", "\r\n0 – ",
+                             "\r\n1 – ", "\r\n3 – ", "\r\n4 – ", "\r\n8 – "})
+        EXPECT_NE(help.find(item), std::string::npos) << item;
+}
+
+} // namespace
