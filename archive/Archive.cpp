@@ -163,21 +163,20 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
     const std::string storedName = StoredNameFromPath(EntryName.empty() ? SourceFile : EntryName);
     const int threads = ResolveThreads(Threads);
 
-    // Pieces are read in order, compressed side by side (one thread: inline)
-    // and written strictly in order; at most `threads` pieces are held at once.
+    // Pieces are read in order, compressed by `threads` workers side by side
+    // and written strictly in order by this thread. With one worker there are
+    // still two pieces, so that reading and writing overlap compressing.
     std::vector<Deflater> deflaters(static_cast<size_t>(threads));
     std::vector<std::unique_ptr<CompressJob>> slots;
     std::vector<CompressJob*> free;
-    for (int i = 0; i < threads; ++i) {
+    for (int i = 0; i < std::max(threads, 2); ++i) {
         slots.push_back(std::make_unique<CompressJob>());
         slots.back()->deflaters = &deflaters;
         free.push_back(slots.back().get());
     }
     std::deque<CompressJob*> inflight;
     // Last: destroyed first, so no worker runs once the call is over.
-    std::optional<WorkerPool> pool;
-    if (threads > 1)
-        pool.emplace(threads);
+    WorkerPool pool(threads);
 
     // The source first: a missing source leaves the package as it was.
     BinaryFile source = BinaryFile::Open(SourceFile, BinaryFile::Mode::Read);
@@ -217,16 +216,12 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
             free.pop_back();
             job->bytesRead = bytesRead;
             inflight.push_back(job);
-            if (pool)
-                pool->Submit(*job);
-            else
-                job->Run(0);
+            pool.Submit(*job);
         }
         if (inflight.empty())
             break;
         CompressJob* job = inflight.front();
-        if (pool)
-            pool->Wait(*job);
+        pool.Wait(*job);
         inflight.pop_front();
         free.push_back(job);
 

@@ -41,8 +41,9 @@ public:
     // Text of the last failure reported by a false result (UTF-8). Never cleared.
     std::string LastError;
     // Threads that compress or inflate chunks side by side: 0 means the
-    // machine's cores (at most 8), 1 the plain single-thread loop. The package
-    // and the extracted files are the same byte for byte whatever the setting.
+    // machine's cores (at most 8). Reading and writing happen on the calling
+    // thread, overlapping the work of the others. The package and the
+    // extracted files are the same byte for byte whatever the setting.
     int Threads = 0;
 
     // Compresses SourceFile and appends it to PackageFile (a new package when

@@ -77,9 +77,9 @@ struct InflateJob : PoolJob {
     }
 };
 
-// Inflates wanted chunks and hands them to the visitor in order. With one
-// thread everything happens inline; with more, up to threads + 1 chunks are
-// in flight at once.
+// Inflates wanted chunks on `threads` workers and hands them to the visitor in
+// order, up to threads + 1 chunks in flight: with one worker, reading and
+// writing overlap inflating. A chunk too large to hold is streamed inline.
 class InflatePipeline {
 public:
     // Buffers, inflaters and threads are made on the first chunk that needs
@@ -91,7 +91,7 @@ public:
     bool Add(BinaryFile& package, const TArchiveChunkHeader& header, int64_t index, int64_t offset,
              ChunkVisitor& visitor, WalkResult& result) {
         const auto compressed = static_cast<size_t>(header.CompressedSize);
-        if (threads_ <= 1 || compressed > kMaxQueuedChunk) {
+        if (compressed > kMaxQueuedChunk) {
             if (!Drain(0, visitor, result))
                 return false;
             if (!out_) {

@@ -41,7 +41,7 @@ public:
     virtual bool OnData(const unsigned char* data, size_t size) = 0;
 };
 
-// `threads` 1 inflates on the calling thread, exactly as a plain loop would.
+// `threads` workers inflate; the calling thread reads, checks and delivers.
 WalkResult WalkPackage(BinaryFile& package, ChunkVisitor& visitor, int threads);
 
 // The thread count for a setting: 0 or less means the machine's cores, at most 8.

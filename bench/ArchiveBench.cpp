@@ -1,7 +1,7 @@
 // Throughput and memory of the package archive against plain zlib, as ratios
 // measured in one run on the same data.
 //
-//   archive_bench [WORKDIR]      (default: /dev/shm when present, else /tmp)
+//   archive_bench [WORKDIR]      (default: the temporary folder)
 //
 // Corpus: about 200 MB in six product files (a database-like file, program
 // files, a small ini). Each timing is the best of three runs.
@@ -262,9 +262,8 @@ bool Have(const char* program) {
 }
 
 int main(int argc, char** argv) {
-    const fs::path base = argc > 1                 ? fs::path(argv[1])
-                          : fs::exists("/dev/shm") ? fs::path("/dev/shm")
-                                                   : fs::temp_directory_path();
+    // A disk-backed folder by default, as an install writes to disk.
+    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
     const fs::path work = base / ("zelvona-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
     const int cores = ResolveThreads(0);
@@ -384,12 +383,13 @@ int main(int argc, char** argv) {
 
     std::printf("\n-- peak memory above the process's baseline --\n");
     for (const int threads : {1, 2}) {
-        const long small = PeakAboveBaselineKb(work, 1 << 20, threads);
+        // 64 MiB already fills every buffer in flight; 1 GiB must need no more.
+        const long small = PeakAboveBaselineKb(work, size_t(64) << 20, threads);
         const long big = PeakAboveBaselineKb(work, size_t(1) << 30, threads);
         const long limit = threads == 1 ? 4096 : static_cast<long>((threads + 2) * 1.3 * 1024);
         const bool met = big < limit && big - small < 512;
         failures += !met;
-        std::printf("%d thread(s), 1 GiB file: %6ld KB (1 MiB file: %ld KB; target < %ld KB, "
+        std::printf("%d thread(s), 1 GiB file: %6ld KB (64 MiB file: %ld KB; target < %ld KB, "
                     "independent of size) %s\n",
                     threads, big, small, limit, met ? "met" : "MISSED");
     }
