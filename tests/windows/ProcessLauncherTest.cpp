@@ -68,11 +68,11 @@ TEST_F(RunProcessTest, ProgramPathWithBlanksIsQuoted) {
         L"  \t" + program.wstring() + L"\r\n",
         L"\"" + program.wstring() + L"\"",
     };
+    const std::string expected = WideToUtf8(L"\"" + program.wstring() + L"\" x");
     for (const std::wstring& spelling : spellings) {
         fs::remove(program.wstring() + L".log");
         ASSERT_TRUE(RunProcess(spelling, L"x", false, true, L"")) << WideToUtf8(spelling);
-        EXPECT_EQ(ReadRecord(program.wstring() + L".log").at("cmdline"),
-                  "\"" + WideToUtf8(program.wstring()) + "\" x");
+        EXPECT_EQ(ReadRecord(program.wstring() + L".log").at("cmdline"), expected);
     }
     EXPECT_FALSE(fs::exists(decoy.wstring() + L".log"));
 }
