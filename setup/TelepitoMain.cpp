@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -177,14 +178,15 @@ LRESULT CALLBACK ImageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         RECT rc;
         GetClientRect(hwnd, &rc);
         if (auto bitmap = reinterpret_cast<HBITMAP>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
-            BITMAP info{};
-            GetObjectW(bitmap, sizeof info, &info);
-            HDC memory = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(memory, bitmap);
-            SetStretchBltMode(dc, HALFTONE);
-            StretchBlt(dc, 0, 0, rc.right, rc.bottom, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-            SelectObject(memory, old);
-            DeleteDC(memory);
+            DIBSECTION dib{};
+            if (GetObjectW(bitmap, sizeof dib, &dib) == sizeof dib) {
+                BITMAPINFO info{};
+                info.bmiHeader = dib.dsBmih;
+                SetStretchBltMode(dc, HALFTONE);
+                SetBrushOrgEx(dc, 0, 0, nullptr);
+                StretchDIBits(dc, 0, 0, rc.right, rc.bottom, 0, 0, dib.dsBmih.biWidth, std::abs(dib.dsBmih.biHeight),
+                              dib.dsBm.bmBits, &info, DIB_RGB_COLORS, SRCCOPY);
+            }
         }
         EndPaint(hwnd, &ps);
         return 0;

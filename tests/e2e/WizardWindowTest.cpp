@@ -209,6 +209,80 @@ TEST_F(WizardWindow, ShowsTheDesignAt96Dpi) {
     EXPECT_EQ(report_.focus, "btnTovabb");
 }
 
+namespace {
+
+// The screen resolution Wine gives the programs started while it lives.
+class ScopedLogPixels {
+public:
+    explicit ScopedLogPixels(DWORD dpi) {
+        for (auto& key : keys_) {
+            HKEY handle = nullptr;
+            if (RegCreateKeyExW(key.root, key.path, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &handle,
+                                nullptr) != ERROR_SUCCESS)
+                continue;
+            DWORD size = sizeof key.old;
+            key.had = RegQueryValueExW(handle, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&key.old),
+                                       &size) == ERROR_SUCCESS;
+            RegSetValueExW(handle, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+            RegCloseKey(handle);
+        }
+    }
+    ~ScopedLogPixels() {
+        for (auto& key : keys_) {
+            HKEY handle = nullptr;
+            if (RegOpenKeyExW(key.root, key.path, 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS)
+                continue;
+            if (key.had)
+                RegSetValueExW(handle, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&key.old),
+                               sizeof key.old);
+            else
+                RegDeleteValueW(handle, L"LogPixels");
+            RegCloseKey(handle);
+        }
+    }
+    ScopedLogPixels(const ScopedLogPixels&) = delete;
+    ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
+
+private:
+    struct Key {
+        HKEY root;
+        const wchar_t* path;
+        bool had = false;
+        DWORD old = 0;
+    } keys_[2] = {{HKEY_CURRENT_USER, L"Control Panel\\Desktop"},
+                  {HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts"}};
+};
+
+} // namespace
+
+TEST_F(WizardWindow, ScalesPlacesSizesAndFontsWithTheScreenResolution) {
+    constexpr int dpi = 144;
+    {
+        ScopedLogPixels resolution(dpi);
+        Start();
+    }
+    ASSERT_EQ(report_.dpi, dpi) << "Wine did not take the resolution";
+    const auto scaled = [](int v) { return MulDiv(v, dpi, 96); };
+    RECT client{};
+    GetClientRect(main_, &client);
+    EXPECT_EQ(client.right, scaled(652));
+    EXPECT_EQ(client.bottom, scaled(366));
+    for (const ExpectedControl& e : kExpected) {
+        SCOPED_TRACE(e.name);
+        const ControlInfo& c = report_[e.name];
+        const Placement p = PlacementOf(c.handle);
+        EXPECT_EQ(p.left, scaled(e.left));
+        EXPECT_EQ(p.top, scaled(e.top));
+        if (!e.autoSize) {
+            EXPECT_EQ(p.width, scaled(e.width));
+            EXPECT_EQ(p.height, scaled(e.height));
+        }
+        if (e.fontPx) {
+            EXPECT_EQ(c.fontHeight, -scaled(e.fontPx));
+        }
+    }
+}
+
 TEST_F(WizardWindow, NextAndBackKeepTheChoices) {
     Start();
     Click(Control("chbProgramTelepitese"));
