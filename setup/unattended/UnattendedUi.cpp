@@ -71,13 +71,14 @@ void UnattendedUi::SetProgressRange(int minimum, int maximum) {
     minimum_ = minimum;
     maximum_ = maximum;
     position_ = std::clamp(position_, minimum_, std::max(minimum_, maximum_));
+    log_.Write("Folyamatjelző tartománya: " + std::to_string(minimum) + ".." + std::to_string(maximum));
     if (display_)
         display_->SetProgressRange(minimum, maximum);
 }
 
 void UnattendedUi::SetProgressPosition(int position) {
     position_ = std::clamp(position, minimum_, std::max(minimum_, maximum_));
-    log_.Write("Folyamatjelző: " + std::to_string(position_) + "/" + std::to_string(maximum_));
+    log_.Write("Folyamatjelző beállítva: " + std::to_string(position_));
     if (display_)
         display_->SetProgressPosition(position);
 }

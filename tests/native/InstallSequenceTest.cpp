@@ -1,14 +1,12 @@
-// The install run against recording fakes of the window and of Windows.
-//
-// The fake system maps Windows paths onto a temporary folder ("C:\Setup\x"
-// becomes <tmp>/c/Setup/x), so folders, the package and the extracted files
-// are real; the registry, processes, shortcuts and restarts are recorded.
+// The install run against recording fakes of the window and of Windows
+// (InstallFakes.h).
 #include "install/InstallSequence.h"
 #include "install/InstallText.h"
 
 #include "Archive.h"
 #include "ProductBuild.h"
 #include "ServiceRules.h"
+#include "InstallFakes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +19,7 @@
 
 using namespace zelvona;
 using namespace zelvona::install;
+using namespace zelvona::test;
 using zelvona::test::Bytes;
 using zelvona::test::ReadBytes;
 using zelvona::test::TempDir;
@@ -29,248 +28,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Everything both fakes did, in one list, so that order across them shows.
-using Log = std::vector<std::string>;
-
-class FakeUi : public InstallUi {
-public:
-    explicit FakeUi(Log& log) : log_(log) {}
-
-    void SetWaitCursor(bool wait) override {
-        waitCursor = wait;
-        log_.push_back(wait ? "cursor:wait" : "cursor:default");
-    }
-    void DisableAgreementButtons() override {
-        buttonsDisabled = true;
-        log_.push_back("buttons:disabled");
-    }
-    void PrepareProgressPage() override { log_.push_back("page:progress"); }
-    void ShowHeadline() override { log_.push_back("headline:shown"); }
-    void SetHeadline(const std::string& text) override {
-        headline = text;
-        log_.push_back("headline:" + text);
-    }
-    void SetStatusText(const std::string& text) override {
-        status = text;
-        log_.push_back("status:" + text);
-    }
-    void SetProgressRange(int minimum, int maximum) override {
-        min = minimum;
-        max = maximum;
-        position = std::clamp(position, min, max);
-    }
-    void SetProgressPosition(int p) override {
-        position = std::clamp(p, min, max);
-        if (p == 0)
-            stepsSinceZero = 0;
-    }
-    void ShowProgressBar() override { barShown = true; }
-    // A real bar stops at its maximum.
-    void StepProgress() override {
-        position = std::min(position + 1, max);
-        ++stepsSinceZero;
-        log_.push_back("step");
-    }
-    void ProcessMessages() override {
-        ++messagePasses;
-        if (onMessages)
-            onMessages();
-    }
-    void ShowMessage(MessageKind kind, const std::string& text) override {
-        boxes.push_back((kind == MessageKind::Error ? "Hiba: " : "Információ: ") + text);
-        cursorAtBoxes.push_back(waitCursor);
-        log_.push_back("box:" + boxes.back());
-    }
-    bool Confirm(const std::string& text) override {
-        boxes.push_back("Megerősítés: " + text);
-        cursorAtBoxes.push_back(waitCursor);
-        log_.push_back("box:" + boxes.back());
-        if (answers.empty())
-            throw std::logic_error("unexpected question: " + text);
-        const bool yes = answers.front();
-        answers.pop_front();
-        return yes;
-    }
-    void CloseWindow() override {
-        if (onClose)
-            onClose();
-        ++closed;
-        log_.push_back("close");
-    }
-
-    bool waitCursor = false;
-    bool buttonsDisabled = false;
-    bool barShown = false;
-    std::string headline = "A TELEPÍTÉS FOLYAMATBAN...";
-    std::string status = "Kérem, olvassa el a felhasználási szerződést!";
-    int min = 0, max = 100, position = 0;
-    int stepsSinceZero = 0;
-    int messagePasses = 0;
-    int closed = 0;
-    std::vector<std::string> boxes;
-    std::vector<bool> cursorAtBoxes;
-    std::deque<bool> answers;
-    std::function<void()> onMessages;
-    std::function<void()> onClose;
-
-private:
-    Log& log_;
-};
-
-InstallSystem::ProcessResult Exited(uint32_t code) {
-    InstallSystem::ProcessResult result;
-    result.Started = true;
-    result.ExitCode = code;
-    return result;
-}
-InstallSystem::ProcessResult NotStarted(const std::string& reason) {
-    InstallSystem::ProcessResult result;
-    result.Error = reason;
-    return result;
-}
-InstallSystem::RestartResult Restarted() {
-    InstallSystem::RestartResult result;
-    result.Accepted = true;
-    return result;
-}
-InstallSystem::RestartResult RestartRefused(const std::string& reason) {
-    InstallSystem::RestartResult result;
-    result.Error = reason;
-    return result;
-}
-
-struct ProcessCall {
-    std::string program, parameters, commandLine;
-    bool visible, wait;
-};
-
-class FakeSystem : public InstallSystem {
-public:
-    FakeSystem(Log& log, fs::path root) : log_(log), root_(std::move(root)) {}
-
-    fs::path NativePath(const std::string& path) override {
-        if (path.size() < 3 || path[1] != ':' || path[2] != '\\')
-            throw std::logic_error("not an absolute Windows path: " + path);
-        fs::path native = root_ / std::string(1, static_cast<char>(std::tolower(path[0])));
-        size_t start = 3;
-        while (start <= path.size()) {
-            const size_t end = std::min(path.find('\\', start), path.size());
-            if (end > start)
-                native /= path.substr(start, end - start);
-            start = end + 1;
-        }
-        return native;
-    }
-    bool FileExists(const std::string& path) override {
-        return fs::is_regular_file(NativePath(path));
-    }
-    bool FolderExists(const std::string& path) override {
-        return fs::is_directory(NativePath(path));
-    }
-    bool CreateFolderTree(const std::string& path) override {
-        log_.push_back("mkdir:" + path);
-        if (failingFolders.count(path))
-            return false;
-        std::error_code ec;
-        fs::create_directories(NativePath(path), ec);
-        return fs::is_directory(NativePath(path));
-    }
-    std::string GetSpecialFolderPath(SpecialFolder folder) override {
-        return folder == SpecialFolder::ProgramFiles ? programFiles : commonAppData;
-    }
-    unsigned OsMajorVersion() override { return osMajor; }
-    std::string GetInstallerDir() override { return installerDir; }
-
-    ProcessResult RunProcess(const std::string& program, const std::string& parameters,
-                             bool visible, bool wait) override {
-        const std::string commandLine = QuoteIfNeeded(program) + " " + parameters;
-        processes.push_back({program, parameters, commandLine, visible, wait});
-        log_.push_back("run:" + commandLine);
-        if (onRun)
-            onRun();
-        const auto it = processResults.find(program);
-        return it == processResults.end() ? Exited(0) : it->second;
-    }
-    std::string RunHiddenCommand(const std::string& command,
-                                 const std::string& workingFolder) override {
-        hiddenCommands.push_back(command);
-        log_.push_back("hidden:" + command + "|" + workingFolder);
-        return groupAnswer;
-    }
-    bool CreateProductKey() override {
-        productKeyCreated = true;
-        log_.push_back("key:product");
-        return true;
-    }
-    bool WriteProductSetting(const std::string& name, const std::string& value) override {
-        settings[name] = value;
-        log_.push_back("setting:" + name + "=" + value);
-        return true;
-    }
-    bool WriteUninstallEntry(const std::vector<RegistryValue>& values) override {
-        log_.push_back("uninstall");
-        if (uninstallWriteThrows)
-            throw std::runtime_error("A(z) DisplayName érték nem írható");
-        uninstall = values;
-        return true;
-    }
-    void CreateShortcut(const std::string& folder, const std::string& baseName,
-                        const std::string& linkName, bool onDesktop) override {
-        shortcuts.push_back(folder + "|" + baseName + "|" + linkName + "|" +
-                            (onDesktop ? "desktop" : "-"));
-        log_.push_back("shortcut:" + linkName);
-    }
-    void StartProgram(const std::string& commandLine) override {
-        started.push_back(commandLine);
-        log_.push_back("start:" + commandLine);
-    }
-    RestartResult RequestRestart() override {
-        ++restartRequests;
-        log_.push_back("restart");
-        return restartResult;
-    }
-
-    unsigned osMajor = 10;
-    std::string installerDir = "C:\\Setup\\";
-    std::string programFiles = "C:\\Program Files";
-    std::string commonAppData = "C:\\ProgramData";
-    std::string groupAnswer =
-        "\"Mindenki\",\"Jól ismert csoport\",\"S-1-1-0\",\"Kötelező csoport\"\r\n";
-    std::map<std::string, ProcessResult> processResults;
-    std::set<std::string> failingFolders;
-    bool uninstallWriteThrows = false;
-    RestartResult restartResult = Restarted();
-    std::function<void()> onRun;
-
-    std::vector<ProcessCall> processes;
-    std::vector<std::string> hiddenCommands;
-    bool productKeyCreated = false;
-    std::map<std::string, std::string> settings;
-    std::vector<RegistryValue> uninstall;
-    std::vector<std::string> shortcuts;
-    std::vector<std::string> started;
-    int restartRequests = 0;
-
-private:
-    Log& log_;
-    fs::path root_;
-};
-
 const std::string kFirebird = "C:\\Setup\\Firebird.exe";
 const std::string kDbParameters =
     "/SP- /SILENT /NORESTART "
     "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
     "/RESTARTEXITCODE=8";
-
-// The six product files, each with its own bytes.
-const std::map<std::string, Bytes> kProductBytes = {
-    {"data\\Zelvona.fdb", test::SampleBytes(700000, 1)}, // two chunks
-    {"Zelvona.exe", test::SampleBytes(5000, 2)},
-    {"Zelvona.ini", "[Adatbazis]\r\nUtvonal=data\\Zelvona.fdb\r\n"},
-    {"ZelvonaEltavolito.exe", test::SampleBytes(3000, 3)},
-    {"libeay32.dll", test::SampleBytes(2000, 4)},
-    {"ssleay32.dll", test::SampleBytes(1000, 5)},
-};
 
 class InstallRun : public ::testing::Test {
 protected:

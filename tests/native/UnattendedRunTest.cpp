@@ -1,0 +1,604 @@
+// Unattended runs: the real install sequence behind the unattended front end,
+// on the recording fake machine of InstallFakes.h, checked by exit code, by
+// what the machine holds afterwards and by the log's lines.
+#include "unattended/InstallLog.h"
+#include "unattended/UnattendedRun.h"
+
+#include "Archive.h"
+#include "Cp1250.h"
+#include "FileAccess.h"
+#include "InstallFakes.h"
+#include "ProductBuild.h"
+#include "install/InstallText.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace zelvona;
+using namespace zelvona::install;
+using namespace zelvona::test;
+using namespace zelvona::unattended;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFirebird = "C:\\Setup\\Firebird.exe";
+const std::string kProgramDir = "C:\\Program Files\\Zelvona";
+const std::string kDataDir = "C:\\ProgramData\\Zelvona";
+
+class FakeBoxes : public MessageBoxes {
+public:
+    void ShowMessage(InstallUi::MessageKind kind, const std::string& text) override {
+        shown.push_back((kind == InstallUi::MessageKind::Error ? "Hiba: " : "Információ: ") + text);
+    }
+    bool Confirm(const std::string& text) override {
+        shown.push_back("Megerősítés: " + text);
+        if (answers.empty())
+            throw std::logic_error("unexpected question: " + text);
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+    void ShowRaisedError(const std::string& text) override { shown.push_back("Kivétel: " + text); }
+
+    std::vector<std::string> shown;
+    std::deque<bool> answers;
+};
+
+// The log's events without their timestamps; every line is checked for one.
+std::vector<std::string> LogEvents(const fs::path& file) {
+    static const std::regex kLine(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  (.*)$)");
+    const std::string text = ReadBytes(file);
+    std::vector<std::string> events;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "log does not end with CR LF";
+            break;
+        }
+        const std::string line = text.substr(start, end - start);
+        std::smatch match;
+        if (!std::regex_match(line, match, kLine))
+            ADD_FAILURE() << "no timestamp: " << line;
+        else
+            events.push_back(match[1]);
+        start = end + 2;
+    }
+    return events;
+}
+
+// Each expected text appears in a later event than the one before it.
+void ExpectInOrder(const std::vector<std::string>& events, const std::vector<std::string>& expected) {
+    size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < events.size() && events[at].find(want) == std::string::npos)
+            ++at;
+        ASSERT_LT(at, events.size()) << "missing, or out of order: " << want;
+        ++at;
+    }
+}
+
+size_t CountContaining(const std::vector<std::string>& events, const std::string& text) {
+    return std::count_if(events.begin(), events.end(),
+                         [&](const std::string& e) { return e.find(text) != std::string::npos; });
+}
+
+class UnattendedRun : public ::testing::Test {
+protected:
+    UnattendedRun() : sys(calls, tmp / "machine") {
+        const fs::path source = tmp / "build";
+        for (const auto& [name, bytes] : kProductBytes)
+            WriteBytes(source / PathFromStoredName(name), bytes);
+        TXArchive archive;
+        EXPECT_TRUE(BuildProductPackage(archive, source));
+        package = ReadBytes(source / "Zelvona.daz");
+        WriteBytes(Native("C:\\Setup\\Zelvona.daz"), package);
+        WriteBytes(Native(kFirebird), "MZ stand-in");
+        fs::create_directories(tmp / "temp");
+
+        environment.WindowsLabel = "Windows 10";
+        environment.TempFolder = tmp / "temp";
+        environment.DriveKindOf = [](char letter) {
+            switch (letter) {
+            case 'C':
+            case 'D':
+                return DriveKind::Fixed;
+            case 'N':
+                return DriveKind::Network;
+            case 'E':
+                return DriveKind::Other; // a CD drive
+            default:
+                return DriveKind::Missing;
+            }
+        };
+        environment.StandardError = [this](const std::string& text) { standardError.push_back(text); };
+    }
+
+    fs::path Native(const std::string& path) { return sys.NativePath(path); }
+
+    // Runs with the given switches; the log goes to logFile unless /LOG is given.
+    int Run(std::vector<std::string> arguments, InstallUi* display = nullptr,
+            MessageBoxes* boxes = nullptr) {
+        std::vector<std::u16string> wide;
+        bool hasLog = false;
+        for (const std::string& a : arguments)
+            hasLog |= a.rfind("/LOG", 0) == 0;
+        if (!hasLog)
+            arguments.push_back("/LOG=" + PathToUtf8(logFile));
+        for (const std::string& a : arguments)
+            wide.push_back(Utf8ToUtf16(a));
+        const CommandLine commandLine = ParseCommandLine(wide);
+        environment.CommandLineText = JoinArguments(wide);
+        return RunUnattended(commandLine, environment, sys, display, boxes);
+    }
+
+    std::vector<std::string> Events() { return LogEvents(logFile); }
+
+    TempDir tmp;
+    fs::path logFile = tmp / "napló" / "telepítés.log";
+    zelvona::test::Log calls;
+    FakeSystem sys;
+    Bytes package;
+    UnattendedEnvironment environment;
+    std::vector<std::string> standardError;
+
+private:
+    bool logFolder_ = fs::create_directories(tmp / "napló");
+};
+
+TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
+    const int code = Run({"/VERYSILENT", "/SUPPRESSMSGBOXES"});
+    EXPECT_EQ(code, 0);
+
+    // The machine holds the whole install, and the program was started.
+    for (const auto& file : kInstalledFiles) {
+        const std::string folder = file.Target == TargetFolder::Program ? kProgramDir : kDataDir;
+        EXPECT_EQ(ReadBytes(Native(JoinPath(folder, file.Name))),
+                  kProductBytes.at(std::string(file.Name)));
+    }
+    EXPECT_EQ(sys.settings.at("InstallPath"), kProgramDir);
+    EXPECT_EQ(sys.uninstall, UninstallEntryValues(kProgramDir));
+    EXPECT_EQ(sys.started, std::vector<std::string>{"\"" + kProgramDir + "\\Zelvona.exe\""});
+    EXPECT_TRUE(standardError.empty());
+
+    const std::vector<std::string> events = Events();
+    ExpectInOrder(
+        events,
+        {"Zelvona telepítő – telepítés varázsló nélkül",
+         "Parancssor: /VERYSILENT /SUPPRESSMSGBOXES /LOG=" + PathToUtf8(logFile),
+         "Kapcsolók: /VERYSILENT /SUPPRESSMSGBOXES /LOG=\"" + PathToUtf8(logFile) + "\"",
+         "Windows: Windows 10 (fő verziószám 10)",
+         "Célmeghajtó: C:",
+         "Összetevők: program, dbserver (a varázsló első oldala szerint)",
+         "Mappaelrendezés: a – Program Files és a közös alkalmazásadat-mappa",
+         "Folyamatjelző beállítva: 0",
+         "Folyamatjelző tartománya: 0..20",
+         "Registry kulcs létrehozva: HKLM (32 bites nézet)\\SOFTWARE\\Zelvona",
+         "Lépés kezdete: adatbáziskezelő telepítése",
+         "Állapotsor: Adatbáziskezelő telepítése folyamatban.",
+         "Program indítása (látható, megvárva): " + kFirebird + " /SP- /SILENT /NORESTART",
+         "A program véget ért, kilépési kódja: 0 (" + kFirebird,
+         "Registry érték írva: HKLM (32 bites nézet)\\SOFTWARE\\Zelvona\\FirebirdInstalled "
+         "(REG_SZ) = 1",
+         "Lépés vége: adatbáziskezelő telepítése – sikerült",
+         "Lépés kezdete: program mappák és fájlok",
+         "Állapotsor: Mappák létrehozása folyamatban",
+         "A telepítő csomag ép",
+         "Mappa létrehozva: " + kProgramDir,
+         "Mappa létrehozva: " + kDataDir + "\\data",
+         "Mappa létrehozva: " + kDataDir + "\\docs",
+         "Mappa létrehozva: " + kDataDir + "\\mentes",
+         "Rejtett parancs: cmd.exe /C whoami /groups /fo csv |find \"S-1-1-0\"",
+         "Rejtett parancs kimenete: \"Mindenki\"",
+         "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
+             "\" /E /T /C /G \"Mindenki\":F",
+         "A program véget ért, kilépési kódja: 0 (cacls.exe",
+         "Állapotsor: Fájlok másolása folyamatban",
+         "Fájl kibontva: " + kProgramDir + "\\Zelvona.exe (5000 bájt)",
+         "Fájl kibontva: " + kProgramDir + "\\ZelvonaEltavolito.exe (3000 bájt)",
+         "Fájl kibontva: " + kProgramDir + "\\libeay32.dll (2000 bájt)",
+         "Fájl kibontva: " + kProgramDir + "\\ssleay32.dll (1000 bájt)",
+         "Fájl kibontva: " + kDataDir + "\\data\\Zelvona.fdb (700000 bájt)",
+         "Fájl kibontva: " + kDataDir + "\\Zelvona.ini (" +
+             std::to_string(kProductBytes.at("Zelvona.ini").size()) + " bájt)",
+         "Lépés vége: program mappák és fájlok – sikerült",
+         "Lépés kezdete: parancsikonok és eltávolítási bejegyzés",
+         "Uninstall\\Zelvona\\DisplayName (REG_SZ) = Zelvona",
+         "Uninstall\\Zelvona\\NoModify (REG_DWORD) = 1",
+         "Állapotsor: Parancsikon létrehozása folyamatban",
+         "Parancsikon: Start menü\\Zelvona\\Zelvona.lnk -> " + kProgramDir + "\\Zelvona.exe",
+         "Parancsikon: Asztal\\Zelvona.lnk -> " + kProgramDir + "\\Zelvona.exe",
+         "Parancsikon: Start menü\\Zelvona\\Zelvona eltávolítása.lnk -> " + kProgramDir +
+             "\\ZelvonaEltavolito.exe",
+         "Lépés vége: parancsikonok és eltávolítási bejegyzés – sikerült",
+         "SOFTWARE\\Zelvona\\InstallPath (REG_SZ) = " + kProgramDir,
+         "SOFTWARE\\Zelvona\\DataPath (REG_SZ) = " + kDataDir,
+         "Címsor: A telepítés elkészült.",
+         "Állapotsor törölve",
+         "Folyamatjelző beállítva: 20",
+         "Üzenet (Információ, üzenetablak nélkül): A telepítés sikeresen befejeződött.",
+         "Program indítása (nem várja meg): \"" + kProgramDir + "\\Zelvona.exe\"",
+         "Eredmény: kilépési kód 0 – a telepítés elkészült"});
+
+    // The bar as the wizard's would stand: 18 steps after it was set to 0.
+    const auto zero = std::find(events.begin(), events.end(), "Folyamatjelző beállítva: 0");
+    ASSERT_NE(zero, events.end());
+    EXPECT_EQ(std::count_if(zero, events.end(),
+                            [](const std::string& e) { return e.rfind("Folyamatjelző lép:", 0) == 0; }),
+              18);
+    EXPECT_EQ(events.back(), "Eredmény: kilépési kód 0 – a telepítés elkészült");
+}
+
+TEST_F(UnattendedRun, SilentShowsTheSameSequenceOnTheWindowAndBoxesForAPerson) {
+    zelvona::test::Log windowCalls;
+    FakeUi window(windowCalls);
+    FakeBoxes boxes;
+    EXPECT_EQ(Run({"/SILENT"}, &window, &boxes), 0);
+
+    // The progress display saw the run as the wizard's page would...
+    EXPECT_EQ(window.position, 20);
+    EXPECT_EQ(window.stepsSinceZero, 18);
+    EXPECT_EQ(window.headline, "A telepítés elkészült.");
+    EXPECT_TRUE(window.buttonsDisabled);
+    EXPECT_EQ(window.closed, 1);
+    EXPECT_FALSE(window.waitCursor);
+    // ...but the boxes are the front end's, not the window's.
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+
+    // Status texts reach the window and the log in the same order.
+    std::vector<std::string> windowStatus, logStatus;
+    for (const std::string& c : windowCalls)
+        if (c.rfind("status:", 0) == 0 && c.size() > 7)
+            windowStatus.push_back(c.substr(7));
+    for (const std::string& e : Events())
+        if (e.rfind("Állapotsor: ", 0) == 0)
+            logStatus.push_back(e.substr(std::string("Állapotsor: ").size()));
+    EXPECT_EQ(windowStatus, logStatus);
+    EXPECT_EQ(windowStatus.size(), 4u);
+    ExpectInOrder(Events(), {"Üzenetablak (Információ): A telepítés sikeresen befejeződött.",
+                             "Válasz: OK", "Eredmény: kilépési kód 0"});
+}
+
+TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
+    struct Case {
+        std::vector<std::string> switches;
+        std::deque<bool> boxAnswers; // when a person is asked
+        int code;
+        bool replaced;
+        std::string answerLine;
+    };
+    const Case cases[] = {
+        {{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/EXISTING=keep"}, {}, 0, true,
+         "Válasz: Igen (/EXISTING=keep)"},
+        {{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/EXISTING=abort"}, {}, 4, false,
+         "Válasz: Nem (/EXISTING=abort)"},
+        // An unattended run never replaces files it was not told to.
+        {{"/VERYSILENT", "/SUPPRESSMSGBOXES"}, {}, 4, false, "Válasz: Nem (/SUPPRESSMSGBOXES)"},
+        // The switch answers even when boxes are shown.
+        {{"/SILENT", "/EXISTING=keep"}, {}, 0, true, "Válasz: Igen (/EXISTING=keep)"},
+        {{"/SILENT"}, {false}, 4, false, "Válasz: Nem (üzenetablakban)"},
+        {{"/SILENT"}, {true}, 0, true, "Válasz: Igen (üzenetablakban)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answerLine);
+        TempDir dir;
+        zelvona::test::Log machineCalls;
+        FakeSystem machine(machineCalls, dir / "machine");
+        WriteBytes(machine.NativePath("C:\\Setup\\Zelvona.daz"), package);
+        WriteBytes(machine.NativePath(kFirebird), "MZ");
+        // An earlier install: its program and its database.
+        const std::string oldExe = kProgramDir + "\\Zelvona.exe";
+        const std::string database = kDataDir + "\\data\\Zelvona.fdb";
+        WriteBytes(machine.NativePath(oldExe), "old program");
+        WriteBytes(machine.NativePath(database), "the broker's records");
+
+        FakeBoxes boxes;
+        boxes.answers = c.boxAnswers;
+        const fs::path log = dir / "run.log";
+        std::vector<std::u16string> wide;
+        for (const std::string& s : c.switches)
+            wide.push_back(Utf8ToUtf16(s));
+        wide.push_back(Utf8ToUtf16("/LOG=" + PathToUtf8(log)));
+        const CommandLine commandLine = ParseCommandLine(wide);
+        EXPECT_EQ(RunUnattended(commandLine, environment, machine, nullptr, &boxes), c.code);
+
+        EXPECT_EQ(ReadBytes(machine.NativePath(database)), "the broker's records");
+        EXPECT_EQ(ReadBytes(machine.NativePath(oldExe)),
+                  c.replaced ? kProductBytes.at("Zelvona.exe") : "old program");
+        const auto events = LogEvents(log);
+        ExpectInOrder(events, {"Kérdés (Megerősítés): Figyelem, a telepítés célmappája már létezik!",
+                               c.answerLine});
+        if (c.replaced) {
+            ExpectInOrder(events, {"Meglévő adatbázis megtartva: " + database,
+                                   "Eredmény: kilépési kód 0"});
+        } else {
+            EXPECT_TRUE(machine.uninstall.empty());
+            EXPECT_TRUE(machine.started.empty());
+            EXPECT_EQ(CountContaining(events, "Mappa létrehozva"), 0u);
+            ExpectInOrder(events, {"A telepítés nem sikerült.",
+                                   "Eredmény: kilépési kód 4 – a célmappák már léteznek"});
+        }
+    }
+}
+
+TEST_F(UnattendedRun, ServerInstallerAskingForARestartGivesEight) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> switches;
+        std::deque<bool> boxAnswers;
+        InstallSystem::RestartResult restart;
+        int code;
+        int requests;
+        std::string answerLine;
+    };
+    InstallSystem::RestartResult accepted;
+    accepted.Accepted = true;
+    InstallSystem::RestartResult refused;
+    refused.Error = "A hozzáférés megtagadva.";
+    const Case cases[] = {
+        {"NoRestart", {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART"}, {}, accepted, 8, 0,
+         "Válasz: Nem (/NORESTART)"},
+        {"Suppressed", {"/VERYSILENT", "/SUPPRESSMSGBOXES"}, {}, accepted, 8, 0,
+         "Válasz: Nem (/SUPPRESSMSGBOXES)"},
+        {"NoRestartWithBoxes", {"/SILENT", "/NORESTART"}, {}, accepted, 8, 0,
+         "Válasz: Nem (/NORESTART)"},
+        {"PersonSaysNo", {"/SILENT"}, {false}, accepted, 8, 0, "Válasz: Nem (üzenetablakban)"},
+        {"PersonSaysYes", {"/SILENT"}, {true}, accepted, 0, 1, "Válasz: Igen (üzenetablakban)"},
+        {"RestartRefused", {"/SILENT"}, {true}, refused, 8, 1, "Válasz: Igen (üzenetablakban)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        zelvona::test::Log machineCalls;
+        FakeSystem machine(machineCalls, dir / "machine");
+        WriteBytes(machine.NativePath("C:\\Setup\\Zelvona.daz"), package);
+        WriteBytes(machine.NativePath(kFirebird), "MZ");
+        machine.processResults[kFirebird].Started = true;
+        machine.processResults[kFirebird].ExitCode = 8;
+        machine.restartResult = c.restart;
+        FakeBoxes boxes;
+        boxes.answers = c.boxAnswers;
+        const fs::path log = dir / "run.log";
+        std::vector<std::u16string> wide;
+        for (const std::string& s : c.switches)
+            wide.push_back(Utf8ToUtf16(s));
+        wide.push_back(Utf8ToUtf16("/LOG=" + PathToUtf8(log)));
+        EXPECT_EQ(RunUnattended(ParseCommandLine(wide), environment, machine, nullptr, &boxes), c.code);
+        EXPECT_EQ(machine.restartRequests, c.requests);
+        // The program needs its server, which works only after the restart.
+        EXPECT_TRUE(machine.started.empty());
+        EXPECT_EQ(machine.settings.at("FirebirdInstalled"), "1");
+        ExpectInOrder(LogEvents(log),
+                      {"A program véget ért, kilépési kódja: 8",
+                       "Kérdés (Megerősítés): A telepítés sikeresen befejeződött. | A program "
+                       "helyes működéséhez újra kell indítani a számítógépet. | Újraindítja most a "
+                       "számítógépet?",
+                       c.answerLine, "Eredmény: kilépési kód " + std::to_string(c.code)});
+    }
+}
+
+TEST_F(UnattendedRun, DamagedPackageGivesThreeWithTheReasonAndCreatesNothing) {
+    Bytes broken = package;
+    broken[broken.size() - 10] ^= 0x55;
+    WriteBytes(Native("C:\\Setup\\Zelvona.daz"), broken);
+    EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/COMPONENTS=program"}), 3);
+
+    EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
+    EXPECT_FALSE(fs::exists(Native("C:\\ProgramData")));
+    EXPECT_TRUE(sys.processes.empty());
+    EXPECT_EQ(sys.settings.count("InstallPath"), 0u);
+    const std::string problem = ScanPackage(Native("C:\\Setup\\Zelvona.daz"), true).Problem;
+    ASSERT_FALSE(problem.empty());
+    ExpectInOrder(Events(), {"A telepítő csomag hibás: " + problem,
+                             "Üzenet (Hiba, üzenetablak nélkül): A program fájlok másolása nem sikerült.",
+                             "Lépés vége: program mappák és fájlok – nem sikerült",
+                             "Üzenet (Hiba, üzenetablak nélkül): A telepítés nem sikerült.",
+                             "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
+}
+
+TEST_F(UnattendedRun, FailuresEndWithThree) {
+    // Package missing, server installer failing, a raised error in a step.
+    struct Case {
+        const char* name;
+        std::function<void(FakeSystem&)> arrange;
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {"PackageMissing",
+         [](FakeSystem& m) { fs::remove(m.NativePath("C:\\Setup\\Zelvona.daz")); },
+         "Üzenet (Hiba, üzenetablak nélkül): Nem található a telepítő csomag: C:\\Setup\\Zelvona.daz"},
+        {"ServerInstallerFails",
+         [](FakeSystem& m) {
+             m.processResults[kFirebird].Started = true;
+             m.processResults[kFirebird].ExitCode = 3;
+         },
+         "A Firebird adatbáziskezelő telepítése nem sikerült (C:\\Setup\\Firebird.exe). A "
+         "telepítő kilépési kódja: 3."},
+        {"RaisedError", [](FakeSystem& m) { m.uninstallWriteThrows = true; },
+         "Hiba: A(z) DisplayName érték nem írható"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        zelvona::test::Log machineCalls;
+        FakeSystem machine(machineCalls, dir / "machine");
+        WriteBytes(machine.NativePath("C:\\Setup\\Zelvona.daz"), package);
+        WriteBytes(machine.NativePath(kFirebird), "MZ");
+        c.arrange(machine);
+        zelvona::test::Log windowCalls;
+        FakeUi window(windowCalls);
+        FakeBoxes boxes;
+        const fs::path log = dir / "run.log";
+        const CommandLine commandLine = ParseCommandLine(
+            {u"/SILENT", u"/SUPPRESSMSGBOXES", Utf8ToUtf16("/LOG=" + PathToUtf8(log))});
+        EXPECT_EQ(RunUnattended(commandLine, environment, machine, &window, &boxes), 3);
+        // Nobody watches: the window closes whatever happened, and no box waits.
+        EXPECT_EQ(window.closed, 1);
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_TRUE(machine.started.empty());
+        ExpectInOrder(LogEvents(log), {c.logLine, "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
+    }
+}
+
+TEST_F(UnattendedRun, RaisedErrorIsShownInTheStandardBoxUnlessSuppressed) {
+    sys.uninstallWriteThrows = true;
+    FakeBoxes boxes;
+    EXPECT_EQ(Run({"/VERYSILENT"}, nullptr, &boxes), 3);
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Kivétel: A(z) DisplayName érték nem írható"});
+    ExpectInOrder(Events(), {"Eltávolítási bejegyzés: HKLM (32 bites nézet)\\SOFTWARE\\Microsoft\\"
+                             "Windows\\CurrentVersion\\Uninstall\\Zelvona – hiba: A(z) DisplayName "
+                             "érték nem írható",
+                             "Hiba: A(z) DisplayName érték nem írható", "Eredmény: kilépési kód 3"});
+}
+
+TEST_F(UnattendedRun, CommandLineFaultsInstallNothingAndGiveOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> switches;
+        bool withLog;
+        std::string fault;      // in the message
+        std::string goesTo;     // "box", "log" or "stderr"
+    };
+    const Case cases[] = {
+        {"DriveMissingSuppressed", {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=Q:"}, true,
+         "A célmeghajtó nem létezik, vagy nem helyi lemez és nem hálózati meghajtó: /DRIVE=Q:", "log"},
+        {"DriveCdWithBoxes", {"/SILENT", "/DRIVE=E:"}, true,
+         "A célmeghajtó nem létezik, vagy nem helyi lemez és nem hálózati meghajtó: /DRIVE=E:", "box"},
+        {"UnknownSwitchSuppressedNoLog", {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/QUIET"}, false,
+         "Ismeretlen kapcsoló: /QUIET", "stderr"},
+        {"MalformedInTheWizard", {"/EXISTING=maybe"}, true, "Hibás kapcsoló: /EXISTING=maybe",
+         "box"},
+        {"TwiceSuppressed", {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=C:", "/DRIVE=D:"}, true,
+         "Eltérő értékkel kétszer megadott kapcsoló: /DRIVE=C:, /DRIVE=D:", "log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        zelvona::test::Log machineCalls;
+        FakeSystem machine(machineCalls, dir / "machine");
+        WriteBytes(machine.NativePath("C:\\Setup\\Zelvona.daz"), package);
+        WriteBytes(machine.NativePath(kFirebird), "MZ");
+        standardError.clear();
+        FakeBoxes boxes;
+        const fs::path log = dir / "run.log";
+        std::vector<std::u16string> wide;
+        for (const std::string& s : c.switches)
+            wide.push_back(Utf8ToUtf16(s));
+        if (c.withLog)
+            wide.push_back(Utf8ToUtf16("/LOG=" + PathToUtf8(log)));
+        EXPECT_EQ(RunUnattended(ParseCommandLine(wide), environment, machine, nullptr, &boxes), 1);
+
+        EXPECT_FALSE(machine.productKeyCreated);
+        EXPECT_TRUE(machine.processes.empty());
+        EXPECT_FALSE(fs::exists(machine.NativePath("C:\\Program Files")));
+        const auto contains = [&](const std::vector<std::string>& list) {
+            return CountContaining(list, c.fault) == 1;
+        };
+        EXPECT_EQ(contains(boxes.shown), c.goesTo == "box");
+        EXPECT_EQ(contains(standardError), c.goesTo == "stderr");
+        if (c.withLog)
+            ExpectInOrder(LogEvents(log), {c.fault, "Eredmény: kilépési kód 1 – hibás parancssor"});
+    }
+}
+
+TEST_F(UnattendedRun, ComponentsComeFromTheListOrTheFirstPagesPreset) {
+    struct Case {
+        std::vector<std::string> switches;
+        bool firebirdPresent;
+        bool serverRun;
+        bool programInstalled;
+    };
+    const Case cases[] = {
+        {{}, false, true, true},
+        {{}, true, false, true}, // the server is there: the first page leaves it unticked
+        {{"/COMPONENTS=dbserver"}, false, true, false},
+        {{"/COMPONENTS=program"}, false, false, true},
+        {{"/COMPONENTS=program,dbserver"}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.firebirdPresent << " " << c.switches.size());
+        TempDir dir;
+        zelvona::test::Log machineCalls;
+        FakeSystem machine(machineCalls, dir / "machine");
+        WriteBytes(machine.NativePath("C:\\Setup\\Zelvona.daz"), package);
+        WriteBytes(machine.NativePath(kFirebird), "MZ");
+        environment.FirebirdPresent = c.firebirdPresent;
+        std::vector<std::u16string> wide = {u"/VERYSILENT", u"/SUPPRESSMSGBOXES"};
+        for (const std::string& s : c.switches)
+            wide.push_back(Utf8ToUtf16(s));
+        EXPECT_EQ(RunUnattended(ParseCommandLine(wide), environment, machine, nullptr, nullptr), 0);
+        EXPECT_EQ(machine.settings.count("FirebirdInstalled") == 1, c.serverRun);
+        EXPECT_EQ(fs::exists(machine.NativePath(kProgramDir + "\\Zelvona.exe")), c.programInstalled);
+    }
+}
+
+TEST_F(UnattendedRun, DriveAndLayoutArgumentReachTheInstall) {
+    EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=d:", "/COMPONENTS=program"}), 0);
+    EXPECT_EQ(sys.settings.at("InstallPath"), "d:\\Zelvona");
+    EXPECT_EQ(ReadBytes(Native("d:\\Zelvona\\Zelvona.exe")), kProductBytes.at("Zelvona.exe"));
+    ExpectInOrder(Events(), {"Célmeghajtó: D:", "Mappaelrendezés: c – a célmeghajtó gyökerében"});
+}
+
+TEST_F(UnattendedRun, UnwritableLogIsSaidOnceAndTheInstallGoesOn) {
+    const std::string badLog = PathToUtf8(tmp / "nincs ilyen mappa" / "x.log");
+    EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/LOG=" + badLog}), 0);
+    EXPECT_EQ(standardError.size(), 1u);
+    EXPECT_EQ(standardError.at(0).rfind("A naplófájl nem írható: " + badLog, 0), 0u);
+    EXPECT_EQ(sys.started.size(), 1u);
+
+    // With boxes for a person, the box says it.
+    FakeBoxes boxes;
+    TempDir dir;
+    zelvona::test::Log machineCalls;
+    FakeSystem machine(machineCalls, dir / "machine");
+    WriteBytes(machine.NativePath("C:\\Setup\\Zelvona.daz"), package);
+    EXPECT_EQ(RunUnattended(ParseCommandLine({u"/VERYSILENT", u"/COMPONENTS=program",
+                                              Utf8ToUtf16("/LOG=" + badLog)}),
+                            environment, machine, nullptr, &boxes),
+              0);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].rfind("Hiba: A naplófájl nem írható: ", 0), 0u);
+    EXPECT_EQ(boxes.shown[1], "Információ: A telepítés sikeresen befejeződött.");
+}
+
+TEST_F(UnattendedRun, DefaultLogGoesToTheTemporaryFolder) {
+    EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/LOG"}), 0);
+    const fs::path file = tmp / "temp" / PathFromUtf8("Zelvona telepítő.log");
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(LogEvents(file).back(), "Eredmény: kilépési kód 0 – a telepítés elkészült");
+}
+
+TEST(InstallLog, LinesAreFlushedAsWrittenWithTimestampsAndNoBreaks) {
+    TempDir dir;
+    const fs::path file = dir / "a.log";
+    WriteBytes(file, "an earlier run\r\n");
+    int reports = 0;
+    // A fixed instant, shown in local time.
+    const auto when = std::chrono::system_clock::from_time_t(1797367512) + std::chrono::milliseconds(345);
+    InstallLog log(file, [&](const std::string&) { ++reports; }, [when] { return when; });
+    EXPECT_TRUE(log.Writing());
+    log.Write("Első sor");
+    // Read while the log is still open: nothing waits in a buffer.
+    EXPECT_EQ(ReadBytes(file), FormatTimestamp(when) + "  Első sor\r\n");
+    log.Write("A\r\n\r\nB\rC\nD");
+    EXPECT_EQ(LogEvents(file), (std::vector<std::string>{"Első sor", "A | B | C | D"}));
+    EXPECT_EQ(FormatTimestamp(when).substr(19), ".345");
+    EXPECT_EQ(reports, 0);
+}
+
+TEST(InstallLog, AFileThatCannotBeCreatedIsReportedOnceAndIgnored) {
+    TempDir dir;
+    std::vector<std::string> reports;
+    InstallLog log(dir / "nincs" / "a.log", [&](const std::string& m) { reports.push_back(m); });
+    EXPECT_FALSE(log.Writing());
+    log.Write("egy");
+    log.Write("kettő");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("A naplófájl nem írható: " + PathToUtf8(dir / "nincs" / "a.log"), 0), 0u);
+    EXPECT_FALSE(fs::exists(dir / "nincs"));
+}
+
+} // namespace
