@@ -423,16 +423,8 @@ void TfrmTelepitoMain::CreateControls() {
         if (d.field)
             this->*d.field = hwnd;
 
-        if (d.flags & AutoSize) {
-            // Auto-size labels take the size of their text; the left edge stays.
-            HDC dc = GetDC(hwnd);
-            HGDIOBJ old = SelectObject(dc, font);
-            RECT rc{0, 0, 0, 0};
-            DrawTextW(dc, text, -1, &rc, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-            SelectObject(dc, old);
-            ReleaseDC(hwnd, dc);
-            SetWindowPos(hwnd, nullptr, 0, 0, rc.right, rc.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+        if (d.flags & AutoSize)
+            FitLabelToText(hwnd);
         controls_.push_back({d.name, hwnd, d.page, tabStop ? d.tabOrder : -1, AccessKeyOf(d.text), font});
     }
 
@@ -450,6 +442,19 @@ void TfrmTelepitoMain::CreateControls() {
         }
         SetWindowTextW(redLicenc, wide.c_str());
     }
+}
+
+void TfrmTelepitoMain::FitLabelToText(HWND label) {
+    const int length = GetWindowTextLengthW(label);
+    std::wstring text(length + 1, L'\0');
+    GetWindowTextW(label, text.data(), length + 1);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    RECT rc{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), length, &rc, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    SetWindowPos(label, nullptr, 0, 0, rc.right, rc.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TfrmTelepitoMain::FormCreate() {
@@ -720,6 +725,17 @@ LRESULT TfrmTelepitoMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
         } else {
             SetFocus(handle_);
         }
+        return 0;
+    case WM_SETCURSOR:
+        if (waitCursor_) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        return DefWindowProcW(handle_, message, wParam, lParam);
+    case WM_CLOSE:
+        if (FInstallRunning && !closingByProgram_)
+            return 0;
+        DestroyWindow(handle_);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

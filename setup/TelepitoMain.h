@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "Archive.h"
 #include "DriveSelector.h"
+#include "install/InstallPorts.h"
 
 #include <windows.h>
 
@@ -17,7 +18,9 @@ namespace zelvona {
 // Where a control of the design sits.
 enum class TPage { Window, Main, Licenc };
 
-class TfrmTelepitoMain : public KeyboardTarget {
+// The window is also the install run's view of the user: status line,
+// progress bar, message boxes (TelepitoMainInstallUi.cpp).
+class TfrmTelepitoMain : public KeyboardTarget, public install::InstallUi {
 public:
     TfrmTelepitoMain();
     ~TfrmTelepitoMain() override;
@@ -62,6 +65,26 @@ public:
 
     bool HandleKeyMessage(const MSG& msg) override;
 
+    // While set, close requests from the frame are ignored: the install run
+    // has no point at which it could stop. CloseWindow still closes.
+    bool FInstallRunning = false;
+
+    // install::InstallUi
+    void SetWaitCursor(bool wait) override;
+    void DisableAgreementButtons() override;
+    void PrepareProgressPage() override;
+    void ShowHeadline() override;
+    void SetHeadline(const std::string& text) override;
+    void SetStatusText(const std::string& text) override;
+    void SetProgressRange(int minimum, int maximum) override;
+    void SetProgressPosition(int position) override;
+    void ShowProgressBar() override;
+    void StepProgress() override;
+    void ProcessMessages() override;
+    void ShowMessage(MessageKind kind, const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    void CloseWindow() override;
+
 private:
     struct Control {
         const char* name;
@@ -81,6 +104,8 @@ private:
     const Control* ControlOf(HWND handle) const;
     std::vector<const Control*> TabOrder() const;
     void WriteTestReport() const;
+    // Auto-size labels take the size of their text with their font.
+    static void FitLabelToText(HWND label);
 
     HWND handle_ = nullptr;
     std::vector<Control> controls_;
@@ -92,6 +117,8 @@ private:
     bool activatedOnce_ = false;
     UINT testReportMessage_ = 0;
     int dpi_ = 96;
+    bool waitCursor_ = false;
+    bool closingByProgram_ = false;
 };
 
 // The one setup window; set as soon as the object exists.

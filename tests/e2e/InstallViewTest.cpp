@@ -1,0 +1,73 @@
+// The window's side of the install run, in process: the agreement page turned
+// into the progress display, the bar, and closing while the run works.
+#include "TelepitoMain.h"
+#include "UiDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+using namespace zelvona;
+using namespace zelvona::e2e;
+
+namespace {
+
+// Handles pending messages; true when the program was told to end.
+bool Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT)
+            return true;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(InstallView, AgreementPageBecomesTheProgressDisplay) {
+    TfrmTelepitoMain form;
+    form.Create();
+    ShowWindow(form.Handle(), SW_SHOW);
+    Click(form.btnTovabb);
+    Pump();
+    ASSERT_TRUE(IsWindowVisible(form.pnlLicenc));
+
+    form.DisableAgreementButtons();
+    for (HWND button : {form.btnTelepit, form.btnMegsem2, form.btnVissza})
+        EXPECT_FALSE(IsWindowEnabled(button));
+
+    form.PrepareProgressPage();
+    EXPECT_FALSE(IsWindowVisible(form.redLicenc));
+    EXPECT_EQ(PlacementOf(form.lblInfo).top, 50);
+    EXPECT_EQ(PlacementOf(form.lblInfo).left, 10);
+
+    EXPECT_FALSE(IsWindowVisible(form.lblTelepitesFolyamatban));
+    form.ShowHeadline();
+    EXPECT_TRUE(IsWindowVisible(form.lblTelepitesFolyamatban));
+    const int designWidth = PlacementOf(form.lblTelepitesFolyamatban).width;
+    form.SetHeadline("A telepítés elkészült.");
+    EXPECT_EQ(WindowText(form.lblTelepitesFolyamatban), L"A telepítés elkészült.");
+    EXPECT_LT(PlacementOf(form.lblTelepitesFolyamatban).width, designWidth) << "the headline keeps fitting its text";
+    form.SetStatusText("Fájlok másolása...");
+    EXPECT_EQ(WindowText(form.lblInfo), L"Fájlok másolása...");
+
+    form.SetProgressRange(0, 20);
+    form.SetProgressPosition(0);
+    form.ShowProgressBar();
+    EXPECT_TRUE(IsWindowVisible(form.ProgressBar));
+    for (int i = 0; i < 25; ++i)
+        form.StepProgress();
+    EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETPOS, 0, 0), 20) << "the bar stops at its maximum";
+    EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETRANGE, FALSE, 0), 20);
+
+    // While the run works, the frame's close box does nothing; the run's own close does.
+    form.FInstallRunning = true;
+    PostMessageW(form.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(Pump());
+    EXPECT_TRUE(IsWindow(form.Handle()));
+    form.CloseWindow();
+    EXPECT_TRUE(Pump()) << "closing ends the program";
+    EXPECT_FALSE(IsWindow(form.Handle()));
+}
