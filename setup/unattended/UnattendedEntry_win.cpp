@@ -1,0 +1,137 @@
+#include "UnattendedEntry_win.h"
+
+#include "Application.h"
+#include "Cp1250.h"
+#include "MessageDialog.h"
+#include "StartupRules.h"
+#include "TelepitoMain.h" // IsFirebirdInstalled: the start-up probe
+#include "UnattendedRun.h"
+#include "install/InstallSystem_win.h"
+
+#include <shellapi.h>
+
+#include <cwchar>
+
+namespace zelvona::unattended {
+
+namespace {
+
+std::wstring Wide(std::string_view utf8) {
+    const std::u16string text = Utf8ToUtf16(utf8);
+    return std::wstring(text.begin(), text.end());
+}
+
+// A GUI program has no console of its own: text for a person at a prompt
+// goes to a redirected stream when there is one, else to the console of the
+// program that started it. Nothing is said when neither exists.
+void WriteToConsole(DWORD stream, const std::string& utf8) {
+    const HANDLE handle = GetStdHandle(stream);
+    DWORD written = 0;
+    if (handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN &&
+        GetFileType(handle) != FILE_TYPE_CHAR) {
+        const std::string line = utf8 + "\r\n";
+        WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        return;
+    }
+    static const bool attached = AttachConsole(ATTACH_PARENT_PROCESS) != FALSE;
+    if (!attached)
+        return;
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE)
+        return;
+    // The prompt has already been printed again: start on a fresh line.
+    const std::wstring text = L"\r\n" + Wide(utf8) + L"\r\n";
+    WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(console);
+}
+
+class WindowsMessageBoxes final : public MessageBoxes {
+public:
+    explicit WindowsMessageBoxes(HWND owner) : owner_(owner) {}
+    void ShowMessage(install::InstallUi::MessageKind kind, const std::string& text) override {
+        MessageDlg(owner_, Wide(text),
+                   kind == install::InstallUi::MessageKind::Error ? TMsgDlgType::Error
+                                                                  : TMsgDlgType::Information,
+                   TMsgDlgButtons::Ok);
+    }
+    bool Confirm(const std::string& text) override {
+        return MessageDlg(owner_, Wide(text), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo) ==
+               TModalResult::Yes;
+    }
+    void ShowRaisedError(const std::string& text) override { Application.ShowException(text); }
+
+private:
+    HWND owner_;
+};
+
+DriveKind DriveKindOf(char letter) {
+    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', 0};
+    switch (GetDriveTypeW(root)) {
+    case DRIVE_FIXED:
+        return DriveKind::Fixed;
+    case DRIVE_REMOTE:
+        return DriveKind::Network;
+    case DRIVE_UNKNOWN:
+    case DRIVE_NO_ROOT_DIR:
+        return DriveKind::Missing;
+    default:
+        return DriveKind::Other; // removable, CD, RAM disk
+    }
+}
+
+std::filesystem::path TempFolder() {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+    return length ? std::filesystem::path(std::wstring(buffer, length)) : std::filesystem::path();
+}
+
+} // namespace
+
+std::vector<std::u16string> ProgramArguments() {
+    std::vector<std::u16string> arguments;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv)
+        return arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.emplace_back(argv[i], argv[i] + std::wcslen(argv[i]));
+    LocalFree(argv);
+    return arguments;
+}
+
+void ShowHelp() {
+    const std::string text = HelpText();
+    WriteToConsole(STD_OUTPUT_HANDLE, text);
+    MessageDlg(nullptr, Wide(text), TMsgDlgType::Information, TMsgDlgButtons::Ok);
+}
+
+int RunOnThisMachine(const CommandLine& commandLine, install::InstallUi* display, HWND owner) {
+    // The same version record the window's start-up probe reads.
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    GetVersionExA(&version);
+#pragma GCC diagnostic pop
+
+    UnattendedEnvironment environment;
+    const std::wstring raw = GetCommandLineW();
+    environment.CommandLineText = Utf16ToUtf8(std::u16string(raw.begin(), raw.end()));
+    // The service-pack text is in the system's ANSI code page.
+    environment.WindowsLabel = Cp1250ToUtf8(
+        OsLabel({version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion},
+                std::string_view(version.szCSDVersion, sizeof version.szCSDVersion)));
+    environment.FirebirdPresent = IsFirebirdInstalled();
+    environment.DriveKindOf = DriveKindOf;
+    environment.TempFolder = TempFolder();
+    environment.StandardError = [](const std::string& text) {
+        WriteToConsole(STD_ERROR_HANDLE, text);
+    };
+
+    install::WindowsInstallSystem system(owner, version.dwMajorVersion);
+    WindowsMessageBoxes boxes(owner);
+    return RunUnattended(commandLine, environment, system, display, &boxes);
+}
+
+} // namespace zelvona::unattended

@@ -1,0 +1,29 @@
+// The program entry's unattended door: the command line read the way the C
+// runtime splits it, /? and /HELP, and an unattended run carried out on
+// this machine.
+#pragma once
+
+#include "CommandLine.h"
+#include "install/InstallPorts.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace zelvona::unattended {
+
+// CommandLineToArgvW's split of the process's command line, without the
+// program's own name.
+std::vector<std::u16string> ProgramArguments();
+
+// The switches in the program's own message box, and on the console of the
+// program that started this one, when there is such a console.
+void ShowHelp();
+
+// Command-line faults, or an install without the wizard. `display` is the
+// window's progress page for /SILENT (null: no window), `owner` its handle
+// (null without a window). Returns the process exit code.
+int RunOnThisMachine(const CommandLine& commandLine, install::InstallUi* display, HWND owner);
+
+} // namespace zelvona::unattended
