@@ -19,23 +19,22 @@ struct Seen {
     bool centred = false;
 };
 
+BOOL CALLBACK FindDialog(HWND hwnd, LPARAM lParam) {
+    wchar_t cls[16] = {};
+    GetClassNameW(hwnd, cls, 16);
+    if (IsWindowVisible(hwnd) && lstrcmpW(cls, L"#32770") == 0) {
+        *reinterpret_cast<HWND*>(lParam) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // Waits for this process's dialog, records it, then answers with `answer`.
 Seen Answer(DWORD threadId, const std::function<void(HWND)>& answer) {
     Seen seen;
     HWND dialog = nullptr;
     WaitFor([&] {
-        EnumThreadWindows(
-            threadId,
-            [](HWND hwnd, LPARAM lParam) -> BOOL {
-                wchar_t cls[16] = {};
-                GetClassNameW(hwnd, cls, 16);
-                if (IsWindowVisible(hwnd) && lstrcmpW(cls, L"#32770") == 0) {
-                    *reinterpret_cast<HWND*>(lParam) = hwnd;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&dialog));
+        EnumThreadWindows(threadId, FindDialog, reinterpret_cast<LPARAM>(&dialog));
         return dialog != nullptr;
     });
     if (!dialog)
