@@ -215,6 +215,10 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
     return result;
 }
 
+bool WithoutWizard(const CommandLine& commandLine) {
+    return !commandLine.Errors.empty() || (commandLine.Unattended() && !commandLine.BuildMode);
+}
+
 std::string DescribeSwitches(const CommandLine& c) {
     std::string out;
     const auto add = [&out](const std::string& text) {

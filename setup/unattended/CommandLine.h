@@ -59,6 +59,11 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments);
 
+// The entry leaves the wizard's road: a faulty command line (exit code 1,
+// whatever else it asks for), or /SILENT or /VERYSILENT outside build mode.
+// The build mode keeps its own road: it never shows a window anyway.
+bool WithoutWizard(const CommandLine& commandLine);
+
 // The switches as understood, in a fixed order and canonical spelling, for
 // the log: "/VERYSILENT /SUPPRESSMSGBOXES /DRIVE=D: ...".
 std::string DescribeSwitches(const CommandLine& commandLine);

@@ -106,6 +106,34 @@ void ShowHelp() {
     MessageDlg(nullptr, Wide(text), TMsgDlgType::Information, TMsgDlgButtons::Ok);
 }
 
+int RunWithoutWizard(const CommandLine& commandLine) {
+    if (commandLine.Level != UiLevel::Silent || !commandLine.Errors.empty())
+        return RunOnThisMachine(commandLine, nullptr, nullptr);
+
+    // /SILENT: the wizard's window, on its agreement page, which the run
+    // turns into the progress display; the first page is never seen.
+    TfrmTelepitoMain form;
+    try {
+        form.Create();
+        form.btnTovabbClick();
+    } catch (const std::exception& e) {
+        if (!commandLine.BoxesSuppressed())
+            Application.ShowException(e.what());
+        return kExitCommandLine;
+    }
+    ShowWindow(form.Handle(), SW_SHOW);
+    UpdateWindow(form.Handle());
+    form.FInstallRunning = true;
+    const int code = RunOnThisMachine(commandLine, &form, form.Handle());
+    form.FInstallRunning = false;
+    // The run has asked the window to close, unless it stopped before the
+    // install began (an unusable drive): then it is closed here.
+    if (IsWindow(form.Handle()))
+        form.CloseWindow();
+    Application.Run();
+    return code;
+}
+
 int RunOnThisMachine(const CommandLine& commandLine, install::InstallUi* display, HWND owner) {
     // The same version record the window's start-up probe reads.
     OSVERSIONINFOA version{};

@@ -21,6 +21,11 @@ std::vector<std::u16string> ProgramArguments();
 // program that started this one, when there is such a console.
 void ShowHelp();
 
+// What the entry does when WithoutWizard(commandLine) holds: reports the
+// faults, or installs with /VERYSILENT (no window) or /SILENT (the window's
+// progress display only). Returns the process exit code.
+int RunWithoutWizard(const CommandLine& commandLine);
+
 // Command-line faults, or an install without the wizard. `display` is the
 // window's progress page for /SILENT (null: no window), `owner` its handle
 // (null without a window). Returns the process exit code.

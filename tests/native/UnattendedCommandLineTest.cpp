@@ -207,6 +207,25 @@ TEST(CommandLine, EveryFaultIsListedAndTheRestStillUnderstood) {
     EXPECT_FALSE(r.Drive);
 }
 
+TEST(CommandLine, WhichRoadTheEntryTakes) {
+    const struct {
+        std::vector<std::u16string> args;
+        bool withoutWizard;
+    } cases[] = {
+        {{}, false},
+        {Args({"Win7", "/LOG", "/NORESTART"}), false},   // switches for the wizard
+        {Args({"/SUPPRESSMSGBOXES"}), false},
+        {Args({"/SILENT"}), true},
+        {Args({"/verysilent", "Win7"}), true},
+        {Args({"/VERYSILENT", "létrehoz"}), false},        // the build keeps its road
+        {Args({"/X"}), true},                              // a fault ends with 1
+        {Args({"létrehoz", "/DRIVE=1:"}), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithoutWizard(ParseCommandLine(c.args)), c.withoutWizard)
+            << JoinArguments(c.args);
+}
+
 TEST(CommandLine, SwitchesAsUnderstoodInOneSpelling) {
     const CommandLine r = ParseCommandLine(
         Args({"/log=C:\\a b.log", "/norestart", "/existing=Keep", "/components=dbserver,program",

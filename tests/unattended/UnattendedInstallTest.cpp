@@ -1,0 +1,236 @@
+// The built setup program run unattended under Wine, as a deployment script
+// runs it: no window may appear, and the exit code, the log and the machine
+// afterwards must agree. The programs the setup starts are the recording
+// stand-in (tests/windows/helpers/recorder.cpp) under their expected names,
+// and the package's "Zelvona.exe" is that stand-in too, so its start shows.
+#include "Archive.h"
+#include "FileAccess.h"
+#include "ProductBuild.h"
+#include "ShellFolders.h"
+#include "TestSupport.h"
+#include "WinHandles.h"
+#include "WinTwin.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace zelvona;
+using namespace zelvona::test;
+
+namespace {
+
+const std::wstring kUninstallKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelvona";
+
+fs::path BuildDir() {
+    wchar_t self[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+    // <build>/tests/unattended/<this>.exe
+    return fs::path(self).parent_path().parent_path().parent_path();
+}
+
+void WriteFileBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::wstring ReadSetting(const std::wstring& key, const wchar_t* name) {
+    wchar_t buffer[1024] = {};
+    DWORD size = sizeof buffer;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ | (kIsTwinBuild ? RRF_SUBKEY_WOW6432KEY : 0),
+                     nullptr, buffer, &size) != ERROR_SUCCESS)
+        return {};
+    return buffer;
+}
+
+struct Outcome {
+    DWORD exitCode = 0;
+    bool windowSeen = false;
+    bool timedOut = false;
+};
+
+struct WindowSearch {
+    DWORD processId;
+    bool found;
+};
+
+BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && IsWindowVisible(window)) {
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A setup folder as shipped: the program, its package and the database
+// server's installer; plus the access tool's stand-in, found there first.
+class UnattendedInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clean();
+        setupDir = tmp / L"Telepítő";
+        fs::create_directories(setupDir);
+        fs::copy_file(BuildDir() / L"setup" / L"ZelvonaTelepito.exe", setupDir / L"ZelvonaTelepito.exe");
+        const fs::path recorder = BuildDir() / L"tests" / L"windows" / L"zelvona_test_recorder.exe";
+        fs::copy_file(recorder, setupDir / L"Firebird.exe");
+        fs::copy_file(recorder, setupDir / L"cacls.exe");
+
+        const fs::path source = tmp / L"termek";
+        fs::create_directories(source / L"data");
+        fs::copy_file(recorder, source / L"Zelvona.exe");
+        WriteFileBytes(source / L"data" / L"Zelvona.fdb", std::string(70000, 'D'));
+        WriteFileBytes(source / L"Zelvona.ini", "[Adatbazis]\r\n");
+        WriteFileBytes(source / L"ZelvonaEltavolito.exe", "MZ uninstaller");
+        WriteFileBytes(source / L"libeay32.dll", "MZ libeay32");
+        WriteFileBytes(source / L"ssleay32.dll", "MZ ssleay32");
+        TXArchive archive;
+        ASSERT_TRUE(BuildProductPackage(archive, source));
+        fs::copy_file(source / L"Zelvona.daz", setupDir / L"Zelvona.daz");
+        programBytes = ReadFileBytes(source / L"Zelvona.exe");
+    }
+    void TearDown() override { Clean(); }
+
+    static void Clean() {
+        std::error_code ec;
+        for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_COMMON_APPDATA})
+            fs::remove_all(fs::path(GetSpecialFolderPath(TwinFolderCsidl(csidl))) / L"Zelvona", ec);
+        fs::remove_all(fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona", ec);
+        fs::remove(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk", ec);
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zelvona");
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey);
+    }
+
+    // Runs the copied setup with the arguments and the stand-ins' exit code,
+    // watching for any visible window of it.
+    Outcome Run(const std::wstring& arguments, int installerExitCode = 0) {
+        ScopedEnv log(L"ZELVONA_RECORDER_LOG", recorderLog.wstring());
+        ScopedEnv code(L"ZELVONA_RECORDER_EXIT", std::to_wstring(installerExitCode));
+        std::wstring commandLine = L"\"" + (setupDir / L"ZelvonaTelepito.exe").wstring() + L"\" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        Outcome outcome;
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            setupDir.c_str(), &startup, &info)) {
+            ADD_FAILURE() << "the setup program did not start: " << GetLastError();
+            return outcome;
+        }
+        UniqueHandle process(info.hProcess), thread(info.hThread);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (WaitForSingleObject(process.Get(), 50) == WAIT_TIMEOUT) {
+            WindowSearch search{info.dwProcessId, false};
+            EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&search));
+            outcome.windowSeen |= search.found;
+            if (std::chrono::steady_clock::now() > deadline) {
+                // A box waiting for a person, most likely.
+                TerminateProcess(process.Get(), 99);
+                WaitForSingleObject(process.Get(), 5000);
+                outcome.timedOut = true;
+                break;
+            }
+        }
+        GetExitCodeProcess(process.Get(), &outcome.exitCode);
+        return outcome;
+    }
+
+    std::wstring LogSwitch() const { return L"/LOG=\"" + installLog.wstring() + L"\""; }
+    std::string InstallLog() const { return ReadFileBytes(installLog); }
+    std::string Recorded() const { return ReadFileBytes(recorderLog); }
+
+    TempFolder tmp{L"zelvona-unattended"};
+    fs::path setupDir;
+    fs::path installLog = tmp / L"napló" / L"telepítés.log";
+    fs::path recorderLog = tmp / L"recorder.log";
+    std::string programBytes;
+
+private:
+    bool logFolder_ = fs::create_directories(tmp / L"napló");
+};
+
+TEST_F(UnattendedInstall, VerySilentInstallsEverythingWithoutAWindow) {
+    const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES " + LogSwitch());
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_FALSE(outcome.windowSeen);
+
+    const std::wstring programDir = ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath");
+    const std::wstring dataDir = ReadSetting(L"SOFTWARE\\Zelvona", L"DataPath");
+    EXPECT_EQ(fs::path(programDir), fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) / L"Zelvona");
+    ASSERT_FALSE(dataDir.empty());
+    EXPECT_EQ(ReadFileBytes(fs::path(programDir) / L"Zelvona.exe"), programBytes);
+    EXPECT_EQ(ReadFileBytes(fs::path(dataDir) / L"data" / L"Zelvona.fdb"), std::string(70000, 'D'));
+    EXPECT_EQ(ReadSetting(L"SOFTWARE\\Zelvona", L"FirebirdInstalled"), L"1");
+    EXPECT_EQ(ReadSetting(kUninstallKey, L"DisplayName"), L"Zelvona");
+    EXPECT_TRUE(fs::exists(fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona" / L"Zelvona.lnk"));
+
+    const std::string recorded = Recorded();
+    EXPECT_NE(recorded.find("Firebird.exe\" /SP- /SILENT /NORESTART"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("/RESTARTEXITCODE=8"), std::string::npos);
+    // The installed program was started at the end.
+    EXPECT_NE(recorded.find("Zelvona\\Zelvona.exe\""), std::string::npos) << recorded;
+
+    const std::string log = InstallLog();
+    for (const char* line : {"Kapcsolók: /VERYSILENT /SUPPRESSMSGBOXES /LOG=", "Fájl kibontva: ",
+                             "\\Zelvona.exe (", "(REG_DWORD) = 1", "kilépési kódja: 0",
+                             "Eredmény: kilépési kód 0 – a telepítés elkészült\r\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
+    ASSERT_EQ(Run(L"/VERYSILENT /SUPPRESSMSGBOXES").exitCode, 0u);
+    const fs::path program = fs::path(ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath")) / L"Zelvona.exe";
+    WriteFileBytes(program, "the broker's own copy");
+
+    const Outcome abort = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=abort " + LogSwitch());
+    EXPECT_EQ(abort.exitCode, 4u);
+    EXPECT_FALSE(abort.windowSeen);
+    EXPECT_EQ(ReadFileBytes(program), "the broker's own copy");
+    EXPECT_NE(InstallLog().find("Válasz: Nem (/EXISTING=abort)"), std::string::npos) << InstallLog();
+
+    const Outcome keep = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=keep /COMPONENTS=program " + LogSwitch());
+    EXPECT_EQ(keep.exitCode, 0u);
+    EXPECT_EQ(ReadFileBytes(program), programBytes);
+}
+
+TEST_F(UnattendedInstall, ServerInstallerAskingForARestartGivesEightAndNoRestart) {
+    const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART " + LogSwitch(), 8);
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 8u);
+    EXPECT_EQ(ReadSetting(L"SOFTWARE\\Zelvona", L"FirebirdInstalled"), L"1");
+    // The program waits for the restart: it is not started.
+    EXPECT_EQ(Recorded().find("Zelvona\\Zelvona.exe"), std::string::npos) << Recorded();
+    const std::string log = InstallLog();
+    EXPECT_NE(log.find("Válasz: Nem (/NORESTART)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("A Windows újraindításának kérése"), std::string::npos);
+}
+
+TEST_F(UnattendedInstall, DamagedPackageGivesThreeAndCreatesNothing) {
+    std::string package = ReadFileBytes(setupDir / L"Zelvona.daz");
+    package[package.size() - 10] ^= 0x55;
+    WriteFileBytes(setupDir / L"Zelvona.daz", package);
+    const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /COMPONENTS=program " + LogSwitch());
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 3u);
+    EXPECT_FALSE(fs::exists(fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) / L"Zelvona"));
+    EXPECT_NE(InstallLog().find("A telepítő csomag hibás: "), std::string::npos) << InstallLog();
+}
+
+TEST_F(UnattendedInstall, MissingDriveIsACommandLineError) {
+    const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /DRIVE=Q: " + LogSwitch());
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_FALSE(outcome.windowSeen);
+    EXPECT_TRUE(ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath").empty());
+    EXPECT_TRUE(Recorded().empty());
+    EXPECT_NE(InstallLog().find("/DRIVE=Q:"), std::string::npos) << InstallLog();
+}
+
+} // namespace
