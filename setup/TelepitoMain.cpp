@@ -13,9 +13,11 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -245,6 +247,23 @@ std::vector<std::u16string> CommandLineArguments() {
     return arguments;
 }
 
+// The test driver's report file: ZELVONA_UI_TEST_REPORT names it, and only a
+// plain name is taken, placed in the temporary folder. The program runs
+// elevated, so the environment must not choose a path for it to write.
+std::wstring TestReportPath() {
+    const char* name = std::getenv("ZELVONA_UI_TEST_REPORT");
+    if (!name || !*name || std::strlen(name) > 64)
+        return {};
+    for (const char* p = name; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '-')
+            return {};
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH)
+        return {};
+    return std::wstring(temp) + WideFromUtf8(name) + L".txt";
+}
+
 bool IsPushButton(HWND hwnd) {
     wchar_t cls[16] = {};
     GetClassNameW(hwnd, cls, 16);
@@ -322,7 +341,7 @@ void TfrmTelepitoMain::Create() {
         throw std::runtime_error("Az ablak nem hozható létre");
     SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
     SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
-    if (std::getenv("ZELVONA_UI_TEST_REPORT"))
+    if (!TestReportPath().empty())
         testReportMessage_ = RegisterWindowMessageW(L"ZelvonaWriteTestReport");
     CreateControls();
     Application.SetMainWindow(handle_, this);
@@ -746,10 +765,10 @@ LRESULT TfrmTelepitoMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void TfrmTelepitoMain::WriteTestReport() const {
-    const char* path = std::getenv("ZELVONA_UI_TEST_REPORT");
-    if (!path)
+    const std::wstring path = TestReportPath();
+    if (path.empty())
         return;
-    FILE* out = _wfopen(WideFromUtf8(path).c_str(), L"wb");
+    FILE* out = _wfopen(path.c_str(), L"wb");
     if (!out)
         return;
     const auto escape = [](std::wstring_view text) {

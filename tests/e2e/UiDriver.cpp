@@ -110,16 +110,17 @@ BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM lParam) {
 
 SetupProcess::SetupProcess(const std::vector<std::wstring>& arguments, const fs::path& workingFolder) {
     static unsigned counter = 0;
-    reportPath_ = fs::temp_directory_path() /
-                  (L"zelvona-ui-report-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) +
-                   L".txt");
+    // The program takes a plain name and writes <temp>\<name>.txt.
+    const std::wstring reportName =
+        L"zelvona-ui-report-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    reportPath_ = fs::temp_directory_path() / (reportName + L".txt");
     const fs::path program = SetupProgramPath();
     std::wstring commandLine = QuoteArgument(program.wstring());
     for (const auto& argument : arguments)
         commandLine += L" " + QuoteArgument(argument);
 
     // The report hook is switched on only through the child's environment.
-    SetEnvironmentVariableW(L"ZELVONA_UI_TEST_REPORT", reportPath_.wstring().c_str());
+    SetEnvironmentVariableW(L"ZELVONA_UI_TEST_REPORT", reportName.c_str());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     const BOOL ok = CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,

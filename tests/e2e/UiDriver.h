@@ -4,7 +4,8 @@
 //
 // What cannot cross processes (a control's font, the name of each control)
 // the program itself writes into a report file when it runs with
-// ZELVONA_UI_TEST_REPORT set and receives the "ZelvonaWriteTestReport" message.
+// ZELVONA_UI_TEST_REPORT naming a file of the temporary folder and receives the
+// "ZelvonaWriteTestReport" message.
 // The driver must have the target's bitness (it reads window data directly).
 #pragma once
 
