@@ -24,16 +24,20 @@ if ! wine_ensure_packages; then
 fi
 
 # Every run builds the shipped 32-bit program (it must compile and link) and the twin.
-built=() build_passed=0 build_failed=0
+build_passed=0 build_failed=0
 for build in win32 win64; do
-    log "building $build in $(wine_build_dir "$build")"
+    dir=$(wine_build_dir "$build")
+    log "building $build in $dir"
     start=$SECONDS
+    # A test program that no longer builds must not run from an older build.
+    if [ -f "$dir/windows-tests.txt" ]; then
+        cut -f1 "$dir/windows-tests.txt" | while read -r exe; do rm -f "$exe"; done
+    fi
     if wine_build "$build"; then
-        built+=("$build")
         build_passed=$((build_passed + 1))
         log "$build built in $((SECONDS - start)) s"
     else
-        log "$build build FAILED"
+        log "$build build FAILED (test programs that built still run)"
         build_failed=$((build_failed + 1))
         status=1
     fi
@@ -75,12 +79,6 @@ trap 'wine_cleanup; rm -rf "$names_dir"' EXIT
 for build in "${builds[@]}"; do
     dir=$(wine_build_dir "$build")
     run_passed=0 run_failed=0
-    if [[ " ${built[*]} " != *" $build "* ]]; then
-        log "$build was not built: its tests count as failed"
-        record_result "$results" "windows-$build" 0 1
-        status=1
-        continue
-    fi
     manifest="$dir/windows-tests.txt"
     if [ ! -s "$manifest" ]; then
         log "no Windows test programs registered in $manifest"

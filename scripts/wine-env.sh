@@ -23,7 +23,7 @@
 #                              ZELVONA_WIN_BUILD_PREFIX replaces "<root>/build/win-")
 #   wine_toolchain BUILD       the CMake toolchain file of BUILD
 #   wine_build BUILD [DIR]     configures and builds BUILD (tests on) in DIR
-#                              (default wine_build_dir)
+#                              (default wine_build_dir), going on past failures
 #   wine_prefix_new [WINVER]   makes a fresh WINEPREFIX under a temporary folder
 #                              and boots it (exports WINEPREFIX, WINEDEBUG=-all;
 #                              Wine runs with LANG=hu_HU.UTF-8); WINVER e.g. win10, win7,
@@ -168,12 +168,14 @@ wine_toolchain() {
 }
 
 wine_build() {
-    local build=$1 dir=${2:-$(wine_build_dir "$1")} jobs
+    local build=$1 dir=${2:-$(wine_build_dir "$1")} jobs keep_going=()
     jobs=$(nproc)
     [ "$jobs" -gt 2 ] && jobs=2
     cmake -S "$ZELVONA_ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$(wine_toolchain "$build")" \
-        -DCMAKE_BUILD_TYPE=Release -DZELVONA_BUILD_TESTS=ON >/dev/null &&
-        cmake --build "$dir" -j"$jobs"
+        -DCMAKE_BUILD_TYPE=Release -DZELVONA_BUILD_TESTS=ON >/dev/null || return 1
+    # Keep going past a broken target, so the test programs that do build still run.
+    [ -f "$dir/Makefile" ] && keep_going=(-- -k)
+    cmake --build "$dir" -j"$jobs" "${keep_going[@]}"
 }
 
 wine_prefix_new() {
