@@ -612,3 +612,40 @@ TEST(Resources, IconPicturesManifestAndVersionBlock) {
     EXPECT_FALSE(text(L"FileDescription").empty());
     EXPECT_FALSE(text(L"ProductName").empty());
 }
+
+// Needs a nearly full drive: ZELVONA_FULL_DISK_FOLDER names an empty folder on
+// a file system of about 600 KB (on Linux: mount -t tmpfs -o size=600k tmpfs DIR,
+// then Z:\DIR under Wine). Skipped without it.
+TEST(BuildMode, ShortWriteShowsTheErrorAndEndsWithFailure) {
+    const char* folder = std::getenv("ZELVONA_FULL_DISK_FOLDER");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "ZELVONA_FULL_DISK_FOLDER not set";
+    const fs::path work = fs::path(Wide(folder));
+    // Incompressible product files: the package needs as much room again.
+    fs::create_directories(work / L"data");
+    uint32_t seed = 12345;
+    for (const wchar_t* name : {L"data\\Zelvona.fdb", L"Zelvona.exe", L"Zelvona.ini", L"ZelvonaEltavolito.exe",
+                                L"libeay32.dll", L"ssleay32.dll"}) {
+        std::ofstream out(work / name, std::ios::binary);
+        const size_t size = std::wstring(name) == L"data\\Zelvona.fdb" ? 340 * 1024 : 4 * 1024;
+        for (size_t i = 0; i < size; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            out.put(static_cast<char>(seed >> 24));
+        }
+    }
+    SetupProcess setup({L"létrehoz"}, work);
+    const HWND box = setup.WaitForDialog(L"Zelvona telepítő");
+    ASSERT_NE(box, nullptr) << "the short write was not reported";
+    bool namesTheFailure = false;
+    for (HWND child : ChildWindows(box))
+        namesTheFailure |= WindowText(child).find(L"Zelvona.daz: Hiba az adatok írása közben") != std::wstring::npos;
+    EXPECT_TRUE(namesTheFailure);
+    Click(ChildWithText(box, L"OK"));
+    const auto code = setup.WaitForExit(15s);
+    ASSERT_TRUE(code.has_value()) << "the program went on after a damaged package";
+    EXPECT_NE(*code, 0u);
+    EXPECT_EQ(setup.MainWindow(), nullptr) << "no wizard after a failed build";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(work, ec))
+        fs::remove_all(entry.path(), ec);
+}
