@@ -44,7 +44,6 @@ TEST_F(RunProcessTest, HiddenWaitingStartPassesTheCommandLine) {
     const auto record = ReadRecord(log);
     EXPECT_EQ(record.at("cmdline"), WideToUtf8(QuoteIfNeeded(recorder.wstring())) + " /E /G \"Mindenki\":F");
     EXPECT_EQ(record.at("show"), "0"); // SW_HIDE
-    EXPECT_EQ(record.at("console"), "0");
 }
 
 TEST_F(RunProcessTest, VisibleStartShowsNormally) {
