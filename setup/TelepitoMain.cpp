@@ -368,7 +368,13 @@ void TfrmTelepitoMain::CreateControls() {
         LoadImageW(instance, MAKEINTRESOURCEW(IDB_LOGO), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     helpPicture_ = static_cast<HBITMAP>(
         LoadImageW(instance, MAKEINTRESOURCEW(IDB_HELPBUTTON), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    // Rich Edit 4.1 where the system has it, else 2.0 (older systems).
     richEdit_ = LoadLibraryW(L"Msftedit.dll");
+    const wchar_t* richEditClass = MSFTEDIT_CLASS;
+    if (!richEdit_) {
+        richEdit_ = LoadLibraryW(L"Riched20.dll");
+        richEditClass = RICHEDIT_CLASSW;
+    }
 
     const std::wstring copyright = WideFromUtf8(kCopyrightNotice);
     int id = kFirstControlId;
@@ -425,7 +431,7 @@ void TfrmTelepitoMain::CreateControls() {
         case TKind::RichEdit:
             style |= WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
             exStyle |= WS_EX_CLIENTEDGE;
-            hwnd = CreateWindowExW(exStyle, MSFTEDIT_CLASS, nullptr, style, x, y, w, h, parent, menuId, instance,
+            hwnd = CreateWindowExW(exStyle, richEditClass, nullptr, style, x, y, w, h, parent, menuId, instance,
                                    nullptr);
             break;
         case TKind::Progress:
