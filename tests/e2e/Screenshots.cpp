@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         HWND main = setup.WaitForMainWindow();
         if (main) {
             const WindowReport report = setup.Report();
-            Click(report["chbAdatbaziskezeloTelepitese"].handle);
+            ClickAsync(report["chbAdatbaziskezeloTelepitese"].handle);
             HWND dialog = setup.WaitForDialog(L"Megerősítés");
             Sleep(500);
             ok &= dialog && SaveScreenArea(Around(main, 0), out / "confirmation.bmp");

@@ -277,6 +277,11 @@ void SendKey(HWND target, WORD key, bool shift, bool alt) {
 }
 
 void Click(HWND button) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
+}
+
+void ClickAsync(HWND button) {
     PostMessageW(button, BM_CLICK, 0, 0);
     Sleep(300);
 }

@@ -119,9 +119,11 @@ private:
 // Input. Keys go to the foreground window through the system's input queue,
 // after the target window was brought to the front.
 void SendKey(HWND target, WORD key, bool shift = false, bool alt = false);
-// Clicks a button as the system does for a mouse click (BM_CLICK, posted so
-// that a modal box it opens does not block the driver).
+// Clicks a button as the system does for a mouse click (BM_CLICK) and returns
+// once the program has handled it.
 void Click(HWND button);
+// The same without waiting: for a click that opens a modal box.
+void ClickAsync(HWND button);
 // The close box of a window.
 void PressCloseBox(HWND window);
 

@@ -116,6 +116,10 @@ protected:
         return IsWindowVisible(Control("pnlLicenc")) && !IsWindowVisible(Control("pnlMain"));
     }
     std::string Focus() const { return process_->Report().focus; }
+    // Keys travel through the input queue: wait until the program has acted on them.
+    bool FocusBecomes(const std::string& name) const {
+        return WaitFor([&] { return Focus() == name; }, 5s);
+    }
 
     TempFolder work_{L"zelvona-wizard"};
     std::unique_ptr<SetupProcess> process_;
@@ -338,7 +342,7 @@ TEST_F(WizardWindow, InstalledServerStartsUncheckedAndCheckingAsks) {
             Click(box); // unchecking never asks
         ASSERT_FALSE(Checked(box));
         ASSERT_EQ(process_->FindOtherWindow(), nullptr);
-        Click(box);
+        ClickAsync(box);
         const HWND dialog = process_->WaitForDialog(L"Megerősítés");
         ASSERT_NE(dialog, nullptr) << "no confirmation question";
         EXPECT_NE(ChildWithText(dialog, kQuestion), nullptr) << "the question's text";
@@ -381,12 +385,12 @@ TEST_F(WizardWindow, KeyboardFollowsTheTabOrderAndThePageAccessKeys) {
     for (const char* expected :
          {"btnMegsem1", "DriveComboBox", "chbProgramTelepitese", "chbAdatbaziskezeloTelepitese", "btnTovabb"}) {
         SendKey(main_, VK_TAB);
-        EXPECT_EQ(Focus(), expected);
+        EXPECT_TRUE(FocusBecomes(expected)) << "focus on " << Focus() << ", not " << expected;
     }
     SendKey(main_, VK_TAB, true);
-    EXPECT_EQ(Focus(), "chbAdatbaziskezeloTelepitese");
+    EXPECT_TRUE(FocusBecomes("chbAdatbaziskezeloTelepitese")) << Focus();
     SendKey(main_, VK_TAB, true);
-    EXPECT_EQ(Focus(), "chbProgramTelepitese");
+    EXPECT_TRUE(FocusBecomes("chbProgramTelepitese")) << Focus();
 
     // Escape does nothing; Enter on a check box does not press any button.
     SendKey(main_, VK_ESCAPE);
@@ -395,18 +399,19 @@ TEST_F(WizardWindow, KeyboardFollowsTheTabOrderAndThePageAccessKeys) {
     EXPECT_TRUE(process_->Running());
 
     SendKey(main_, 'T', false, true);
-    ASSERT_TRUE(OnAgreementPage()) << "Alt+T is Next on the first page";
+    ASSERT_TRUE(WaitFor([&] { return OnAgreementPage(); }, 5s)) << "Alt+T is Next on the first page";
     for (const char* expected : {"btnTelepit", "btnMegsem2", "btnVissza", "redLicenc", "btnTelepit"}) {
         SendKey(main_, VK_TAB);
-        EXPECT_EQ(Focus(), expected);
+        EXPECT_TRUE(FocusBecomes(expected)) << "focus on " << Focus() << ", not " << expected;
     }
     SendKey(main_, VK_ESCAPE);
     EXPECT_TRUE(OnAgreementPage());
     SendKey(main_, 'V', false, true);
-    ASSERT_TRUE(OnFirstPage()) << "Alt+V is Back";
+    ASSERT_TRUE(WaitFor([&] { return OnFirstPage(); }, 5s)) << "Alt+V is Back";
     SendKey(main_, 'T', false, true);
-    ASSERT_TRUE(OnAgreementPage());
+    ASSERT_TRUE(WaitFor([&] { return OnAgreementPage(); }, 5s));
     SendKey(main_, 'T', false, true);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowEnabled(Control("btnTelepit")); }, 5s)) << "Install was not pressed";
     EXPECT_TRUE(OnAgreementPage()) << "Alt+T is Install on the agreement page, not Next";
     for (const char* name : {"btnTelepit", "btnMegsem2", "btnVissza"})
         EXPECT_FALSE(IsWindowEnabled(Control(name))) << name;
@@ -416,7 +421,7 @@ TEST_F(WizardWindow, KeyboardFollowsTheTabOrderAndThePageAccessKeys) {
 TEST_F(WizardWindow, EnterPressesOnlyTheFocusedButton) {
     Start();
     SendKey(main_, VK_TAB); // to Cancel
-    ASSERT_EQ(Focus(), "btnMegsem1");
+    ASSERT_TRUE(FocusBecomes("btnMegsem1")) << Focus();
     SendKey(main_, VK_RETURN);
     const auto code = process_->WaitForExit(10s);
     ASSERT_TRUE(code.has_value()) << "Enter on Cancel did not close the window";
