@@ -150,6 +150,9 @@ int RunOnThisMachine(const CommandLine& commandLine, install::InstallUi* display
     environment.WindowsLabel = Cp1250ToUtf8(
         OsLabel({version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion},
                 std::string_view(version.szCSDVersion, sizeof version.szCSDVersion)));
+    // Without a service pack the label ends in a blank.
+    while (!environment.WindowsLabel.empty() && environment.WindowsLabel.back() == ' ')
+        environment.WindowsLabel.pop_back();
     environment.FirebirdPresent = IsFirebirdInstalled();
     environment.DriveKindOf = DriveKindOf;
     environment.TempFolder = TempFolder();

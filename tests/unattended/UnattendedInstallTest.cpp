@@ -39,11 +39,20 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A REG_SZ value in the 32-bit view, where the program writes; empty when missing.
 std::wstring ReadSetting(const std::wstring& key, const wchar_t* name) {
+    UniqueHKey opened;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | kRegistryView, opened.Put()) !=
+        ERROR_SUCCESS) {
+        opened.Release();
+        return {};
+    }
     wchar_t buffer[1024] = {};
-    DWORD size = sizeof buffer;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ | (kIsTwinBuild ? RRF_SUBKEY_WOW6432KEY : 0),
-                     nullptr, buffer, &size) != ERROR_SUCCESS)
+    DWORD size = sizeof buffer - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(opened.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
         return {};
     return buffer;
 }
@@ -100,8 +109,15 @@ protected:
 
     static void Clean() {
         std::error_code ec;
-        for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_COMMON_APPDATA})
-            fs::remove_all(fs::path(GetSpecialFolderPath(TwinFolderCsidl(csidl))) / L"Zelvona", ec);
+        for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_COMMON_APPDATA}) {
+            const fs::path folder = fs::path(GetSpecialFolderPath(TwinFolderCsidl(csidl))) / L"Zelvona";
+            // The installed program started by a run may still be ending.
+            for (int attempt = 0; attempt < 50 && fs::exists(folder); ++attempt) {
+                fs::remove_all(folder, ec);
+                if (ec)
+                    Sleep(100);
+            }
+        }
         fs::remove_all(fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona", ec);
         fs::remove(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk", ec);
         DeleteKeyTree(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zelvona");
@@ -141,6 +157,25 @@ protected:
         return outcome;
     }
 
+    // The installed program, started as a run ends, has recorded itself
+    // `times` times and ended, so its file is free again.
+    std::string WaitForInstalledProgram(size_t times = 1) const {
+        std::string recorded = Recorded();
+        const auto starts = [&recorded] {
+            size_t count = 0;
+            for (size_t at = recorded.find("Zelvona\\Zelvona.exe\""); at != std::string::npos;
+                 at = recorded.find("Zelvona\\Zelvona.exe\"", at + 1))
+                ++count;
+            return count;
+        };
+        for (int wait = 0; wait < 100 && starts() < times; ++wait) {
+            Sleep(100);
+            recorded = Recorded();
+        }
+        Sleep(300);
+        return recorded;
+    }
+
     std::wstring LogSwitch() const { return L"/LOG=\"" + installLog.wstring() + L"\""; }
     std::string InstallLog() const { return ReadFileBytes(installLog); }
     std::string Recorded() const { return ReadFileBytes(recorderLog); }
@@ -165,17 +200,17 @@ TEST_F(UnattendedInstall, VerySilentInstallsEverythingWithoutAWindow) {
     const std::wstring dataDir = ReadSetting(L"SOFTWARE\\Zelvona", L"DataPath");
     EXPECT_EQ(fs::path(programDir), fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) / L"Zelvona");
     ASSERT_FALSE(dataDir.empty());
-    EXPECT_EQ(ReadFileBytes(fs::path(programDir) / L"Zelvona.exe"), programBytes);
-    EXPECT_EQ(ReadFileBytes(fs::path(dataDir) / L"data" / L"Zelvona.fdb"), std::string(70000, 'D'));
+    EXPECT_TRUE(ReadFileBytes(fs::path(programDir) / L"Zelvona.exe") == programBytes);
+    EXPECT_TRUE(ReadFileBytes(fs::path(dataDir) / L"data" / L"Zelvona.fdb") == std::string(70000, 'D'));
     EXPECT_EQ(ReadSetting(L"SOFTWARE\\Zelvona", L"FirebirdInstalled"), L"1");
     EXPECT_EQ(ReadSetting(kUninstallKey, L"DisplayName"), L"Zelvona");
     EXPECT_TRUE(fs::exists(fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona" / L"Zelvona.lnk"));
 
-    const std::string recorded = Recorded();
-    EXPECT_NE(recorded.find("Firebird.exe\" /SP- /SILENT /NORESTART"), std::string::npos) << recorded;
-    EXPECT_NE(recorded.find("/RESTARTEXITCODE=8"), std::string::npos);
     // The installed program was started at the end.
+    const std::string recorded = WaitForInstalledProgram();
     EXPECT_NE(recorded.find("Zelvona\\Zelvona.exe\""), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("Firebird.exe /SP- /SILENT /NORESTART"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("/RESTARTEXITCODE=8"), std::string::npos);
 
     const std::string log = InstallLog();
     for (const char* line : {"Kapcsolók: /VERYSILENT /SUPPRESSMSGBOXES /LOG=", "Fájl kibontva: ",
@@ -186,18 +221,20 @@ TEST_F(UnattendedInstall, VerySilentInstallsEverythingWithoutAWindow) {
 
 TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
     ASSERT_EQ(Run(L"/VERYSILENT /SUPPRESSMSGBOXES").exitCode, 0u);
+    WaitForInstalledProgram();
     const fs::path program = fs::path(ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath")) / L"Zelvona.exe";
     WriteFileBytes(program, "the broker's own copy");
 
     const Outcome abort = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=abort " + LogSwitch());
     EXPECT_EQ(abort.exitCode, 4u);
     EXPECT_FALSE(abort.windowSeen);
-    EXPECT_EQ(ReadFileBytes(program), "the broker's own copy");
+    EXPECT_TRUE(ReadFileBytes(program) == "the broker's own copy");
     EXPECT_NE(InstallLog().find("Válasz: Nem (/EXISTING=abort)"), std::string::npos) << InstallLog();
 
     const Outcome keep = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=keep /COMPONENTS=program " + LogSwitch());
     EXPECT_EQ(keep.exitCode, 0u);
-    EXPECT_EQ(ReadFileBytes(program), programBytes);
+    WaitForInstalledProgram(2);
+    EXPECT_TRUE(ReadFileBytes(program) == programBytes);
 }
 
 TEST_F(UnattendedInstall, ServerInstallerAskingForARestartGivesEightAndNoRestart) {
