@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <chrono>
@@ -60,13 +61,25 @@ std::wstring ReadSetting(const std::wstring& key, const wchar_t* name) {
 struct Outcome {
     DWORD exitCode = 0;
     bool windowSeen = false;
+    bool progressBarSeen = false; // a visible progress bar in a window of the program
     bool timedOut = false;
 };
 
 struct WindowSearch {
     DWORD processId;
     bool found;
+    bool progressBar;
 };
+
+BOOL CALLBACK FindVisibleProgressBar(HWND child, LPARAM param) {
+    wchar_t className[64] = {};
+    GetClassNameW(child, className, 64);
+    if (lstrcmpiW(className, PROGRESS_CLASSW) == 0 && IsWindowVisible(child)) {
+        *reinterpret_cast<bool*>(param) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
 
 BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM param) {
     auto* search = reinterpret_cast<WindowSearch*>(param);
@@ -74,7 +87,7 @@ BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM param) {
     GetWindowThreadProcessId(window, &owner);
     if (owner == search->processId && IsWindowVisible(window)) {
         search->found = true;
-        return FALSE;
+        EnumChildWindows(window, FindVisibleProgressBar, reinterpret_cast<LPARAM>(&search->progressBar));
     }
     return TRUE;
 }
@@ -142,9 +155,10 @@ protected:
         UniqueHandle process(info.hProcess), thread(info.hThread);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (WaitForSingleObject(process.Get(), 50) == WAIT_TIMEOUT) {
-            WindowSearch search{info.dwProcessId, false};
+            WindowSearch search{info.dwProcessId, false, false};
             EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&search));
             outcome.windowSeen |= search.found;
+            outcome.progressBarSeen |= search.progressBar;
             if (std::chrono::steady_clock::now() > deadline) {
                 // A box waiting for a person, most likely.
                 TerminateProcess(process.Get(), 99);
@@ -217,6 +231,17 @@ TEST_F(UnattendedInstall, VerySilentInstallsEverythingWithoutAWindow) {
                              "\\Zelvona.exe (", "(REG_DWORD) = 1", "kilépési kódja: 0",
                              "Eredmény: kilépési kód 0 – a telepítés elkészült\r\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+TEST_F(UnattendedInstall, SilentShowsTheProgressDisplayAndClosesAtTheEnd) {
+    const Outcome outcome = Run(L"/SILENT /SUPPRESSMSGBOXES /COMPONENTS=program " + LogSwitch());
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(outcome.windowSeen);
+    EXPECT_TRUE(outcome.progressBarSeen);
+    WaitForInstalledProgram();
+    EXPECT_FALSE(ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath").empty());
+    EXPECT_NE(InstallLog().find("Eredmény: kilépési kód 0"), std::string::npos) << InstallLog();
 }
 
 TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
