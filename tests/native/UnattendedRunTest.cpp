@@ -589,6 +589,18 @@ TEST(InstallLog, LinesAreFlushedAsWrittenWithTimestampsAndNoBreaks) {
     EXPECT_EQ(reports, 0);
 }
 
+TEST(InstallLog, AWriteThatFailsIsReportedOnceAndIgnored) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    std::vector<std::string> reports;
+    InstallLog log("/dev/full", [&](const std::string& m) { reports.push_back(m); });
+    log.Write("egy");
+    log.Write("kettő");
+    EXPECT_FALSE(log.Writing());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "A naplófájl nem írható: /dev/full");
+}
+
 TEST(InstallLog, AFileThatCannotBeCreatedIsReportedOnceAndIgnored) {
     TempDir dir;
     std::vector<std::string> reports;
