@@ -5,7 +5,7 @@
 //   ZelvonaArtwork <output folder>   writes Zelvona.ico, Logo.bmp, HelpButton.bmp
 //
 // Plain C++ with no libraries, so any build host can run it: shapes are
-// coverage functions sampled 8 x 8 times per pixel and blended in layers.
+// coverage functions sampled several times per pixel and blended in layers.
 // The colours and shapes below are the artwork's source.
 #include <algorithm>
 #include <cmath>
@@ -43,7 +43,8 @@ public:
 
     // Paints `color(x, y)` where `shape` holds, with `opacity`.
     void Fill(const Shape& shape, const std::function<Color(double, double)>& color, double opacity = 1) {
-        constexpr int n = 8;
+        // Small pictures need finer sampling for clean edges; large ones need speed.
+        const int n = std::max(w_, h_) <= 48 ? 8 : 4;
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x) {
                 int inside = 0;
