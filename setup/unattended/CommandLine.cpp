@@ -52,10 +52,8 @@ std::optional<ComponentList> ParseComponents(std::string_view value) {
     size_t start = 0;
     while (true) {
         const size_t comma = value.find(',', start);
-        const std::string item =
-            AsciiLower(TrimBlanks(value.substr(start, comma == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : comma - start)));
+        const std::string item = AsciiLower(TrimBlanks(value.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
         if (item == "program")
             list.Program = true;
         else if (item == "dbserver")
@@ -92,11 +90,16 @@ struct SwitchSpec {
 };
 
 constexpr SwitchSpec kSwitches[] = {
-    {"SILENT", ValueRule::None},        {"VERYSILENT", ValueRule::None},
-    {"SUPPRESSMSGBOXES", ValueRule::None}, {"DRIVE", ValueRule::Required},
-    {"COMPONENTS", ValueRule::Required}, {"EXISTING", ValueRule::Required},
-    {"NORESTART", ValueRule::None},     {"LOG", ValueRule::Optional},
-    {"?", ValueRule::None},             {"HELP", ValueRule::None},
+    {"SILENT", ValueRule::None},
+    {"VERYSILENT", ValueRule::None},
+    {"SUPPRESSMSGBOXES", ValueRule::None},
+    {"DRIVE", ValueRule::Required},
+    {"COMPONENTS", ValueRule::Required},
+    {"EXISTING", ValueRule::Required},
+    {"NORESTART", ValueRule::None},
+    {"LOG", ValueRule::Optional},
+    {"?", ValueRule::None},
+    {"HELP", ValueRule::None},
 };
 
 const SwitchSpec* FindSwitch(std::string_view upperName) {
@@ -129,9 +132,8 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
         }
 
         const size_t equals = argument.find('=');
-        const std::string name = AsciiUpper(argument.substr(1, equals == std::string::npos
-                                                                   ? std::string::npos
-                                                                   : equals - 1));
+        const std::string name = AsciiUpper(
+            argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
         const bool hasValue = equals != std::string::npos;
         std::string value = hasValue ? argument.substr(equals + 1) : std::string();
 
@@ -184,8 +186,8 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
         const auto [it, first] = seen.try_emplace(key, canonical, argument);
         if (!first) {
             if (it->second.first != canonical)
-                result.Errors.push_back(std::string(kSwitchTwiceText) + it->second.second +
-                                        ", " + argument);
+                result.Errors.push_back(std::string(kSwitchTwiceText) + it->second.second + ", " +
+                                        argument);
             continue;
         }
 

@@ -48,9 +48,8 @@ void InstallLog::Fail(const std::string& reason) {
 
 std::string FormatTimestamp(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            when.time_since_epoch()) %
-                        1000;
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()) % 1000;
     std::tm local{};
 #ifdef _WIN32
     localtime_s(&local, &seconds);

@@ -57,14 +57,15 @@ bool LoggingInstallSystem::CreateFolderTree(const std::string& path) {
     return created;
 }
 
-install::InstallSystem::ProcessResult LoggingInstallSystem::RunProcess(const std::string& program,
-                                                              const std::string& parameters,
-                                                              bool visible, bool wait) {
+install::InstallSystem::ProcessResult
+LoggingInstallSystem::RunProcess(const std::string& program, const std::string& parameters,
+                                 bool visible, bool wait) {
     const std::string commandLine = QuoteIfNeeded(program) + " " + parameters;
     log_.Write("Program indítása (" + std::string(visible ? "látható" : "rejtett") +
                (wait ? ", megvárva" : "") + "): " + commandLine);
-    const ProcessResult result = LoggedCall(
-        log_, "Program: " + commandLine, [&] { return inner_.RunProcess(program, parameters, visible, wait); });
+    const ProcessResult result = LoggedCall(log_, "Program: " + commandLine, [&] {
+        return inner_.RunProcess(program, parameters, visible, wait);
+    });
     if (!result.Started)
         log_.Write("A program nem indult el: " + commandLine + ": " + result.Error);
     else if (wait)
@@ -86,8 +87,10 @@ std::string LoggingInstallSystem::RunHiddenCommand(const std::string& command,
 
 bool LoggingInstallSystem::CreateProductKey() {
     const std::string key = kMachineRoot + std::string(install::kProductKeyPath);
-    const bool created = LoggedCall(log_, "Registry kulcs: " + key, [&] { return inner_.CreateProductKey(); });
-    log_.Write((created ? "Registry kulcs létrehozva: " : "Registry kulcs nem hozható létre: ") + key);
+    const bool created =
+        LoggedCall(log_, "Registry kulcs: " + key, [&] { return inner_.CreateProductKey(); });
+    log_.Write((created ? "Registry kulcs létrehozva: " : "Registry kulcs nem hozható létre: ") +
+               key);
     return created;
 }
 
@@ -109,7 +112,8 @@ bool LoggingInstallSystem::WriteUninstallEntry(const std::vector<RegistryValue>&
         return false;
     }
     for (const RegistryValue& value : values)
-        log_.Write("Registry érték írva: " + DescribeRegistryValue(install::kUninstallKeyPath, value));
+        log_.Write("Registry érték írva: " +
+                   DescribeRegistryValue(install::kUninstallKeyPath, value));
     return true;
 }
 

@@ -147,9 +147,9 @@ int RunOnThisMachine(const CommandLine& commandLine, install::InstallUi* display
     const std::wstring raw = GetCommandLineW();
     environment.CommandLineText = Utf16ToUtf8(std::u16string(raw.begin(), raw.end()));
     // The service-pack text is in the system's ANSI code page.
-    environment.WindowsLabel = Cp1250ToUtf8(
-        OsLabel({version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion},
-                std::string_view(version.szCSDVersion, sizeof version.szCSDVersion)));
+    environment.WindowsLabel =
+        Cp1250ToUtf8(OsLabel({version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion},
+                             std::string_view(version.szCSDVersion, sizeof version.szCSDVersion)));
     // Without a service pack the label ends in a blank.
     while (!environment.WindowsLabel.empty() && environment.WindowsLabel.back() == ' ')
         environment.WindowsLabel.pop_back();

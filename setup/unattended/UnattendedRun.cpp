@@ -128,8 +128,9 @@ int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& e
     install::InstallChoices choices;
     try {
         if (commandLine.Drive) {
-            const DriveKind kind = environment.DriveKindOf ? environment.DriveKindOf(*commandLine.Drive)
-                                                           : DriveKind::Fixed;
+            const DriveKind kind = environment.DriveKindOf
+                                       ? environment.DriveKindOf(*commandLine.Drive)
+                                       : DriveKind::Fixed;
             if (kind != DriveKind::Fixed && kind != DriveKind::Network)
                 return refuse(std::string(kCommandLineFaultHeader) + "\r\n" +
                               std::string(kDriveUnusableText) + "/DRIVE=" + *commandLine.Drive +
@@ -140,8 +141,9 @@ int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& e
         log.Write("Windows: " + environment.WindowsLabel + " (fő verziószám " +
                   std::to_string(osMajor) + ")");
         log.Write(std::string("Célmeghajtó: ") + choices.Drive + ":");
-        log.Write("Összetevők: " + ComponentsText(choices) +
-                  (commandLine.Components ? " (/COMPONENTS)" : " (a varázsló első oldala szerint)"));
+        log.Write(
+            "Összetevők: " + ComponentsText(choices) +
+            (commandLine.Components ? " (/COMPONENTS)" : " (a varázsló első oldala szerint)"));
         if (choices.InstallProgram) {
             // The same rule the files step applies; an unknown Program Files
             // folder is that step's failure, said there.

@@ -58,7 +58,6 @@ install::InstallChoices ChoicesFor(const CommandLine& commandLine, bool firebird
 // `display`: the window's progress display for /SILENT, null otherwise.
 // `boxes`: may be null when boxes are suppressed.
 int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& environment,
-                  install::InstallSystem& system, install::InstallUi* display,
-                  MessageBoxes* boxes);
+                  install::InstallSystem& system, install::InstallUi* display, MessageBoxes* boxes);
 
 } // namespace zelvona::unattended

@@ -14,7 +14,8 @@ inline constexpr std::string_view kDefaultLogName = "Zelvona telepítő.log";
 inline constexpr std::string_view kUnknownSwitchText = "Ismeretlen kapcsoló: ";
 inline constexpr std::string_view kMalformedSwitchText = "Hibás kapcsoló: ";
 inline constexpr std::string_view kSwitchTwiceText = "Eltérő értékkel kétszer megadott kapcsoló: ";
-inline constexpr std::string_view kCommandLineFaultHeader = "Hibás parancssor, a telepítés nem indult el.";
+inline constexpr std::string_view kCommandLineFaultHeader =
+    "Hibás parancssor, a telepítés nem indult el.";
 inline constexpr std::string_view kHelpHint = "A kapcsolók leírását a /? kapcsoló mutatja meg.";
 inline constexpr std::string_view kDriveUnusableText =
     "A célmeghajtó nem létezik, vagy nem helyi lemez és nem hálózati meghajtó: ";
@@ -25,7 +26,8 @@ inline constexpr std::string_view kDriveHint = "meghajtóbetű és kettőspont k
 inline constexpr std::string_view kComponentsHint =
     "a program és a dbserver szó kell, vesszővel elválasztva, például /COMPONENTS=program,dbserver";
 inline constexpr std::string_view kExistingHint = "keep vagy abort kell, például /EXISTING=keep";
-inline constexpr std::string_view kLogHint = "fájlnév kell, például /LOG=\"C:\\Naplók\\zelvona.log\"";
+inline constexpr std::string_view kLogHint =
+    "fájlnév kell, például /LOG=\"C:\\Naplók\\zelvona.log\"";
 
 // The log could not be written; said once, the install goes on.
 inline constexpr std::string_view kLogNotWritableText = "A naplófájl nem írható: ";

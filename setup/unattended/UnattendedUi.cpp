@@ -71,7 +71,8 @@ void UnattendedUi::SetProgressRange(int minimum, int maximum) {
     minimum_ = minimum;
     maximum_ = maximum;
     position_ = std::clamp(position_, minimum_, std::max(minimum_, maximum_));
-    log_.Write("Folyamatjelző tartománya: " + std::to_string(minimum) + ".." + std::to_string(maximum));
+    log_.Write("Folyamatjelző tartománya: " + std::to_string(minimum) + ".." +
+               std::to_string(maximum));
     if (display_)
         display_->SetProgressRange(minimum, maximum);
 }
@@ -133,8 +134,8 @@ bool UnattendedUi::Confirm(const std::string& text) {
         std::optional<bool> answer;
         if (commandLine_.Existing)
             answer = *commandLine_.Existing == ExistingAnswer::Keep;
-        const bool yes = Ask(text, answer,
-                             answer ? (*answer ? "/EXISTING=keep" : "/EXISTING=abort") : "");
+        const bool yes =
+            Ask(text, answer, answer ? (*answer ? "/EXISTING=keep" : "/EXISTING=abort") : "");
         existingDeclined_ = !yes;
         return yes;
     }
@@ -158,8 +159,7 @@ void UnattendedUi::StepEnded(Step step, bool succeeded) {
 }
 
 void UnattendedUi::PackageChecked(bool sound, const std::string& problem) {
-    log_.Write(sound ? std::string("A telepítő csomag ép")
-                     : "A telepítő csomag hibás: " + problem);
+    log_.Write(sound ? std::string("A telepítő csomag ép") : "A telepítő csomag hibás: " + problem);
 }
 
 void UnattendedUi::ProductFileDone(const std::string& path, FileResult result, uint64_t size,

@@ -148,7 +148,8 @@ public:
     std::filesystem::path NativePath(const std::string& path) override {
         if (path.size() < 3 || path[1] != ':' || path[2] != '\\')
             throw std::logic_error("not an absolute Windows path: " + path);
-        std::filesystem::path native = root_ / std::string(1, static_cast<char>(std::tolower(path[0])));
+        std::filesystem::path native =
+            root_ / std::string(1, static_cast<char>(std::tolower(path[0])));
         size_t start = 3;
         while (start <= path.size()) {
             const size_t end = std::min(path.find('\\', start), path.size());

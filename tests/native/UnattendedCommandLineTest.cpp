@@ -198,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, EveryFaultIsListedAndTheRestStillUnderstood) {
     const CommandLine r = ParseCommandLine(
         Args({"/VERYSILENT", "/X", "/SUPPRESSMSGBOXES", "/DRIVE=?", "/LOG=run.log", "Win7"}));
-    EXPECT_EQ(r.Errors, (std::vector<std::string>{
-                            "Ismeretlen kapcsoló: /X", "Hibás kapcsoló: /DRIVE=?" + kDriveHint}));
+    EXPECT_EQ(r.Errors, (std::vector<std::string>{"Ismeretlen kapcsoló: /X",
+                                                  "Hibás kapcsoló: /DRIVE=?" + kDriveHint}));
     // The fault is reported through what was understood: the log, no box.
     EXPECT_TRUE(r.BoxesSuppressed());
     EXPECT_EQ(r.LogFile, "run.log");
@@ -213,12 +213,12 @@ TEST(CommandLine, WhichRoadTheEntryTakes) {
         bool withoutWizard;
     } cases[] = {
         {{}, false},
-        {Args({"Win7", "/LOG", "/NORESTART"}), false},   // switches for the wizard
+        {Args({"Win7", "/LOG", "/NORESTART"}), false}, // switches for the wizard
         {Args({"/SUPPRESSMSGBOXES"}), false},
         {Args({"/SILENT"}), true},
         {Args({"/verysilent", "Win7"}), true},
-        {Args({"/VERYSILENT", "létrehoz"}), false},        // the build keeps its road
-        {Args({"/X"}), true},                              // a fault ends with 1
+        {Args({"/VERYSILENT", "létrehoz"}), false}, // the build keeps its road
+        {Args({"/X"}), true},                       // a fault ends with 1
         {Args({"létrehoz", "/DRIVE=1:"}), true},
     };
     for (const auto& c : cases)
@@ -230,17 +230,19 @@ TEST(CommandLine, SwitchesAsUnderstoodInOneSpelling) {
     const CommandLine r = ParseCommandLine(
         Args({"/log=C:\\a b.log", "/norestart", "/existing=Keep", "/components=dbserver,program",
               "/drive=d:\\", "/suppressmsgboxes", "/silent"}));
-    EXPECT_EQ(DescribeSwitches(r), "/SILENT /SUPPRESSMSGBOXES /DRIVE=D: /COMPONENTS=program,dbserver "
-                                   "/EXISTING=keep /NORESTART /LOG=\"C:\\a b.log\"");
-    EXPECT_EQ(JoinArguments(Args({"/LOG=C:\\a b.log", "Win7", ""})), "\"/LOG=C:\\a b.log\" Win7 \"\"");
+    EXPECT_EQ(DescribeSwitches(r),
+              "/SILENT /SUPPRESSMSGBOXES /DRIVE=D: /COMPONENTS=program,dbserver "
+              "/EXISTING=keep /NORESTART /LOG=\"C:\\a b.log\"");
+    EXPECT_EQ(JoinArguments(Args({"/LOG=C:\\a b.log", "Win7", ""})),
+              "\"/LOG=C:\\a b.log\" Win7 \"\"");
 }
 
 TEST(CommandLine, HelpNamesEverySwitchAndExitCode) {
     const std::string help = HelpText();
-    for (const char* item : {"/SILENT", "/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=X:",
-                             "/COMPONENTS=program,dbserver", "/EXISTING=keep|abort", "/NORESTART",
-                             "/LOG", "/?", "/HELP", "Zelvona telepítő.log", "\r\n0 – ",
-                             "\r\n1 – ", "\r\n3 – ", "\r\n4 – ", "\r\n8 – "})
+    for (const char* item : {"/SILENT", "/VERYSILENT", "/SUPPRESSMSGBOXES",
+                             "/DRIVE=X:", "/COMPONENTS=program,dbserver", "/EXISTING=keep|abort",
+                             "/NORESTART", "/LOG", "/?", "/HELP", "Zelvona telepítő.log",
+                             "\r\n0 – ", "\r\n1 – ", "\r\n3 – ", "\r\n4 – ", "\r\n8 – "})
         EXPECT_NE(help.find(item), std::string::npos) << item;
 }
 

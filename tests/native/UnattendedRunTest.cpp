@@ -1,8 +1,8 @@
 // Unattended runs: the real install sequence behind the unattended front end,
 // on the recording fake machine of InstallFakes.h, checked by exit code, by
 // what the machine holds afterwards and by the log's lines.
-#include "unattended/InstallLog.h"
 #include "unattended/UnattendedRun.h"
+#include "unattended/InstallLog.h"
 
 #include "Archive.h"
 #include "Cp1250.h"
@@ -70,7 +70,8 @@ std::vector<std::string> LogEvents(const fs::path& file) {
 }
 
 // Each expected text appears in a later event than the one before it.
-void ExpectInOrder(const std::vector<std::string>& events, const std::vector<std::string>& expected) {
+void ExpectInOrder(const std::vector<std::string>& events,
+                   const std::vector<std::string>& expected) {
     size_t at = 0;
     for (const std::string& want : expected) {
         while (at < events.size() && events[at].find(want) == std::string::npos)
@@ -113,7 +114,9 @@ protected:
                 return DriveKind::Missing;
             }
         };
-        environment.StandardError = [this](const std::string& text) { standardError.push_back(text); };
+        environment.StandardError = [this](const std::string& text) {
+            standardError.push_back(text);
+        };
     }
 
     fs::path Native(const std::string& path) { return sys.NativePath(path); }
@@ -225,9 +228,10 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
     // The bar as the wizard's would stand: 18 steps after it was set to 0.
     const auto zero = std::find(events.begin(), events.end(), "Folyamatjelző beállítva: 0");
     ASSERT_NE(zero, events.end());
-    EXPECT_EQ(std::count_if(zero, events.end(),
-                            [](const std::string& e) { return e.rfind("Folyamatjelző lép:", 0) == 0; }),
-              18);
+    EXPECT_EQ(
+        std::count_if(zero, events.end(),
+                      [](const std::string& e) { return e.rfind("Folyamatjelző lép:", 0) == 0; }),
+        18);
     EXPECT_EQ(events.back(), "Eredmény: kilépési kód 0 – a telepítés elkészült");
 }
 
@@ -246,7 +250,8 @@ TEST_F(UnattendedRun, SilentShowsTheSameSequenceOnTheWindowAndBoxesForAPerson) {
     EXPECT_FALSE(window.waitCursor);
     // ...but the boxes are the front end's, not the window's.
     EXPECT_TRUE(window.boxes.empty());
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+    EXPECT_EQ(boxes.shown,
+              std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
 
     // Status texts reach the window and the log in the same order.
     std::vector<std::string> windowStatus, logStatus;
@@ -271,9 +276,15 @@ TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
         std::string answerLine;
     };
     const Case cases[] = {
-        {{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/EXISTING=keep"}, {}, 0, true,
+        {{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/EXISTING=keep"},
+         {},
+         0,
+         true,
          "Válasz: Igen (/EXISTING=keep)"},
-        {{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/EXISTING=abort"}, {}, 4, false,
+        {{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/EXISTING=abort"},
+         {},
+         4,
+         false,
          "Válasz: Nem (/EXISTING=abort)"},
         // An unattended run never replaces files it was not told to.
         {{"/VERYSILENT", "/SUPPRESSMSGBOXES"}, {}, 4, false, "Válasz: Nem (/SUPPRESSMSGBOXES)"},
@@ -309,11 +320,12 @@ TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
         EXPECT_EQ(ReadBytes(machine.NativePath(oldExe)),
                   c.replaced ? kProductBytes.at("Zelvona.exe") : "old program");
         const auto events = LogEvents(log);
-        ExpectInOrder(events, {"Kérdés (Megerősítés): Figyelem, a telepítés célmappája már létezik!",
-                               c.answerLine});
+        ExpectInOrder(
+            events,
+            {"Kérdés (Megerősítés): Figyelem, a telepítés célmappája már létezik!", c.answerLine});
         if (c.replaced) {
-            ExpectInOrder(events, {"Meglévő adatbázis megtartva: " + database,
-                                   "Eredmény: kilépési kód 0"});
+            ExpectInOrder(events,
+                          {"Meglévő adatbázis megtartva: " + database, "Eredmény: kilépési kód 0"});
         } else {
             EXPECT_TRUE(machine.uninstall.empty());
             EXPECT_TRUE(machine.started.empty());
@@ -339,11 +351,26 @@ TEST_F(UnattendedRun, ServerInstallerAskingForARestartGivesEight) {
     InstallSystem::RestartResult refused;
     refused.Error = "A hozzáférés megtagadva.";
     const Case cases[] = {
-        {"NoRestart", {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART"}, {}, accepted, 8, 0,
+        {"NoRestart",
+         {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART"},
+         {},
+         accepted,
+         8,
+         0,
          "Válasz: Nem (/NORESTART)"},
-        {"Suppressed", {"/VERYSILENT", "/SUPPRESSMSGBOXES"}, {}, accepted, 8, 0,
+        {"Suppressed",
+         {"/VERYSILENT", "/SUPPRESSMSGBOXES"},
+         {},
+         accepted,
+         8,
+         0,
          "Válasz: Nem (/SUPPRESSMSGBOXES)"},
-        {"NoRestartWithBoxes", {"/SILENT", "/NORESTART"}, {}, accepted, 8, 0,
+        {"NoRestartWithBoxes",
+         {"/SILENT", "/NORESTART"},
+         {},
+         accepted,
+         8,
+         0,
          "Válasz: Nem (/NORESTART)"},
         {"PersonSaysNo", {"/SILENT"}, {false}, accepted, 8, 0, "Válasz: Nem (üzenetablakban)"},
         {"PersonSaysYes", {"/SILENT"}, {true}, accepted, 0, 1, "Válasz: Igen (üzenetablakban)"},
@@ -366,7 +393,8 @@ TEST_F(UnattendedRun, ServerInstallerAskingForARestartGivesEight) {
         for (const std::string& s : c.switches)
             wide.push_back(Utf8ToUtf16(s));
         wide.push_back(Utf8ToUtf16("/LOG=" + PathToUtf8(log)));
-        EXPECT_EQ(RunUnattended(ParseCommandLine(wide), environment, machine, nullptr, &boxes), c.code);
+        EXPECT_EQ(RunUnattended(ParseCommandLine(wide), environment, machine, nullptr, &boxes),
+                  c.code);
         EXPECT_EQ(machine.restartRequests, c.requests);
         // The program needs its server, which works only after the restart.
         EXPECT_TRUE(machine.started.empty());
@@ -392,11 +420,12 @@ TEST_F(UnattendedRun, DamagedPackageGivesThreeWithTheReasonAndCreatesNothing) {
     EXPECT_EQ(sys.settings.count("InstallPath"), 0u);
     const std::string problem = ScanPackage(Native("C:\\Setup\\Zelvona.daz"), true).Problem;
     ASSERT_FALSE(problem.empty());
-    ExpectInOrder(Events(), {"A telepítő csomag hibás: " + problem,
-                             "Üzenet (Hiba, üzenetablak nélkül): A program fájlok másolása nem sikerült.",
-                             "Lépés vége: program mappák és fájlok – nem sikerült",
-                             "Üzenet (Hiba, üzenetablak nélkül): A telepítés nem sikerült.",
-                             "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
+    ExpectInOrder(Events(),
+                  {"A telepítő csomag hibás: " + problem,
+                   "Üzenet (Hiba, üzenetablak nélkül): A program fájlok másolása nem sikerült.",
+                   "Lépés vége: program mappák és fájlok – nem sikerült",
+                   "Üzenet (Hiba, üzenetablak nélkül): A telepítés nem sikerült.",
+                   "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
 }
 
 TEST_F(UnattendedRun, FailuresEndWithThree) {
@@ -409,7 +438,8 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
     const Case cases[] = {
         {"PackageMissing",
          [](FakeSystem& m) { fs::remove(m.NativePath("C:\\Setup\\Zelvona.daz")); },
-         "Üzenet (Hiba, üzenetablak nélkül): Nem található a telepítő csomag: C:\\Setup\\Zelvona.daz"},
+         "Üzenet (Hiba, üzenetablak nélkül): Nem található a telepítő csomag: "
+         "C:\\Setup\\Zelvona.daz"},
         {"ServerInstallerFails",
          [](FakeSystem& m) {
              m.processResults[kFirebird].Started = true;
@@ -439,7 +469,8 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
         EXPECT_EQ(window.closed, 1);
         EXPECT_TRUE(boxes.shown.empty());
         EXPECT_TRUE(machine.started.empty());
-        ExpectInOrder(LogEvents(log), {c.logLine, "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
+        ExpectInOrder(LogEvents(log),
+                      {c.logLine, "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
     }
 }
 
@@ -448,10 +479,11 @@ TEST_F(UnattendedRun, RaisedErrorIsShownInTheStandardBoxUnlessSuppressed) {
     FakeBoxes boxes;
     EXPECT_EQ(Run({"/VERYSILENT"}, nullptr, &boxes), 3);
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"Kivétel: A(z) DisplayName érték nem írható"});
-    ExpectInOrder(Events(), {"Eltávolítási bejegyzés: HKLM (32 bites nézet)\\SOFTWARE\\Microsoft\\"
-                             "Windows\\CurrentVersion\\Uninstall\\Zelvona – hiba: A(z) DisplayName "
-                             "érték nem írható",
-                             "Hiba: A(z) DisplayName érték nem írható", "Eredmény: kilépési kód 3"});
+    ExpectInOrder(Events(),
+                  {"Eltávolítási bejegyzés: HKLM (32 bites nézet)\\SOFTWARE\\Microsoft\\"
+                   "Windows\\CurrentVersion\\Uninstall\\Zelvona – hiba: A(z) DisplayName "
+                   "érték nem írható",
+                   "Hiba: A(z) DisplayName érték nem írható", "Eredmény: kilépési kód 3"});
 }
 
 TEST_F(UnattendedRun, CommandLineFaultsInstallNothingAndGiveOne) {
@@ -459,20 +491,35 @@ TEST_F(UnattendedRun, CommandLineFaultsInstallNothingAndGiveOne) {
         const char* name;
         std::vector<std::string> switches;
         bool withLog;
-        std::string fault;      // in the message
-        std::string goesTo;     // "box", "log" or "stderr"
+        std::string fault;  // in the message
+        std::string goesTo; // "box", "log" or "stderr"
     };
     const Case cases[] = {
-        {"DriveMissingSuppressed", {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=Q:"}, true,
-         "A célmeghajtó nem létezik, vagy nem helyi lemez és nem hálózati meghajtó: /DRIVE=Q:", "log"},
-        {"DriveCdWithBoxes", {"/SILENT", "/DRIVE=E:"}, true,
-         "A célmeghajtó nem létezik, vagy nem helyi lemez és nem hálózati meghajtó: /DRIVE=E:", "box"},
-        {"UnknownSwitchSuppressedNoLog", {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/QUIET"}, false,
-         "Ismeretlen kapcsoló: /QUIET", "stderr"},
-        {"MalformedInTheWizard", {"/EXISTING=maybe"}, true, "Hibás kapcsoló: /EXISTING=maybe",
+        {"DriveMissingSuppressed",
+         {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=Q:"},
+         true,
+         "A célmeghajtó nem létezik, vagy nem helyi lemez és nem hálózati meghajtó: /DRIVE=Q:",
+         "log"},
+        {"DriveCdWithBoxes",
+         {"/SILENT", "/DRIVE=E:"},
+         true,
+         "A célmeghajtó nem létezik, vagy nem helyi lemez és nem hálózati meghajtó: /DRIVE=E:",
          "box"},
-        {"TwiceSuppressed", {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=C:", "/DRIVE=D:"}, true,
-         "Eltérő értékkel kétszer megadott kapcsoló: /DRIVE=C:, /DRIVE=D:", "log"},
+        {"UnknownSwitchSuppressedNoLog",
+         {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/QUIET"},
+         false,
+         "Ismeretlen kapcsoló: /QUIET",
+         "stderr"},
+        {"MalformedInTheWizard",
+         {"/EXISTING=maybe"},
+         true,
+         "Hibás kapcsoló: /EXISTING=maybe",
+         "box"},
+        {"TwiceSuppressed",
+         {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=C:", "/DRIVE=D:"},
+         true,
+         "Eltérő értékkel kétszer megadott kapcsoló: /DRIVE=C:, /DRIVE=D:",
+         "log"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,7 +578,8 @@ TEST_F(UnattendedRun, ComponentsComeFromTheListOrTheFirstPagesPreset) {
             wide.push_back(Utf8ToUtf16(s));
         EXPECT_EQ(RunUnattended(ParseCommandLine(wide), environment, machine, nullptr, nullptr), 0);
         EXPECT_EQ(machine.settings.count("FirebirdInstalled") == 1, c.serverRun);
-        EXPECT_EQ(fs::exists(machine.NativePath(kProgramDir + "\\Zelvona.exe")), c.programInstalled);
+        EXPECT_EQ(fs::exists(machine.NativePath(kProgramDir + "\\Zelvona.exe")),
+                  c.programInstalled);
     }
 }
 
@@ -577,8 +625,10 @@ TEST(InstallLog, LinesAreFlushedAsWrittenWithTimestampsAndNoBreaks) {
     WriteBytes(file, "an earlier run\r\n");
     int reports = 0;
     // A fixed instant, shown in local time.
-    const auto when = std::chrono::system_clock::from_time_t(1797367512) + std::chrono::milliseconds(345);
-    InstallLog log(file, [&](const std::string&) { ++reports; }, [when] { return when; });
+    const auto when =
+        std::chrono::system_clock::from_time_t(1797367512) + std::chrono::milliseconds(345);
+    InstallLog log(
+        file, [&](const std::string&) { ++reports; }, [when] { return when; });
     EXPECT_TRUE(log.Writing());
     log.Write("Első sor");
     // Read while the log is still open: nothing waits in a buffer.
@@ -609,7 +659,8 @@ TEST(InstallLog, AFileThatCannotBeCreatedIsReportedOnceAndIgnored) {
     log.Write("egy");
     log.Write("kettő");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].rfind("A naplófájl nem írható: " + PathToUtf8(dir / "nincs" / "a.log"), 0), 0u);
+    EXPECT_EQ(reports[0].rfind("A naplófájl nem írható: " + PathToUtf8(dir / "nincs" / "a.log"), 0),
+              0u);
     EXPECT_FALSE(fs::exists(dir / "nincs"));
 }
 

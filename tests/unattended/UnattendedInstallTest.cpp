@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <chrono>
 #include <thread>
@@ -25,7 +25,8 @@ using namespace zelvona::test;
 
 namespace {
 
-const std::wstring kUninstallKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelvona";
+const std::wstring kUninstallKey =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelvona";
 
 fs::path BuildDir() {
     wchar_t self[MAX_PATH * 4] = {};
@@ -51,8 +52,8 @@ std::wstring ReadSetting(const std::wstring& key, const wchar_t* name) {
     wchar_t buffer[1024] = {};
     DWORD size = sizeof buffer - sizeof(wchar_t);
     DWORD type = 0;
-    if (RegQueryValueExW(opened.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
-            ERROR_SUCCESS ||
+    if (RegQueryValueExW(opened.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                         &size) != ERROR_SUCCESS ||
         type != REG_SZ)
         return {};
     return buffer;
@@ -87,7 +88,8 @@ BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM param) {
     GetWindowThreadProcessId(window, &owner);
     if (owner == search->processId && IsWindowVisible(window)) {
         search->found = true;
-        EnumChildWindows(window, FindVisibleProgressBar, reinterpret_cast<LPARAM>(&search->progressBar));
+        EnumChildWindows(window, FindVisibleProgressBar,
+                         reinterpret_cast<LPARAM>(&search->progressBar));
     }
     return TRUE;
 }
@@ -100,7 +102,8 @@ protected:
         Clean();
         setupDir = tmp / L"Telepítő";
         fs::create_directories(setupDir);
-        fs::copy_file(BuildDir() / L"setup" / L"ZelvonaTelepito.exe", setupDir / L"ZelvonaTelepito.exe");
+        fs::copy_file(BuildDir() / L"setup" / L"ZelvonaTelepito.exe",
+                      setupDir / L"ZelvonaTelepito.exe");
         const fs::path recorder = BuildDir() / L"tests" / L"windows" / L"zelvona_test_recorder.exe";
         fs::copy_file(recorder, setupDir / L"Firebird.exe");
         fs::copy_file(recorder, setupDir / L"cacls.exe");
@@ -123,7 +126,8 @@ protected:
     static void Clean() {
         std::error_code ec;
         for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_COMMON_APPDATA}) {
-            const fs::path folder = fs::path(GetSpecialFolderPath(TwinFolderCsidl(csidl))) / L"Zelvona";
+            const fs::path folder =
+                fs::path(GetSpecialFolderPath(TwinFolderCsidl(csidl))) / L"Zelvona";
             // The installed program started by a run may still be ending.
             for (int attempt = 0; attempt < 50 && fs::exists(folder); ++attempt) {
                 fs::remove_all(folder, ec);
@@ -142,7 +146,8 @@ protected:
     Outcome Run(const std::wstring& arguments, int installerExitCode = 0) {
         ScopedEnv log(L"ZELVONA_RECORDER_LOG", recorderLog.wstring());
         ScopedEnv code(L"ZELVONA_RECORDER_EXIT", std::to_wstring(installerExitCode));
-        std::wstring commandLine = L"\"" + (setupDir / L"ZelvonaTelepito.exe").wstring() + L"\" " + arguments;
+        std::wstring commandLine =
+            L"\"" + (setupDir / L"ZelvonaTelepito.exe").wstring() + L"\" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
@@ -212,13 +217,16 @@ TEST_F(UnattendedInstall, VerySilentInstallsEverythingWithoutAWindow) {
 
     const std::wstring programDir = ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath");
     const std::wstring dataDir = ReadSetting(L"SOFTWARE\\Zelvona", L"DataPath");
-    EXPECT_EQ(fs::path(programDir), fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) / L"Zelvona");
+    EXPECT_EQ(fs::path(programDir),
+              fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) / L"Zelvona");
     ASSERT_FALSE(dataDir.empty());
     EXPECT_TRUE(ReadFileBytes(fs::path(programDir) / L"Zelvona.exe") == programBytes);
-    EXPECT_TRUE(ReadFileBytes(fs::path(dataDir) / L"data" / L"Zelvona.fdb") == std::string(70000, 'D'));
+    EXPECT_TRUE(ReadFileBytes(fs::path(dataDir) / L"data" / L"Zelvona.fdb") ==
+                std::string(70000, 'D'));
     EXPECT_EQ(ReadSetting(L"SOFTWARE\\Zelvona", L"FirebirdInstalled"), L"1");
     EXPECT_EQ(ReadSetting(kUninstallKey, L"DisplayName"), L"Zelvona");
-    EXPECT_TRUE(fs::exists(fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona" / L"Zelvona.lnk"));
+    EXPECT_TRUE(
+        fs::exists(fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona" / L"Zelvona.lnk"));
 
     // The installed program was started at the end.
     const std::string recorded = WaitForInstalledProgram();
@@ -247,16 +255,19 @@ TEST_F(UnattendedInstall, SilentShowsTheProgressDisplayAndClosesAtTheEnd) {
 TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
     ASSERT_EQ(Run(L"/VERYSILENT /SUPPRESSMSGBOXES").exitCode, 0u);
     WaitForInstalledProgram();
-    const fs::path program = fs::path(ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath")) / L"Zelvona.exe";
+    const fs::path program =
+        fs::path(ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath")) / L"Zelvona.exe";
     WriteFileBytes(program, "the broker's own copy");
 
     const Outcome abort = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=abort " + LogSwitch());
     EXPECT_EQ(abort.exitCode, 4u);
     EXPECT_FALSE(abort.windowSeen);
     EXPECT_TRUE(ReadFileBytes(program) == "the broker's own copy");
-    EXPECT_NE(InstallLog().find("Válasz: Nem (/EXISTING=abort)"), std::string::npos) << InstallLog();
+    EXPECT_NE(InstallLog().find("Válasz: Nem (/EXISTING=abort)"), std::string::npos)
+        << InstallLog();
 
-    const Outcome keep = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=keep /COMPONENTS=program " + LogSwitch());
+    const Outcome keep =
+        Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=keep /COMPONENTS=program " + LogSwitch());
     EXPECT_EQ(keep.exitCode, 0u);
     WaitForInstalledProgram(2);
     EXPECT_TRUE(ReadFileBytes(program) == programBytes);
@@ -278,10 +289,12 @@ TEST_F(UnattendedInstall, DamagedPackageGivesThreeAndCreatesNothing) {
     std::string package = ReadFileBytes(setupDir / L"Zelvona.daz");
     package[package.size() - 10] ^= 0x55;
     WriteFileBytes(setupDir / L"Zelvona.daz", package);
-    const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /COMPONENTS=program " + LogSwitch());
+    const Outcome outcome =
+        Run(L"/VERYSILENT /SUPPRESSMSGBOXES /COMPONENTS=program " + LogSwitch());
     ASSERT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.exitCode, 3u);
-    EXPECT_FALSE(fs::exists(fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) / L"Zelvona"));
+    EXPECT_FALSE(fs::exists(fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) /
+                            L"Zelvona"));
     EXPECT_NE(InstallLog().find("A telepítő csomag hibás: "), std::string::npos) << InstallLog();
 }
 
