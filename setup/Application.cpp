@@ -34,14 +34,71 @@ void TApplication::Dispatch(MSG& msg) {
     DispatchMessageW(&msg);
 }
 
+LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND main = Application.mainWindow_;
+    switch (message) {
+    case WM_ACTIVATE:
+        // Activated from the taskbar or Alt+Tab: the main window takes over.
+        if (LOWORD(wParam) != WA_INACTIVE && main && IsWindowVisible(main) && IsWindowEnabled(main)) {
+            SetActiveWindow(main);
+            return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // "Close window" of the taskbar entry closes the program as the close box does.
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            if (main)
+                PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        if (main)
+            PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND TApplication::Handle() {
+    if (!handle_) {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = WindowProc;
+        wc.hInstance = instance;
+        wc.lpszClassName = L"TApplication";
+        RegisterClassExW(&wc);
+        handle_ = CreateWindowExW(0, L"TApplication", Title.c_str(),
+                                  WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                                  GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                                  nullptr, nullptr, instance, nullptr);
+    }
+    return handle_;
+}
+
+void TApplication::SetIcon(HICON big, HICON small) {
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+}
+
 int TApplication::Run() {
     if (terminated_ || !mainWindow_)
         return exitCode_;
+    // The taskbar entry, then the window it stands for.
+    if (handle_)
+        ShowWindow(handle_, SW_SHOWNOACTIVATE);
     ShowWindow(mainWindow_, SW_SHOW);
     SetForegroundWindow(mainWindow_);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0)
         Dispatch(msg);
+    if (handle_) {
+        DestroyWindow(handle_);
+        handle_ = nullptr;
+    }
     return exitCode_;
 }
 

@@ -19,7 +19,15 @@ public:
 
 class TApplication {
 public:
-    std::wstring Title = L"Zelvona telepítő";
+    // The caption of the standard error box and the text of the program's
+    // taskbar entry, which belongs to the application window below.
+    std::wstring Title;
+
+    // The application window: a window of no size that owns the main window
+    // and stands for the program in the taskbar (the main window is a tool
+    // window and has no entry of its own). Made on first use.
+    HWND Handle();
+    void SetIcon(HICON big, HICON small);
 
     // The window whose keys pass through HandleKeyMessage and whose closing
     // ends the run loop.
@@ -49,7 +57,9 @@ public:
 
 private:
     void Dispatch(MSG& msg);
+    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
 
+    HWND handle_ = nullptr;
     HWND mainWindow_ = nullptr;
     KeyboardTarget* keys_ = nullptr;
     bool terminated_ = false;

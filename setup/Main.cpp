@@ -1,5 +1,6 @@
 // ZelvonaTelepito.exe: the setup program's entry.
 #include "Application.h"
+#include "ProductInfo.h"
 #include "TelepitoMain.h"
 #include "WinHandles.h"
 
@@ -15,7 +16,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                                              ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
 
-    Application.Title = L"Zelvona telepítő";
+    Application.Title = WideFromUtf8(kApplicationTitle);
     TfrmTelepitoMain form;
     try {
         form.Create();

@@ -324,10 +324,10 @@ void TfrmTelepitoMain::Create() {
     dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
 
-    // A tool window with a close box only, of a fixed size, centred on the screen.
-    // WS_EX_APPWINDOW keeps a taskbar entry, which a tool window would lose.
+    // A tool window with a close box only, of a fixed size, centred on the
+    // screen, owned by the application window, whose taskbar entry it uses.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW;
+    const DWORD exStyle = WS_EX_TOOLWINDOW;
     RECT frame{0, 0, MulDiv(kClientWidth, dpi_, 96), MulDiv(kClientHeight, dpi_, 96)};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int width = frame.right - frame.left;
@@ -336,11 +336,12 @@ void TfrmTelepitoMain::Create() {
     const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     handle_ = CreateWindowExW(exStyle, kWindowClass,
                               L"ZELVONA - Biztosításközvetítői Nyilvántartó Rendszer - TELEPÍTŐ", style, x, y,
-                              width, height, nullptr, nullptr, instance, this);
+                              width, height, Application.Handle(), nullptr, instance, this);
     if (!handle_)
         throw std::runtime_error("Az ablak nem hozható létre");
     SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
     SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
+    Application.SetIcon(wc.hIcon, wc.hIconSm);
     if (!TestReportPath().empty())
         testReportMessage_ = RegisterWindowMessageW(L"ZelvonaWriteTestReport");
     CreateControls();

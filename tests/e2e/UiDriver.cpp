@@ -94,12 +94,13 @@ BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM lParam) {
     GetWindowThreadProcessId(hwnd, &pid);
     if (pid != ctx->pid || hwnd == ctx->exclude || !IsWindowVisible(hwnd))
         return TRUE;
-    if (ctx->className) {
-        wchar_t cls[64] = {};
-        GetClassNameW(hwnd, cls, 64);
-        if (lstrcmpW(cls, ctx->className) != 0)
-            return TRUE;
-    }
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    // The application window only stands for the program in the taskbar.
+    if (!ctx->className && lstrcmpW(cls, L"TApplication") == 0)
+        return TRUE;
+    if (ctx->className && lstrcmpW(cls, ctx->className) != 0)
+        return TRUE;
     if (ctx->caption && WindowText(hwnd) != *ctx->caption)
         return TRUE;
     ctx->found = hwnd;

@@ -149,6 +149,14 @@ TEST_F(WizardWindow, ShowsTheDesignAt96Dpi) {
     EXPECT_NEAR((frame.left + frame.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
     EXPECT_NEAR((frame.top + frame.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
     EXPECT_TRUE(report_.hasIcon);
+    // The taskbar entry is the application window's: it owns the tool window.
+    const HWND application = GetWindow(main_, GW_OWNER);
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(WindowText(application), L"Zelvona telepítő");
+    EXPECT_TRUE(IsWindowVisible(application));
+    EXPECT_EQ(GetWindow(application, GW_OWNER), nullptr);
+    EXPECT_FALSE(GetWindowLongPtrW(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(exStyle & WS_EX_APPWINDOW);
 
     std::map<std::string, std::vector<std::string>> stacking; // bottom to top
     for (const ExpectedControl& e : kExpected) {
@@ -440,6 +448,12 @@ TEST_F(WizardWindow, CloseBoxAndCancelEndTheProgram) {
     Click(Control("btnMegsem2"));
     code = process_->WaitForExit(10s);
     ASSERT_TRUE(code.has_value()) << "Cancel on the agreement page did not end the program";
+    EXPECT_EQ(*code, 0u);
+
+    Start(); // "Close window" of the taskbar entry
+    PressCloseBox(GetWindow(main_, GW_OWNER));
+    code = process_->WaitForExit(10s);
+    ASSERT_TRUE(code.has_value()) << "closing the taskbar entry did not end the program";
     EXPECT_EQ(*code, 0u);
 }
 
