@@ -132,6 +132,7 @@ protected:
 TEST_F(WizardWindow, ShowsTheDesignAt96Dpi) {
     Start();
     ASSERT_EQ(report_.dpi, 96) << "the design's pixels hold at 96 DPI only";
+    ASSERT_FALSE(report_.firebirdPresent) << "a Firebird 2.1 server lies in this prefix's Program Files";
 
     RECT client{};
     GetClientRect(main_, &client);
@@ -317,6 +318,7 @@ TEST_F(WizardWindow, NextAndBackKeepTheChoices) {
 
 TEST_F(WizardWindow, NextNeedsAComponent) {
     Start();
+    ASSERT_FALSE(report_.firebirdPresent) << "a Firebird 2.1 server lies in this prefix's Program Files";
     const HWND next = Control("btnTovabb");
     Click(Control("chbProgramTelepitese"));
     EXPECT_TRUE(IsWindowEnabled(next));
