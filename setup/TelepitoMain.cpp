@@ -7,6 +7,8 @@
 #include "ShellFolders.h"
 #include "StartupRules.h"
 #include "UsageAgreement.h"
+#include "install/InstallSequence.h"
+#include "install/InstallSystem_win.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -581,11 +583,32 @@ void TfrmTelepitoMain::CheckOnClick() {
 }
 
 void TfrmTelepitoMain::btnTelepitClick() {
-    // The install sequence takes over from here; its buttons go first, so no
-    // input can start it twice or change the page.
-    EnableWindow(btnTelepit, FALSE);
-    EnableWindow(btnMegsem2, FALSE);
-    EnableWindow(btnVissza, FALSE);
+    // The run disables this button before it processes any message, so a
+    // second press cannot get here while it works.
+    if (FInstallRunning)
+        return;
+    install::InstallChoices choices;
+    choices.InstallProgram = Checked(chbProgramTelepitese);
+    choices.InstallDatabaseServer = Checked(chbAdatbaziskezeloTelepitese);
+    choices.Drive = static_cast<char>(DriveComboBox.Drive());
+    const std::vector<std::u16string> arguments = CommandLineArguments();
+    if (!arguments.empty())
+        choices.FirstArgument = Utf8FromWide(std::wstring(arguments[0].begin(), arguments[0].end()));
+
+    install::WindowsInstallSystem system(handle_, FOSVersionInfo.dwMajorVersion);
+    install::InstallSequence run(*this, system, std::move(choices));
+    // Close requests from the frame are ignored until the run is over, also
+    // when it ends by a raised error and the window stays open.
+    FInstallRunning = true;
+    struct RunningFlag {
+        bool& flag;
+        ~RunningFlag() { flag = false; }
+    } runningFlag{FInstallRunning};
+    // Raised errors leave through here to the standard error box; the page
+    // stays in its progress state with its buttons disabled.
+    run.Run();
+    FInstallFailed = run.FInstallFailed;
+    FDbSetupResult = run.FDbSetupResult;
 }
 
 void TfrmTelepitoMain::OnCommand(HWND control, int code) {
