@@ -178,6 +178,17 @@ wine_build() {
     cmake --build "$dir" -j"$jobs" "${keep_going[@]}"
 }
 
+# A fresh prefix links the user's shell folders (Desktop, Documents, ...) to
+# the real home folder: an install would put its shortcuts there. Each becomes
+# a real, empty folder of the prefix.
+wine_prefix_own_shell_folders() {
+    local link
+    for link in "$WINEPREFIX"/drive_c/users/*/*; do
+        [ -L "$link" ] || continue
+        rm -f "$link" && mkdir -p "$link"
+    done
+}
+
 wine_prefix_new() {
     local winver=${1:-} base
     base=$(mktemp -d "${TMPDIR:-/tmp}/zelvona-wine.XXXXXX") || return 1
@@ -187,6 +198,7 @@ wine_prefix_new() {
     export WINEDLLOVERRIDES="mscoree,mshtml="
     _wine_env wineboot -i >/dev/null 2>&1 || { log "wineboot failed"; return 1; }
     wineserver -w
+    wine_prefix_own_shell_folders
     # Without a window manager on Xvfb, undecorated unmanaged windows keep their
     # frames and close without a 2 s stall each.
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n"Managed"="N"\r\n' \
