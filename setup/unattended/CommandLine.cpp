@@ -218,7 +218,7 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
 }
 
 bool WithoutWizard(const CommandLine& commandLine) {
-    return !commandLine.Errors.empty() || (commandLine.Unattended() && !commandLine.BuildMode);
+    return !commandLine.Errors.empty() || commandLine.Unattended();
 }
 
 std::string DescribeSwitches(const CommandLine& c) {

@@ -60,8 +60,8 @@ struct CommandLine {
 CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments);
 
 // The entry leaves the wizard's road: a faulty command line (exit code 1,
-// whatever else it asks for), or /SILENT or /VERYSILENT outside build mode.
-// The build mode keeps its own road: it never shows a window anyway.
+// whatever else it asks for), or /SILENT or /VERYSILENT (the install, or the
+// package build with the build word).
 bool WithoutWizard(const CommandLine& commandLine);
 
 // The switches as understood, in a fixed order and canonical spelling, for

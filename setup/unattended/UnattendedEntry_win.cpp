@@ -86,6 +86,38 @@ std::filesystem::path TempFolder() {
     return length ? std::filesystem::path(std::wstring(buffer, length)) : std::filesystem::path();
 }
 
+// The same version record the window's start-up probe reads.
+OSVERSIONINFOA OsVersion() {
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    GetVersionExA(&version);
+#pragma GCC diagnostic pop
+    return version;
+}
+
+UnattendedEnvironment MachineEnvironment() {
+    const OSVERSIONINFOA version = OsVersion();
+    UnattendedEnvironment environment;
+    const std::wstring raw = GetCommandLineW();
+    environment.CommandLineText = Utf16ToUtf8(std::u16string(raw.begin(), raw.end()));
+    // The service-pack text is in the system's ANSI code page.
+    environment.WindowsLabel =
+        Cp1250ToUtf8(OsLabel({version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion},
+                             std::string_view(version.szCSDVersion, sizeof version.szCSDVersion)));
+    // Without a service pack the label ends in a blank.
+    while (!environment.WindowsLabel.empty() && environment.WindowsLabel.back() == ' ')
+        environment.WindowsLabel.pop_back();
+    environment.FirebirdPresent = IsFirebirdInstalled();
+    environment.DriveKindOf = DriveKindOf;
+    environment.TempFolder = TempFolder();
+    environment.StandardError = [](const std::string& text) {
+        WriteToConsole(STD_ERROR_HANDLE, text);
+    };
+    return environment;
+}
+
 } // namespace
 
 std::vector<std::u16string> ProgramArguments() {
@@ -107,6 +139,11 @@ void ShowHelp() {
 }
 
 int RunWithoutWizard(const CommandLine& commandLine) {
+    if (commandLine.BuildMode && commandLine.Errors.empty()) {
+        // The build never shows a window, with or without /SILENT.
+        WindowsMessageBoxes boxes(nullptr);
+        return RunUnattendedBuild(commandLine, MachineEnvironment(), &boxes);
+    }
     if (commandLine.Level != UiLevel::Silent || !commandLine.Errors.empty())
         return RunOnThisMachine(commandLine, nullptr, nullptr);
 
@@ -135,32 +172,8 @@ int RunWithoutWizard(const CommandLine& commandLine) {
 }
 
 int RunOnThisMachine(const CommandLine& commandLine, install::InstallUi* display, HWND owner) {
-    // The same version record the window's start-up probe reads.
-    OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof version;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    GetVersionExA(&version);
-#pragma GCC diagnostic pop
-
-    UnattendedEnvironment environment;
-    const std::wstring raw = GetCommandLineW();
-    environment.CommandLineText = Utf16ToUtf8(std::u16string(raw.begin(), raw.end()));
-    // The service-pack text is in the system's ANSI code page.
-    environment.WindowsLabel =
-        Cp1250ToUtf8(OsLabel({version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion},
-                             std::string_view(version.szCSDVersion, sizeof version.szCSDVersion)));
-    // Without a service pack the label ends in a blank.
-    while (!environment.WindowsLabel.empty() && environment.WindowsLabel.back() == ' ')
-        environment.WindowsLabel.pop_back();
-    environment.FirebirdPresent = IsFirebirdInstalled();
-    environment.DriveKindOf = DriveKindOf;
-    environment.TempFolder = TempFolder();
-    environment.StandardError = [](const std::string& text) {
-        WriteToConsole(STD_ERROR_HANDLE, text);
-    };
-
-    install::WindowsInstallSystem system(owner, version.dwMajorVersion);
+    const UnattendedEnvironment environment = MachineEnvironment();
+    install::WindowsInstallSystem system(owner, OsVersion().dwMajorVersion);
     WindowsMessageBoxes boxes(owner);
     return RunUnattended(commandLine, environment, system, display, &boxes);
 }

@@ -2,6 +2,7 @@
 
 #include "FileAccess.h"
 #include "LoggingInstallSystem.h"
+#include "ProductBuild.h"
 #include "ProductInfo.h"
 #include "UnattendedText.h"
 #include "install/InstallRules.h"
@@ -82,45 +83,99 @@ install::InstallChoices ChoicesFor(const CommandLine& commandLine, bool firebird
     return choices;
 }
 
-int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& environment,
-                  InstallSystem& system, InstallUi* display, MessageBoxes* boxes) {
-    const bool suppressed = commandLine.BoxesSuppressed() || !boxes;
-    const auto standardError = [&environment](const std::string& text) {
-        if (environment.StandardError)
-            environment.StandardError(text);
+namespace {
+
+// What every run without the wizard shares: where faults are said, the log
+// and its opening lines, and the closing line with the exit code.
+class Session {
+public:
+    Session(const CommandLine& commandLine, const UnattendedEnvironment& environment,
+            MessageBoxes* boxes, std::string_view what)
+        : environment_(environment), boxes_(boxes),
+          suppressed_(commandLine.BoxesSuppressed() || !boxes) {
+        const std::filesystem::path logPath = LogPath(commandLine, environment.TempFolder);
+        if (logPath.empty())
+            log_.emplace();
+        else
+            log_.emplace(logPath, [this](const std::string& text) { Tell(text); });
+        log_->Write(std::string(kApplicationTitle) + " – " + std::string(what));
+        log_->Write("Parancssor: " + environment.CommandLineText);
+        const std::string switches = DescribeSwitches(commandLine);
+        log_->Write("Kapcsolók: " + (switches.empty() ? std::string("(nincs)") : switches));
+    }
+
+    InstallLog& Log() { return *log_; }
+    bool Suppressed() const { return suppressed_; }
+
+    // A fault that no log may hold: a box, or standard error when boxes
+    // are suppressed.
+    void Tell(const std::string& text) {
+        if (!suppressed_)
+            boxes_->ShowMessage(InstallUi::MessageKind::Error, text);
+        else if (environment_.StandardError)
+            environment_.StandardError(text);
         else
             std::fprintf(stderr, "%s\n", text.c_str());
-    };
-    // A fault that no log may hold: a box, or standard error when boxes are suppressed.
-    const auto tell = [&](const std::string& text) {
-        if (suppressed)
-            standardError(text);
-        else
-            boxes->ShowMessage(InstallUi::MessageKind::Error, text);
-    };
+    }
 
-    std::optional<InstallLog> logFile;
-    const std::filesystem::path logPath = LogPath(commandLine, environment.TempFolder);
-    if (logPath.empty())
-        logFile.emplace();
-    else
-        logFile.emplace(logPath, tell);
-    InstallLog& log = *logFile;
+    // A failure said in the log and, unless boxes are suppressed and the log
+    // holds it, to a person.
+    void Report(const std::string& message) {
+        log_->Write(message);
+        if (!suppressed_ || !log_->Writing())
+            Tell(message);
+    }
 
-    log.Write(std::string(kApplicationTitle) + " – telepítés varázsló nélkül");
-    log.Write("Parancssor: " + environment.CommandLineText);
-    const std::string switches = DescribeSwitches(commandLine);
-    log.Write("Kapcsolók: " + (switches.empty() ? std::string("(nincs)") : switches));
+    int End(int code) {
+        log_->Write("Eredmény: kilépési kód " + std::to_string(code) + " – " + Meaning(code));
+        return code;
+    }
 
-    // A fault of the command line: nothing is installed. With boxes
-    // suppressed, the log is where it is said (or standard error without one).
-    const auto refuse = [&](const std::string& message) {
-        log.Write(message);
-        if (!suppressed || !log.Writing())
-            tell(message);
-        log.Write("Eredmény: kilépési kód " + std::to_string(kExitCommandLine) + " – " +
-                  Meaning(kExitCommandLine));
-        return kExitCommandLine;
+private:
+    const UnattendedEnvironment& environment_;
+    MessageBoxes* boxes_;
+    const bool suppressed_;
+    std::optional<InstallLog> log_;
+};
+
+} // namespace
+
+int RunUnattendedBuild(const CommandLine& commandLine, const UnattendedEnvironment& environment,
+                       MessageBoxes* boxes, const std::filesystem::path& folder) {
+    Session session(commandLine, environment, boxes, "telepítő csomag készítése");
+    if (!commandLine.Errors.empty()) {
+        session.Report(ErrorMessage(commandLine));
+        return session.End(kExitCommandLine);
+    }
+    const std::filesystem::path package =
+        (folder.empty() ? std::filesystem::current_path() : folder) /
+        PathFromUtf8(kPackageFileName);
+    session.Log().Write("Csomag: " + PathToUtf8(package));
+    TXArchive archive;
+    try {
+        if (!BuildProductPackage(archive, folder)) {
+            // A short write leaves a damaged package behind.
+            session.Report(std::string(kPackageFileName) + ": " + archive.LastError);
+            return session.End(kExitFailed);
+        }
+    } catch (const std::exception& e) {
+        session.Report(e.what());
+        return session.End(kExitFailed);
+    }
+    std::error_code ec;
+    session.Log().Write("Csomag elkészült: " + PathToUtf8(package) + " (" +
+                        std::to_string(std::filesystem::file_size(package, ec)) + " bájt)");
+    return session.End(kExitInstalled);
+}
+
+int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& environment,
+                  InstallSystem& system, InstallUi* display, MessageBoxes* boxes) {
+    Session session(commandLine, environment, boxes, "telepítés varázsló nélkül");
+    InstallLog& log = session.Log();
+    const bool suppressed = session.Suppressed();
+    const auto refuse = [&session](const std::string& message) {
+        session.Report(message);
+        return session.End(kExitCommandLine);
     };
     if (!commandLine.Errors.empty())
         return refuse(ErrorMessage(commandLine));
@@ -158,10 +213,8 @@ int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& e
         }
     } catch (const std::exception& e) {
         log.Write(std::string("Hiba: ") + e.what());
-        tell(e.what());
-        log.Write("Eredmény: kilépési kód " + std::to_string(kExitCommandLine) + " – " +
-                  Meaning(kExitCommandLine));
-        return kExitCommandLine;
+        session.Tell(e.what());
+        return session.End(kExitCommandLine);
     }
 
     LoggingInstallSystem loggedSystem(system, log);
@@ -192,8 +245,7 @@ int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& e
             ui.CloseWindow();
         code = kExitFailed;
     }
-    log.Write("Eredmény: kilépési kód " + std::to_string(code) + " – " + Meaning(code));
-    return code;
+    return session.End(code);
 }
 
 } // namespace zelvona::unattended

@@ -8,7 +8,8 @@
 // The Windows entry, after ParseCommandLine:
 //   /? or /HELP           shows HelpText() itself and ends with 0
 //   faults or /SILENT or /VERYSILENT
-//                         return RunUnattended(...)
+//                         return RunUnattended(...), or RunUnattendedBuild(...)
+//                         with the build word
 //   otherwise             the wizard, as before (exit code 0)
 #pragma once
 
@@ -59,5 +60,14 @@ install::InstallChoices ChoicesFor(const CommandLine& commandLine, bool firebird
 // `boxes`: may be null when boxes are suppressed.
 int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& environment,
                   install::InstallSystem& system, install::InstallUi* display, MessageBoxes* boxes);
+
+// The package build ("létrehoz") with /SILENT or /VERYSILENT: the six
+// product files of `folder` (empty: the working folder) packed into its
+// Zelvona.daz as the build mode does, with a log and an exit code: 0 when the
+// package was written, 3 when the build failed (a product file missing, a
+// full disk), 1 for command-line faults. A failure goes to a box unless
+// boxes are suppressed.
+int RunUnattendedBuild(const CommandLine& commandLine, const UnattendedEnvironment& environment,
+                       MessageBoxes* boxes, const std::filesystem::path& folder = {});
 
 } // namespace zelvona::unattended

@@ -217,8 +217,8 @@ TEST(CommandLine, WhichRoadTheEntryTakes) {
         {Args({"/SUPPRESSMSGBOXES"}), false},
         {Args({"/SILENT"}), true},
         {Args({"/verysilent", "Win7"}), true},
-        {Args({"/VERYSILENT", "létrehoz"}), false}, // the build keeps its road
-        {Args({"/X"}), true},                       // a fault ends with 1
+        {Args({"/VERYSILENT", "létrehoz"}), true}, // the build, with an exit code
+        {Args({"/X"}), true},                      // a fault ends with 1
         {Args({"létrehoz", "/DRIVE=1:"}), true},
     };
     for (const auto& c : cases)

@@ -665,3 +665,38 @@ TEST(InstallLog, AFileThatCannotBeCreatedIsReportedOnceAndIgnored) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UnattendedRun, BuildWritesThePackageOrSaysWhyNot) {
+    const fs::path folder = tmp / "termék";
+    for (const auto& [name, bytes] : kProductBytes)
+        WriteBytes(folder / PathFromStoredName(name), bytes);
+    const auto build = [&](std::vector<std::u16string> arguments, MessageBoxes* boxes) {
+        arguments.push_back(Utf8ToUtf16("/LOG=" + PathToUtf8(logFile)));
+        return RunUnattendedBuild(ParseCommandLine(arguments), environment, boxes, folder);
+    };
+
+    EXPECT_EQ(build({u"létrehoz", u"/VERYSILENT", u"/SUPPRESSMSGBOXES"}, nullptr), 0);
+    const PackageScan scan = ScanPackage(folder / "Zelvona.daz", true);
+    EXPECT_TRUE(scan.Sound) << scan.Problem;
+    EXPECT_EQ(scan.Runs.size(), 6u);
+    ExpectInOrder(Events(), {"Zelvona telepítő – telepítő csomag készítése",
+                             "Csomag: " + PathToUtf8(folder / "Zelvona.daz"),
+                             "Csomag elkészült: " + PathToUtf8(folder / "Zelvona.daz") + " (" +
+                                 std::to_string(fs::file_size(folder / "Zelvona.daz")) + " bájt)",
+                             "Eredmény: kilépési kód 0"});
+
+    // A product file missing: the failure is the build's, said in the log or a box.
+    fs::remove(folder / "Zelvona.daz");
+    fs::remove(folder / "Zelvona.ini");
+    EXPECT_EQ(build({u"/VERYSILENT", u"/SUPPRESSMSGBOXES", u"LÉTREHOZ"}, nullptr), 3);
+    ExpectInOrder(Events(), {"Zelvona.ini", "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
+    EXPECT_TRUE(standardError.empty());
+    FakeBoxes boxes;
+    EXPECT_EQ(build({u"/SILENT", u"létrehoz"}, &boxes), 3);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find("Zelvona.ini"), std::string::npos) << boxes.shown[0];
+}
+
+} // namespace
