@@ -3,6 +3,7 @@
 #include "ProductInfo.h"
 #include "TelepitoMain.h"
 #include "WinHandles.h"
+#include "unattended/UnattendedEntry_win.h"
 
 #include <commctrl.h>
 
@@ -17,6 +18,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     InitCommonControlsEx(&icc);
 
     Application.Title = WideFromUtf8(kApplicationTitle);
+
+    // Switches of an install without the wizard (docs/unattended.md). A
+    // command line without them takes the wizard's road, as it always did.
+    const unattended::CommandLine commandLine =
+        unattended::ParseCommandLine(unattended::ProgramArguments());
+    if (commandLine.Help) {
+        unattended::ShowHelp();
+        return 0;
+    }
+    if (unattended::WithoutWizard(commandLine))
+        return unattended::RunWithoutWizard(commandLine);
+
     TfrmTelepitoMain form;
     try {
         form.Create();
