@@ -143,7 +143,8 @@ protected:
 
     // Runs the copied setup with the arguments and the stand-ins' exit code,
     // watching for any visible window of it.
-    Outcome Run(const std::wstring& arguments, int installerExitCode = 0) {
+    Outcome Run(const std::wstring& arguments, int installerExitCode = 0,
+                const fs::path& workingFolder = {}) {
         ScopedEnv log(L"ZELVONA_RECORDER_LOG", recorderLog.wstring());
         ScopedEnv code(L"ZELVONA_RECORDER_EXIT", std::to_wstring(installerExitCode));
         std::wstring commandLine =
@@ -153,7 +154,8 @@ protected:
         PROCESS_INFORMATION info{};
         Outcome outcome;
         if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            setupDir.c_str(), &startup, &info)) {
+                            (workingFolder.empty() ? setupDir : workingFolder).c_str(), &startup,
+                            &info)) {
             ADD_FAILURE() << "the setup program did not start: " << GetLastError();
             return outcome;
         }
@@ -250,6 +252,25 @@ TEST_F(UnattendedInstall, SilentShowsTheProgressDisplayAndClosesAtTheEnd) {
     WaitForInstalledProgram();
     EXPECT_FALSE(ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath").empty());
     EXPECT_NE(InstallLog().find("Eredmény: kilépési kód 0"), std::string::npos) << InstallLog();
+}
+
+TEST_F(UnattendedInstall, BuildWithoutAWindowEndsWithItsOutcome) {
+    // The product files of the working folder, as the build mode reads them.
+    const fs::path source = tmp / L"termek";
+    fs::remove(source / L"Zelvona.daz");
+    const Outcome built = Run(L"/VERYSILENT létrehoz " + LogSwitch(), 0, source);
+    ASSERT_FALSE(built.timedOut);
+    EXPECT_EQ(built.exitCode, 0u);
+    EXPECT_FALSE(built.windowSeen);
+    EXPECT_TRUE(ReadFileBytes(source / L"Zelvona.daz") == ReadFileBytes(setupDir / L"Zelvona.daz"));
+
+    fs::remove(source / L"Zelvona.daz");
+    fs::remove(source / L"Zelvona.ini");
+    const Outcome failed = Run(L"LÉTREHOZ /SILENT /SUPPRESSMSGBOXES " + LogSwitch(), 0, source);
+    ASSERT_FALSE(failed.timedOut);
+    EXPECT_EQ(failed.exitCode, 3u);
+    EXPECT_FALSE(failed.windowSeen);
+    EXPECT_NE(InstallLog().find("Zelvona.ini"), std::string::npos) << InstallLog();
 }
 
 TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
