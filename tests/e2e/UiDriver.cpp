@@ -109,13 +109,13 @@ BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM lParam) {
 
 } // namespace
 
-SetupProcess::SetupProcess(const std::vector<std::wstring>& arguments, const fs::path& workingFolder) {
+SetupProcess::SetupProcess(const std::vector<std::wstring>& arguments, const fs::path& workingFolder,
+                           const fs::path& program) {
     static unsigned counter = 0;
     // The program takes a plain name and writes <temp>\<name>.txt.
     const std::wstring reportName =
         L"zelvona-ui-report-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
     reportPath_ = fs::temp_directory_path() / (reportName + L".txt");
-    const fs::path program = SetupProgramPath();
     std::wstring commandLine = QuoteArgument(program.wstring());
     for (const auto& argument : arguments)
         commandLine += L" " + QuoteArgument(argument);

@@ -87,7 +87,10 @@ Placement PlacementOf(HWND control);
 // at scope end if it still runs.
 class SetupProcess {
 public:
-    SetupProcess(const std::vector<std::wstring>& arguments, const fs::path& workingFolder);
+    // `program`: a copy of the setup program placed elsewhere (its own folder
+    // with a package beside it).
+    SetupProcess(const std::vector<std::wstring>& arguments, const fs::path& workingFolder,
+                 const fs::path& program = SetupProgramPath());
     ~SetupProcess();
     SetupProcess(const SetupProcess&) = delete;
     SetupProcess& operator=(const SetupProcess&) = delete;

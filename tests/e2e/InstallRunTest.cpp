@@ -1,0 +1,570 @@
+// Whole installs under Wine: the setup program in a folder of its own with a
+// package built by the package routine, driven through the wizard from this
+// process as a person would, then the machine checked: files and their bytes,
+// the registry in the 32-bit view, the shortcuts loaded back, and the command
+// lines of the programs it started. Those programs are the recording stand-in
+// (tests/windows/helpers/recorder.cpp) under the names the setup looks for,
+// and the package's "Zelvona.exe" is the stand-in too, so its start shows.
+#include "Archive.h"
+#include "ProductBuild.h"
+#include "ShellFolders.h"
+#include "UiDriver.h"
+#include "WinHandles.h"
+#include "WinTwin.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+using namespace zelvona;
+using namespace zelvona::e2e;
+
+namespace {
+
+const std::wstring kSettingsKey = L"SOFTWARE\\Zelvona";
+const std::wstring kUninstallKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelvona";
+const std::string kDatabaseBytes(70000, 'D');
+const std::wstring kServerSwitches =
+    L" /SP- /SILENT /NORESTART "
+    L"/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
+    L"/RESTARTEXITCODE=8";
+
+fs::path BuildDir() { return SetupProgramPath().parent_path().parent_path(); }
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::wstring Folder(int csidl) { return GetSpecialFolderPath(TwinFolderCsidl(csidl)); }
+
+// A value in the 32-bit view, where the program writes: "sz:<text>",
+// "dword:<n>", other types as "type<n>", "" when missing.
+std::wstring RegistryValue(const std::wstring& key, const wchar_t* name) {
+    UniqueHKey opened;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | kRegistryView, opened.Put()) !=
+        ERROR_SUCCESS) {
+        opened.Release();
+        return {};
+    }
+    BYTE data[4096] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(opened.Get(), name, nullptr, &type, data, &size) != ERROR_SUCCESS)
+        return {};
+    if (type == REG_SZ)
+        return L"sz:" + std::wstring(reinterpret_cast<const wchar_t*>(data));
+    if (type == REG_DWORD && size == 4)
+        return L"dword:" + std::to_wstring(*reinterpret_cast<const DWORD*>(data));
+    return L"type" + std::to_wstring(type);
+}
+
+bool KeyExists(const std::wstring& key) {
+    UniqueHKey opened;
+    const bool exists =
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | kRegistryView, opened.Put()) == ERROR_SUCCESS;
+    if (!exists)
+        opened.Release();
+    return exists;
+}
+
+void DeleteKeyTree(const std::wstring& subKey) {
+    UniqueHKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_ALL_ACCESS | kRegistryView, key.Put()) !=
+        ERROR_SUCCESS) {
+        key.Release();
+        return;
+    }
+    RegDeleteTreeW(key.Get(), nullptr);
+    key.Reset();
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), kRegistryView, 0);
+}
+
+void WriteSetting(const wchar_t* name, const std::wstring& value) {
+    UniqueHKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | kRegistryView,
+                              nullptr, key.Put(), nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+// The target of a shortcut file, loaded back through the shell; "" when it
+// cannot be loaded.
+std::wstring LinkTarget(const fs::path& link) {
+    IShellLinkW* shellLink = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&shellLink))))
+        return L"(no shell link object)";
+    std::wstring target;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        wchar_t path[MAX_PATH] = {};
+        if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
+            SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, 0)))
+            target = path;
+        file->Release();
+    }
+    shellLink->Release();
+    return target;
+}
+
+// Everything the texts of a box say, its buttons included.
+std::wstring BoxText(HWND box) {
+    std::wstring text;
+    for (HWND child : ChildWindows(box))
+        text += WindowText(child) + L"\n";
+    return text;
+}
+
+// A message box the run shows, and how it is answered.
+struct Box {
+    std::wstring caption;
+    std::wstring text; // a part of its message
+    std::wstring answer;
+};
+
+struct Outcome {
+    std::vector<std::wstring> boxTexts; // every box seen, in order
+    int barPosition = -1;               // as the last box appeared
+    int barMaximum = -1;
+    std::wstring headline, status;      // as the last box appeared
+    std::optional<DWORD> exitCode;
+};
+
+class InstallRun;
+
+struct Row {
+    const char* name;
+    bool program = true;
+    bool server = true;
+    std::vector<std::wstring> arguments = {};
+    const wchar_t* windowsVersion = nullptr; // the prefix's when null
+    int installerExitCode = 0;
+    std::function<void(InstallRun&)> prepare = {};
+    std::vector<Box> boxes = {};
+    std::function<void(InstallRun&, const Outcome&)> check = {};
+};
+
+class InstallRun : public ::testing::TestWithParam<Row> {
+public:
+    void SetUp() override;
+    void TearDown() override;
+    static void Clean();
+    Outcome Drive(const Row& row);
+
+    // The command lines the stand-ins recorded, in order; with `installed`,
+    // waits until the installed program has recorded itself.
+    std::vector<std::wstring> Recorded(bool waitForInstalledProgram = false) const;
+
+    std::wstring ProgramDir() const { return Folder(CSIDL_PROGRAM_FILES) + L"\\Zelvona"; }
+    std::wstring DataDir() const { return Folder(CSIDL_COMMON_APPDATA) + L"\\Zelvona"; }
+
+    TempFolder tmp{L"zelvona-install"};
+    // A blank in the setup folder's name: the installer's path is quoted.
+    fs::path setupDir = tmp / L"Zelvona telepítő";
+    fs::path recorderLog = tmp / L"recorder.log";
+    std::string programBytes;
+
+private:
+    bool comStarted_ = false;
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+void InstallRun::SetUp() {
+    comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    Clean();
+    fs::create_directories(setupDir);
+    fs::copy_file(SetupProgramPath(), setupDir / L"ZelvonaTelepito.exe");
+    const fs::path recorder = BuildDir() / L"tests" / L"windows" / L"zelvona_test_recorder.exe";
+    fs::copy_file(recorder, setupDir / L"Firebird.exe");
+    fs::copy_file(recorder, setupDir / L"cacls.exe");
+
+    const fs::path source = tmp / L"termek";
+    fs::create_directories(source / L"data");
+    fs::copy_file(recorder, source / L"Zelvona.exe");
+    WriteBytes(source / L"data" / L"Zelvona.fdb", kDatabaseBytes);
+    WriteBytes(source / L"Zelvona.ini", "[Adatbazis]\r\nHely=data\\Zelvona.fdb\r\n");
+    WriteBytes(source / L"ZelvonaEltavolito.exe", "MZ uninstaller");
+    WriteBytes(source / L"libeay32.dll", "MZ libeay32");
+    WriteBytes(source / L"ssleay32.dll", "MZ ssleay32");
+    TXArchive archive;
+    ASSERT_TRUE(BuildProductPackage(archive, source));
+    fs::copy_file(source / L"Zelvona.daz", setupDir / L"Zelvona.daz");
+    programBytes = ReadBytes(source / L"Zelvona.exe");
+}
+
+void InstallRun::TearDown() {
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\ZelvonaTelepito.exe");
+    Clean();
+    if (comStarted_)
+        CoUninitialize();
+}
+
+void InstallRun::Clean() {
+    std::error_code ec;
+    for (const fs::path& folder : {fs::path(Folder(CSIDL_PROGRAM_FILES)) / L"Zelvona",
+                                  fs::path(Folder(CSIDL_COMMON_APPDATA)) / L"Zelvona", fs::path(L"C:\\Zelvona")}) {
+        // The installed program started by a run may still be ending.
+        for (int attempt = 0; attempt < 50 && fs::exists(folder); ++attempt) {
+            fs::remove_all(folder, ec);
+            if (ec)
+                Sleep(100);
+        }
+    }
+    fs::remove_all(fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona", ec);
+    fs::remove(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk", ec);
+    DeleteKeyTree(kSettingsKey);
+    DeleteKeyTree(kUninstallKey);
+}
+
+std::vector<std::wstring> InstallRun::Recorded(bool waitForInstalledProgram) const {
+    std::vector<std::wstring> lines;
+    for (int wait = 0; wait < 100; ++wait) {
+        lines.clear();
+        std::istringstream log(ReadBytes(recorderLog));
+        bool installedStarted = false;
+        for (std::string line; std::getline(log, line);) {
+            if (line.rfind("cmdline=", 0) == 0) {
+                lines.push_back(Wide(line.substr(8)));
+                installedStarted |= lines.back().find(L"Zelvona\\Zelvona.exe") != std::wstring::npos;
+            }
+        }
+        if (!waitForInstalledProgram || installedStarted)
+            break;
+        Sleep(100);
+    }
+    if (waitForInstalledProgram)
+        Sleep(300); // until it has ended and its file is free
+    return lines;
+}
+
+bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+Outcome InstallRun::Drive(const Row& row) {
+    Outcome outcome;
+    if (row.windowsVersion)
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\ZelvonaTelepito.exe", L"Version", REG_SZ,
+                        row.windowsVersion,
+                        static_cast<DWORD>((wcslen(row.windowsVersion) + 1) * sizeof(wchar_t)));
+    SetEnvironmentVariableW(L"ZELVONA_RECORDER_LOG", recorderLog.c_str());
+    SetEnvironmentVariableW(L"ZELVONA_RECORDER_EXIT", std::to_wstring(row.installerExitCode).c_str());
+    SetupProcess setup(row.arguments, setupDir, setupDir / L"ZelvonaTelepito.exe");
+    SetEnvironmentVariableW(L"ZELVONA_RECORDER_LOG", nullptr);
+    SetEnvironmentVariableW(L"ZELVONA_RECORDER_EXIT", nullptr);
+
+    if (!setup.WaitForMainWindow()) {
+        ADD_FAILURE() << "the wizard did not appear";
+        return outcome;
+    }
+    const WindowReport report = setup.Report();
+    for (const auto& [name, wanted] : {std::pair{"chbProgramTelepitese", row.program},
+                                        std::pair{"chbAdatbaziskezeloTelepitese", row.server}})
+        if (Checked(report[name].handle) != wanted)
+            Click(report[name].handle);
+    Click(report["btnTovabb"].handle);
+    if (!WaitFor([&] { return IsWindowVisible(report["btnTelepit"].handle) != FALSE; }, 5s)) {
+        ADD_FAILURE() << "the agreement page did not appear";
+        return outcome;
+    }
+    ClickAsync(report["btnTelepit"].handle);
+
+    for (size_t i = 0; i < row.boxes.size(); ++i) {
+        const Box& expected = row.boxes[i];
+        const HWND box = setup.WaitForDialog(expected.caption, 60s);
+        if (!box) {
+            ADD_FAILURE() << "no \"" << Utf8(expected.caption) << "\" box (box " << i + 1 << ")";
+            return outcome;
+        }
+        const std::wstring text = BoxText(box);
+        outcome.boxTexts.push_back(text);
+        EXPECT_NE(text.find(expected.text), std::wstring::npos)
+            << "box " << i + 1 << " says:\n" << Utf8(text) << "\nnot: " << Utf8(expected.text);
+        if (i + 1 == row.boxes.size()) {
+            const HWND bar = report["ProgressBar"].handle;
+            outcome.barPosition = static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
+            outcome.barMaximum = static_cast<int>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+            outcome.headline = WindowText(report["lblTelepitesFolyamatban"].handle);
+            outcome.status = WindowText(report["lblInfo"].handle);
+        }
+        const HWND answer = ChildWithText(box, expected.answer);
+        if (!answer) {
+            ADD_FAILURE() << "no button " << Utf8(expected.answer);
+            return outcome;
+        }
+        Click(answer);
+        WaitFor([&] { return !IsWindow(box); }, 5s);
+    }
+    outcome.exitCode = setup.WaitForExit(30s);
+    if (!outcome.exitCode)
+        ADD_FAILURE() << "the window did not close; another box: " << Utf8(BoxText(setup.FindOtherWindow()));
+    return outcome;
+}
+
+const Box kSucceeded{L"Információ", L"A telepítés sikeresen befejeződött.", L"OK"};
+const Box kFailed{L"Hiba", L"A telepítés nem sikerült.", L"OK"};
+const std::wstring kFoldersExist = L"Figyelem, a telepítés célmappája már létezik!";
+
+// The program, its data, the settings, the uninstall entry and the two
+// shortcuts of a complete install into these folders.
+void ExpectProgramInstalled(InstallRun& run, const std::wstring& programDir, const std::wstring& dataDir) {
+    const fs::path program(programDir), data(dataDir);
+    EXPECT_TRUE(ReadBytes(program / L"Zelvona.exe") == run.programBytes);
+    EXPECT_EQ(ReadBytes(program / L"ZelvonaEltavolito.exe"), "MZ uninstaller");
+    EXPECT_EQ(ReadBytes(program / L"libeay32.dll"), "MZ libeay32");
+    EXPECT_EQ(ReadBytes(program / L"ssleay32.dll"), "MZ ssleay32");
+    EXPECT_TRUE(ReadBytes(data / L"data" / L"Zelvona.fdb") == kDatabaseBytes);
+    EXPECT_EQ(ReadBytes(data / L"Zelvona.ini"), "[Adatbazis]\r\nHely=data\\Zelvona.fdb\r\n");
+    for (const wchar_t* sub : {L"data", L"docs", L"mentes"})
+        EXPECT_TRUE(fs::is_directory(data / sub)) << Utf8(sub);
+
+    EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"sz:" + programDir);
+    EXPECT_EQ(RegistryValue(kSettingsKey, L"DataPath"), L"sz:" + dataDir);
+    const std::wstring uninstaller = programDir + L"\\ZelvonaEltavolito.exe";
+    const std::vector<std::pair<const wchar_t*, std::wstring>> uninstall = {
+        {L"DisplayName", L"sz:Zelvona"},
+        {L"DisplayVersion", L"sz:2.0"},
+        {L"HelpLink", L"sz:http://www.zelvona.hu/"},
+        {L"LangID", L"sz:1038"},
+        {L"Publisher", L"sz:Kovács Péter"},
+        {L"NoModify", L"dword:1"},
+        {L"NoRepair", L"dword:1"},
+        {L"UninstallString",
+         L"sz:" + (uninstaller.find(L' ') != std::wstring::npos ? L"\"" + uninstaller + L"\"" : uninstaller)},
+        {L"URLInfoAbout", L"sz:http://www.zelvona.hu/"},
+    };
+    for (const auto& [name, value] : uninstall)
+        EXPECT_EQ(RegistryValue(kUninstallKey, name), value) << Utf8(name);
+
+    const fs::path menu = fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona";
+    EXPECT_EQ(fs::path(LinkTarget(menu / L"Zelvona.lnk")), program / L"Zelvona.exe");
+    EXPECT_EQ(fs::path(LinkTarget(menu / L"Zelvona eltávolítása.lnk")), program / L"ZelvonaEltavolito.exe");
+    EXPECT_EQ(fs::path(LinkTarget(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk")),
+              program / L"Zelvona.exe");
+}
+
+void ExpectNothingInstalled(InstallRun& run) {
+    EXPECT_FALSE(fs::exists(run.ProgramDir()));
+    EXPECT_FALSE(fs::exists(run.DataDir()));
+    EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"");
+    EXPECT_FALSE(KeyExists(kUninstallKey));
+    EXPECT_FALSE(fs::exists(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk"));
+}
+
+std::wstring ServerCommandLine(const InstallRun& run, bool vistaOrLater) {
+    return L"\"" + (run.setupDir / L"Firebird.exe").wstring() + L"\"" + kServerSwitches +
+           (vistaOrLater ? L" /NOCPL" : L"");
+}
+
+std::wstring Quoted(const std::wstring& path) {
+    return path.find(L' ') != std::wstring::npos ? L"\"" + path + L"\"" : path;
+}
+
+// The access tool's line for the data folder; the group is the name the
+// group query gave, whatever the language of Windows.
+bool IsAccessLine(const std::wstring& line, const std::wstring& dataDir) {
+    const std::wstring head = L"cacls.exe \"" + dataDir + L"\" /E /T /C /G ";
+    return line.rfind(head, 0) == 0 && line.size() > head.size() + 2 && line.substr(line.size() - 2) == L":F";
+}
+
+void ExpectFullRunRecorded(InstallRun& run, const std::wstring& programDir, const std::wstring& dataDir,
+                           bool vistaOrLater, bool accessStep) {
+    const std::vector<std::wstring> lines = run.Recorded(true);
+    ASSERT_EQ(lines.size(), accessStep ? 3u : 2u);
+    EXPECT_EQ(lines[0], ServerCommandLine(run, vistaOrLater));
+    if (accessStep) {
+        EXPECT_TRUE(IsAccessLine(lines[1], dataDir)) << Utf8(lines[1]);
+    }
+    EXPECT_EQ(lines.back(), Quoted(programDir + L"\\Zelvona.exe"));
+}
+
+void ExpectFinishedDisplay(const Outcome& outcome) {
+    EXPECT_EQ(outcome.barPosition, 20);
+    EXPECT_EQ(outcome.barMaximum, 20);
+    EXPECT_EQ(outcome.headline, L"A telepítés elkészült.");
+    EXPECT_EQ(outcome.status, L"");
+}
+
+// Folders of an earlier install: the broker's database and an older program.
+void PrepareEarlierInstall(InstallRun& run) {
+    WriteBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe", "older program");
+    WriteBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb", "the broker's records");
+}
+
+const std::vector<Row> kRows = {
+    {.name = "BothComponents",
+     .boxes = {kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             ExpectFinishedDisplay(outcome);
+             ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"sz:1");
+             ExpectFullRunRecorded(run, run.ProgramDir(), run.DataDir(), true, true);
+         }},
+    {.name = "ServerInstallerAsksForRestartAnsweredNo",
+     .installerExitCode = 8,
+     .boxes = {{L"Megerősítés",
+                L"A telepítés sikeresen befejeződött.\r\n\r\nA program helyes működéséhez újra kell indítani a "
+                L"számítógépet.\r\n\r\nÚjraindítja most a számítógépet?",
+                L"&Nem"}},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             ExpectFinishedDisplay(outcome);
+             EXPECT_EQ(outcome.exitCode, std::optional<DWORD>(0));
+             ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"sz:1");
+             Sleep(1000);
+             const std::vector<std::wstring> lines = run.Recorded();
+             ASSERT_EQ(lines.size(), 2u) << "the program is not started before the restart";
+             EXPECT_EQ(lines[0], ServerCommandLine(run, true));
+         }},
+    {.name = "ServerInstallerFails",
+     .installerExitCode = 3,
+     .boxes = {{L"Hiba", L"A Firebird adatbáziskezelő telepítése nem sikerült (", L"OK"}, kFailed},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             EXPECT_NE(outcome.boxTexts[0].find(L"3"), std::wstring::npos);
+             EXPECT_NE(outcome.headline, L"A telepítés elkészült.");
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"");
+             ExpectNothingInstalled(run);
+             EXPECT_EQ(run.Recorded().size(), 1u);
+         }},
+    {.name = "PackageMissing",
+     .prepare = [](InstallRun& run) { fs::remove(run.setupDir / L"Zelvona.daz"); },
+     .boxes = {{L"Hiba", L"Nem található a telepítő csomag: ", L"OK"}, kFailed},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             EXPECT_NE(outcome.boxTexts[0].find(L"Nem található a telepítő csomag: " +
+                                                (run.setupDir / L"Zelvona.daz").wstring()),
+                       std::wstring::npos);
+             EXPECT_FALSE(KeyExists(kSettingsKey));
+             ExpectNothingInstalled(run);
+             EXPECT_TRUE(run.Recorded().empty());
+         }},
+    {.name = "DamagedPackage",
+     .server = false,
+     .prepare =
+         [](InstallRun& run) {
+             std::string package = ReadBytes(run.setupDir / L"Zelvona.daz");
+             package[package.size() - 10] ^= 0x55;
+             WriteBytes(run.setupDir / L"Zelvona.daz", package);
+         },
+     .boxes = {{L"Hiba", L"A program fájlok másolása nem sikerült.", L"OK"}, kFailed},
+     .check =
+         [](InstallRun& run, const Outcome&) {
+             ExpectNothingInstalled(run);
+             EXPECT_TRUE(run.Recorded().empty());
+         }},
+    {.name = "ExistingFoldersAnsweredYes",
+     .server = false,
+     .prepare = PrepareEarlierInstall,
+     .boxes = {{L"Megerősítés", kFoldersExist, L"&Igen"}, kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             EXPECT_EQ(outcome.barPosition, 20);
+             EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"), "the broker's records");
+             EXPECT_TRUE(ReadBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe") == run.programBytes);
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"sz:" + run.ProgramDir());
+             EXPECT_EQ(run.Recorded(true).back(), Quoted(run.ProgramDir() + L"\\Zelvona.exe"));
+         }},
+    {.name = "ExistingFoldersAnsweredNo",
+     .server = false,
+     .prepare = PrepareEarlierInstall,
+     .boxes = {{L"Megerősítés", kFoldersExist, L"&Nem"}, kFailed},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             EXPECT_EQ(outcome.boxTexts.size(), 2u);
+             EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"), "the broker's records");
+             EXPECT_EQ(ReadBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
+             EXPECT_FALSE(fs::exists(fs::path(run.DataDir()) / L"Zelvona.ini"));
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"");
+             EXPECT_FALSE(KeyExists(kUninstallKey));
+         }},
+    {.name = "WindowsXp",
+     .windowsVersion = sizeof(void*) == 8 ? L"winxp64" : L"winxp",
+     .boxes = {kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             ExpectFinishedDisplay(outcome);
+             // Both folders on the chosen drive's root; no access step, no /NOCPL.
+             ExpectProgramInstalled(run, L"c:\\Zelvona", L"c:\\Zelvona");
+             ExpectFullRunRecorded(run, L"c:\\Zelvona", L"c:\\Zelvona", false, false);
+         }},
+    {.name = "WindowsXpWithWin7Argument",
+     .program = true,
+     .server = false,
+     .arguments = {L"Win7"},
+     .windowsVersion = sizeof(void*) == 8 ? L"winxp64" : L"winxp",
+     .boxes = {kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome&) {
+             ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
+             const std::vector<std::wstring> lines = run.Recorded(true);
+             ASSERT_EQ(lines.size(), 2u);
+             EXPECT_TRUE(IsAccessLine(lines[0], run.DataDir())) << Utf8(lines[0]);
+         }},
+    {.name = "OnlyTheProgram",
+     .server = false,
+     .boxes = {kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             ExpectFinishedDisplay(outcome);
+             ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"");
+             const std::vector<std::wstring> lines = run.Recorded(true);
+             ASSERT_EQ(lines.size(), 2u) << "no database server installer";
+             EXPECT_TRUE(IsAccessLine(lines[0], run.DataDir())) << Utf8(lines[0]);
+         }},
+    {.name = "OnlyTheDatabaseServer",
+     .program = false,
+     .prepare =
+         [](InstallRun&) {
+             WriteSetting(L"InstallPath", L"D:\\Régi Zelvona");
+             WriteSetting(L"DataPath", L"D:\\Régi Zelvona\\adat");
+         },
+     .boxes = {kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             EXPECT_EQ(outcome.barPosition, 20);
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"sz:1");
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"sz:D:\\Régi Zelvona");
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"DataPath"), L"sz:D:\\Régi Zelvona\\adat");
+             EXPECT_FALSE(fs::exists(run.ProgramDir()));
+             EXPECT_FALSE(KeyExists(kUninstallKey));
+             Sleep(1000);
+             const std::vector<std::wstring> lines = run.Recorded();
+             ASSERT_EQ(lines.size(), 1u) << "no program started";
+             EXPECT_EQ(lines[0], ServerCommandLine(run, true));
+         }},
+};
+
+TEST_P(InstallRun, ThroughTheWizard) {
+    const Row& row = GetParam();
+    if (row.prepare)
+        row.prepare(*this);
+    const Outcome outcome = Drive(row);
+    ASSERT_EQ(outcome.boxTexts.size(), row.boxes.size());
+    EXPECT_EQ(outcome.exitCode, std::optional<DWORD>(0));
+    row.check(*this, outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, InstallRun, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+} // namespace
