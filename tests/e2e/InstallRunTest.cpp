@@ -145,6 +145,7 @@ struct Outcome {
     int barMaximum = -1;
     std::wstring headline, status;      // as the last box appeared
     std::optional<DWORD> exitCode;
+    bool stayedOpenDisabled = false; // window open, its three buttons disabled
 };
 
 class InstallRun;
@@ -159,6 +160,8 @@ struct Row {
     std::function<void(InstallRun&)> prepare = {};
     std::vector<Box> boxes = {};
     std::function<void(InstallRun&, const Outcome&)> check = {};
+    // A raised error leaves the window open on its progress display.
+    bool staysOpen = false;
 };
 
 class InstallRun : public ::testing::TestWithParam<Row> {
@@ -180,6 +183,7 @@ public:
     fs::path setupDir = tmp / L"Zelvona telepítő";
     fs::path recorderLog = tmp / L"recorder.log";
     std::string programBytes;
+    UniqueHandle lockedFile;
 
 private:
     bool comStarted_ = false;
@@ -211,6 +215,7 @@ void InstallRun::SetUp() {
 }
 
 void InstallRun::TearDown() {
+    lockedFile.Reset();
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\ZelvonaTelepito.exe");
     Clean();
     if (comStarted_)
@@ -310,6 +315,15 @@ Outcome InstallRun::Drive(const Row& row) {
         }
         Click(answer);
         WaitFor([&] { return !IsWindow(box); }, 5s);
+    }
+    if (row.staysOpen) {
+        Sleep(500);
+        outcome.stayedOpenDisabled = setup.Running() && IsWindowVisible(setup.MainWindow()) &&
+                                     IsWindowVisible(report["ProgressBar"].handle);
+        for (const char* name : {"btnTelepit", "btnMegsem2", "btnVissza"})
+            outcome.stayedOpenDisabled &= !IsWindowEnabled(report[name].handle);
+        // The run is over: the close box works again.
+        PressCloseBox(setup.MainWindow());
     }
     outcome.exitCode = setup.WaitForExit(30s);
     if (!outcome.exitCode)
@@ -496,6 +510,39 @@ const std::vector<Row> kRows = {
              EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"");
              EXPECT_FALSE(KeyExists(kUninstallKey));
          }},
+    {.name = "ServerInstallerMissing",
+     .prepare = [](InstallRun& run) { fs::remove(run.setupDir / L"Firebird.exe"); },
+     .boxes = {{L"Hiba", L"Firebird adatbáziskezelő telepítő fájl nem található (", L"OK"}, kFailed},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             EXPECT_NE(outcome.boxTexts[0].find((run.setupDir / L"Firebird.exe").wstring()), std::wstring::npos)
+                 << Utf8(outcome.boxTexts[0]);
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"");
+             ExpectNothingInstalled(run);
+         }},
+    {.name = "TargetProgramFileInUse",
+     .server = false,
+     .prepare =
+         [](InstallRun& run) {
+             PrepareEarlierInstall(run);
+             const std::wstring program = run.ProgramDir() + L"\\Zelvona.exe";
+             run.lockedFile.Reset(
+                 CreateFileW(program.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+             ASSERT_TRUE(run.lockedFile.IsValid());
+         },
+     .boxes = {{L"Megerősítés", kFoldersExist, L"&Igen"}, {L"Zelvona telepítő", L"Zelvona.exe", L"OK"}},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             EXPECT_TRUE(outcome.stayedOpenDisabled) << "the window stays on its progress display";
+             EXPECT_NE(outcome.boxTexts[1].find(run.ProgramDir() + L"\\Zelvona.exe"), std::wstring::npos)
+                 << Utf8(outcome.boxTexts[1]);
+             EXPECT_NE(outcome.headline, L"A telepítés elkészült.");
+             run.lockedFile.Reset();
+             EXPECT_EQ(ReadBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
+             EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"), "the broker's records");
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"");
+         },
+     .staysOpen = true},
     {.name = "WindowsXp",
      .windowsVersion = sizeof(void*) == 8 ? L"winxp64" : L"winxp",
      .boxes = {kSucceeded},
