@@ -229,6 +229,8 @@ TEST_F(UnattendedInstall, VerySilentInstallsEverythingWithoutAWindow) {
     EXPECT_EQ(ReadSetting(kUninstallKey, L"DisplayName"), L"Zelvona");
     EXPECT_TRUE(
         fs::exists(fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona" / L"Zelvona.lnk"));
+    EXPECT_TRUE(
+        fs::exists(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk"));
 
     // The installed program was started at the end.
     const std::string recorded = WaitForInstalledProgram();
