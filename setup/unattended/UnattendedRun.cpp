@@ -126,8 +126,9 @@ public:
             Tell(message);
     }
 
-    int End(int code) {
-        log_->Write("Eredmény: kilépési kód " + std::to_string(code) + " – " + Meaning(code));
+    int End(int code, std::string_view meaning = {}) {
+        log_->Write("Eredmény: kilépési kód " + std::to_string(code) + " – " +
+                    (meaning.empty() ? Meaning(code) : std::string(meaning)));
         return code;
     }
 
@@ -156,16 +157,16 @@ int RunUnattendedBuild(const CommandLine& commandLine, const UnattendedEnvironme
         if (!BuildProductPackage(archive, folder)) {
             // A short write leaves a damaged package behind.
             session.Report(std::string(kPackageFileName) + ": " + archive.LastError);
-            return session.End(kExitFailed);
+            return session.End(kExitFailed, "a csomag készítése nem sikerült");
         }
     } catch (const std::exception& e) {
         session.Report(e.what());
-        return session.End(kExitFailed);
+        return session.End(kExitFailed, "a csomag készítése nem sikerült");
     }
     std::error_code ec;
     session.Log().Write("Csomag elkészült: " + PathToUtf8(package) + " (" +
                         std::to_string(std::filesystem::file_size(package, ec)) + " bájt)");
-    return session.End(kExitInstalled);
+    return session.End(kExitInstalled, "a csomag elkészült");
 }
 
 int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& environment,
@@ -212,8 +213,8 @@ int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& e
                               install::IsWin7Argument(choices.FirstArgument))));
         }
     } catch (const std::exception& e) {
-        log.Write(std::string("Hiba: ") + e.what());
-        session.Tell(e.what());
+        // Nothing was installed: the program could not start its work.
+        session.Report(std::string("Hiba: ") + e.what());
         return session.End(kExitCommandLine);
     }
 

@@ -685,13 +685,14 @@ TEST_F(UnattendedRun, BuildWritesThePackageOrSaysWhyNot) {
                              "Csomag: " + PathToUtf8(folder / "Zelvona.daz"),
                              "Csomag elkészült: " + PathToUtf8(folder / "Zelvona.daz") + " (" +
                                  std::to_string(fs::file_size(folder / "Zelvona.daz")) + " bájt)",
-                             "Eredmény: kilépési kód 0"});
+                             "Eredmény: kilépési kód 0 – a csomag elkészült"});
 
     // A product file missing: the failure is the build's, said in the log or a box.
     fs::remove(folder / "Zelvona.daz");
     fs::remove(folder / "Zelvona.ini");
     EXPECT_EQ(build({u"/VERYSILENT", u"/SUPPRESSMSGBOXES", u"LÉTREHOZ"}, nullptr), 3);
-    ExpectInOrder(Events(), {"Zelvona.ini", "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
+    ExpectInOrder(Events(),
+                  {"Zelvona.ini", "Eredmény: kilépési kód 3 – a csomag készítése nem sikerült"});
     EXPECT_TRUE(standardError.empty());
     FakeBoxes boxes;
     EXPECT_EQ(build({u"/SILENT", u"létrehoz"}, &boxes), 3);
