@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Runs the real setup program under Wine, in a fresh prefix, on a package
+# built from generated sample product files.
+#
+# With DISPLAY set, the wizard opens on that display for a person to click
+# through; otherwise (or with ZELVONA_RUN_HEADLESS=1) it runs on Xvfb and is
+# driven through a complete install with both components. Either way the
+# installed folders and files, the registry values and the shortcuts are
+# printed afterwards; headless runs save screenshots of each page, of the
+# progress display and of the final box.
+#
+# The database server installer is a stand-in that records its command line
+# (and takes two seconds, as a real installer takes its time); so is the
+# access-control tool. The package's "Zelvona.exe" is the same stand-in, so
+# the start of the installed program shows in the record too.
+#
+# Builds: the package tool in ZELVONA_RUN_NATIVE_BUILD (default build/native),
+# the Windows programs where scripts/wine-env.sh puts them.
+# Output: out/run/ (the setup folder as shipped, screenshots, the record).
+# Which build runs: the 32-bit program where this machine runs 32-bit code,
+# else the 64-bit twin; ZELVONA_WIN_BUILD=win64 builds and runs only the twin.
+set -uo pipefail
+source "$(dirname "$0")/common.sh"
+source "$ZELVONA_ROOT/scripts/wine-env.sh"
+trap wine_cleanup EXIT
+trap 'wine_cleanup; exit 130' INT TERM
+
+out="$ZELVONA_ROOT/out/run"
+
+wine_ensure_packages || { log "the Windows toolchains or Wine could not be installed"; exit 1; }
+native=${ZELVONA_RUN_NATIVE_BUILD:-$ZELVONA_ROOT/build/native}
+log "building the package tool in $native"
+ensure_packages "${NATIVE_PACKAGES[@]}" >/dev/null &&
+    cmake -S "$ZELVONA_ROOT" -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+    cmake --build "$native" --target zelvona-package -j2 >/dev/null ||
+    { log "the package tool did not build"; exit 1; }
+for build in win32 win64; do
+    case "${ZELVONA_WIN_BUILD:-all}" in all | "$build") ;; *) continue ;; esac
+    log "building $build in $(wine_build_dir "$build")"
+    wine_build "$build" >/dev/null || { log "the $build build failed"; exit 1; }
+done
+build=$(wine_selected_builds | head -n 1)
+[ -n "$build" ] || { log "no Windows build can run here"; exit 1; }
+dir=$(wine_build_dir "$build")
+log "running the $build build ($dir)"
+
+rm -rf "$out"
+mkdir -p "$out/product/data" "$out/telepito" "$out/screens"
+log "generating six sample product files and their package"
+(
+    cd "$out/product" || exit 1
+    cp "$dir/tests/windows/zelvona_test_recorder.exe" Zelvona.exe
+    head -c 3000000 /dev/urandom | base64 -w 76 >data/Zelvona.fdb
+    printf '[Zelvona]\r\nAdatbazis=data\\Zelvona.fdb\r\n' >Zelvona.ini
+    head -c 400000 /dev/urandom >ZelvonaEltavolito.exe
+    head -c 900000 /dev/urandom >libeay32.dll
+    head -c 200000 /dev/urandom >ssleay32.dll
+    "$native/tools/zelvona-package" build . &&
+        "$native/tools/zelvona-package" verify Zelvona.daz
+) || { log "the package could not be built"; exit 1; }
+
+# Shipped side by side: the setup program, its package, the server's installer.
+cp "$dir/setup/ZelvonaTelepito.exe" "$out/product/Zelvona.daz" "$out/telepito/"
+cp "$dir/tests/windows/zelvona_test_recorder.exe" "$out/telepito/Firebird.exe"
+cp "$dir/tests/windows/zelvona_test_recorder.exe" "$out/telepito/cacls.exe"
+ls -l "$out/telepito"
+
+headless=${ZELVONA_RUN_HEADLESS:-}
+[ -z "${DISPLAY:-}" ] && headless=1
+if [ -n "$headless" ]; then
+    unset DISPLAY
+    xvfb_start || exit 1
+fi
+log "a fresh Wine prefix"
+wine_prefix_new || exit 1
+if [ -z "$headless" ]; then
+    # A person's display has a window manager: let it frame the windows.
+    _wine_env wine reg delete 'HKCU\Software\Wine\X11 Driver' /f >/dev/null 2>&1
+fi
+
+record=$(winepath -w "$out/record.log" 2>/dev/null)
+export ZELVONA_RECORDER_LOG="$record" ZELVONA_RECORDER_SLEEP=2000
+status=0
+if [ -z "$headless" ]; then
+    log "the wizard is open on $DISPLAY: install, then close it"
+    wine_run "$out/telepito/ZelvonaTelepito.exe"
+    status=$?
+else
+    log "driving the wizard through an install with both components"
+    wine_run "$dir/tests/e2e/install_demo.exe" drive "$(winepath -w "$out/telepito" 2>/dev/null)" \
+        "$(winepath -w "$out/screens" 2>/dev/null)" | tr -d '\r'
+    status=${PIPESTATUS[0]}
+fi
+unset ZELVONA_RECORDER_LOG ZELVONA_RECORDER_SLEEP
+sleep 3 # the installed program's stand-in records itself after its pause
+
+# A registry key of the program's (32-bit) view.
+query() {
+    _wine_env wine reg query "$1" /reg:32 2>/dev/null | tr -d '\r' | sed -e '/^$/d' -e 's/^/    /'
+}
+# A Windows path from the registry as a path of this machine.
+unix_path() { winepath -u "$1" 2>/dev/null | sed 's:/$::'; }
+
+echo
+echo "== Product settings (HKLM\\SOFTWARE\\Zelvona, 32-bit view)"
+query 'HKLM\SOFTWARE\Zelvona'
+echo "== Uninstall entry"
+query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Zelvona'
+settings=$(_wine_env wine reg query 'HKLM\SOFTWARE\Zelvona' /reg:32 2>/dev/null | tr -d '\r')
+program_dir=$(sed -n 's/^ *InstallPath *REG_SZ *//p' <<<"$settings")
+data_dir=$(sed -n 's/^ *DataPath *REG_SZ *//p' <<<"$settings")
+for folder in "$program_dir" "$data_dir"; do
+    [ -n "$folder" ] || continue
+    echo "== $folder"
+    (cd "$(unix_path "$folder")" && find . -mindepth 1 | sort | while read -r f; do
+        if [ -d "$f" ]; then echo "    ${f#./}\\"; else echo "    ${f#./}  $(stat -c %s "$f") bytes"; fi
+    done)
+done
+if [ -n "$program_dir" ]; then
+    cmp -s "$out/product/Zelvona.exe" "$(unix_path "$program_dir")/Zelvona.exe" &&
+        echo "    Zelvona.exe is byte for byte the packaged file"
+fi
+echo "== Shortcuts"
+wine_run "$dir/tests/e2e/install_demo.exe" links 2>/dev/null | tr -d '\r' | sed 's/^/    /'
+echo "== Programs the setup started (their command lines)"
+if [ -f "$out/record.log" ]; then
+    tr -d '\r' <"$out/record.log" | sed -n 's/^cmdline=/    /p'
+else
+    echo "    none"
+fi
+if [ -n "$headless" ]; then
+    for bmp in "$out/screens"/*.bmp; do
+        [ -f "$bmp" ] || continue
+        convert "$bmp" -strip "$out/$(basename "${bmp%.bmp}").png" && rm -f "$bmp"
+    done
+    rmdir "$out/screens" 2>/dev/null
+    echo "== Screenshots"
+    ls -1 "$out"/*.png 2>/dev/null | sed 's/^/    /'
+fi
+exit "$status"
