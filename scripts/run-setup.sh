@@ -113,13 +113,19 @@ for folder in "$program_dir" "$data_dir"; do
     [ -n "$folder" ] || continue
     echo "== $folder"
     (cd "$(unix_path "$folder")" && find . -mindepth 1 | sort | while read -r f; do
-        if [ -d "$f" ]; then echo "    ${f#./}\\"; else echo "    ${f#./}  $(stat -c %s "$f") bytes"; fi
+        name=$(tr / '\\' <<<"${f#./}")
+        if [ -d "$f" ]; then echo "    $name\\"; else echo "    $name  $(stat -c %s "$f") bytes"; fi
     done)
 done
-if [ -n "$program_dir" ]; then
-    cmp -s "$out/product/Zelvona.exe" "$(unix_path "$program_dir")/Zelvona.exe" &&
-        echo "    Zelvona.exe is byte for byte the packaged file"
-fi
+for f in Zelvona.exe ZelvonaEltavolito.exe libeay32.dll ssleay32.dll; do
+    [ -n "$program_dir" ] || break
+    cmp -s "$out/product/$f" "$(unix_path "$program_dir")/$f" || echo "    $f DIFFERS from the packaged file"
+done
+for f in data/Zelvona.fdb Zelvona.ini; do
+    [ -n "$data_dir" ] || break
+    cmp -s "$out/product/$f" "$(unix_path "$data_dir")/$f" || echo "    $f DIFFERS from the packaged file"
+done
+[ -n "$program_dir" ] && echo "(the six installed files were compared with the packaged ones)"
 echo "== Shortcuts"
 wine_run "$dir/tests/e2e/install_demo.exe" links 2>/dev/null | tr -d '\r' | sed 's/^/    /'
 echo "== Programs the setup started (their command lines)"
