@@ -454,7 +454,8 @@ const std::vector<Row> kRows = {
      .check =
          [](InstallRun& run, const Outcome& outcome) {
              EXPECT_NE(outcome.boxTexts[0].find(L"3"), std::wstring::npos);
-             EXPECT_NE(outcome.headline, L"A telepítés elkészült.");
+             EXPECT_EQ(outcome.headline, L"A TELEPÍTÉS FOLYAMATBAN...") << "a failed run keeps the design's headline";
+             EXPECT_EQ(outcome.barPosition, 1) << "only the step's status line";
              EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"");
              ExpectNothingInstalled(run);
              EXPECT_EQ(run.Recorded().size(), 1u);
@@ -468,6 +469,7 @@ const std::vector<Row> kRows = {
                                                 (run.setupDir / L"Zelvona.daz").wstring()),
                        std::wstring::npos);
              EXPECT_FALSE(KeyExists(kSettingsKey));
+             EXPECT_EQ(outcome.barPosition, 0);
              ExpectNothingInstalled(run);
              EXPECT_TRUE(run.Recorded().empty());
          }},
@@ -536,7 +538,7 @@ const std::vector<Row> kRows = {
              EXPECT_TRUE(outcome.stayedOpenDisabled) << "the window stays on its progress display";
              EXPECT_NE(outcome.boxTexts[1].find(run.ProgramDir() + L"\\Zelvona.exe"), std::wstring::npos)
                  << Utf8(outcome.boxTexts[1]);
-             EXPECT_NE(outcome.headline, L"A telepítés elkészült.");
+             EXPECT_EQ(outcome.headline, L"A TELEPÍTÉS FOLYAMATBAN...");
              run.lockedFile.Reset();
              EXPECT_EQ(ReadBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
              EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"), "the broker's records");
