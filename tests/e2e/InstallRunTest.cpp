@@ -281,8 +281,17 @@ Outcome InstallRun::Drive(const Row& row) {
     const WindowReport report = setup.Report();
     for (const auto& [name, wanted] : {std::pair{"chbProgramTelepitese", row.program},
                                         std::pair{"chbAdatbaziskezeloTelepitese", row.server}})
-        if (Checked(report[name].handle) != wanted)
-            Click(report[name].handle);
+        if (Checked(report[name].handle) != wanted) {
+            ClickAsync(report[name].handle);
+            // Where the prefix already holds a server, ticking it asks first.
+            if (wanted)
+                if (const HWND question = setup.WaitForDialog(L"Megerősítés", 1500ms))
+                    Click(ChildWithText(question, L"&Igen"));
+            if (!WaitFor([&] { return Checked(report[name].handle) == wanted; }, 5s)) {
+                ADD_FAILURE() << name << " cannot be set";
+                return outcome;
+            }
+        }
     Click(report["btnTovabb"].handle);
     if (!WaitFor([&] { return IsWindowVisible(report["btnTelepit"].handle) != FALSE; }, 5s)) {
         ADD_FAILURE() << "the agreement page did not appear";
