@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,11 @@ public:
     };
     // Enables the shutdown privilege and asks Windows to restart.
     virtual RestartResult RequestRestart() = 0;
+
+    // Runs long archive work (checking the package, extracting a file) so that
+    // the window keeps painting and answering meanwhile; returns when the work
+    // is done and raises what it raised. By default the work runs inline.
+    virtual void KeepResponsiveWhile(const std::function<void()>& work) { work(); }
 
     // The path in the form the archive's file access takes.
     virtual std::filesystem::path NativePath(const std::string& path) = 0;

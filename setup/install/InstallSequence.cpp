@@ -201,7 +201,9 @@ bool InstallSequence::InstallProgramFiles() {
 
     // A damaged package must not damage the machine: the whole of it is
     // checked before anything is created or replaced.
-    const PackageScan scan = ScanPackage(system_.NativePath(PackagePath), true);
+    PackageScan scan;
+    system_.KeepResponsiveWhile(
+        [&] { scan = ScanPackage(system_.NativePath(PackagePath), true); });
     ui_.PackageChecked(scan.Sound, scan.Problem);
     if (!scan.Sound) {
         ReportError(Text(kFilesNotCopiedText));
@@ -252,8 +254,11 @@ bool InstallSequence::ExtractProgramFile(const std::string& name, const std::str
         ui_.ProductFileDone(target, InstallUi::FileResult::KeptExisting, 0, {});
         return true;
     }
-    const bool extracted = FArchive->ExtractFile(system_.NativePath(PackagePath),
-                                                 PathFromUtf8(name), system_.NativePath(targetFolder));
+    bool extracted = false;
+    system_.KeepResponsiveWhile([&] {
+        extracted = FArchive->ExtractFile(system_.NativePath(PackagePath), PathFromUtf8(name),
+                                          system_.NativePath(targetFolder));
+    });
     if (!extracted) {
         ui_.ProductFileDone(target, InstallUi::FileResult::Failed, 0, FArchive->LastError);
     } else if (!FArchive->WantedFound()) {

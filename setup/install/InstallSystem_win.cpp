@@ -12,7 +12,9 @@
 
 #include <shlobj.h>
 
+#include <exception>
 #include <system_error>
+#include <thread>
 
 namespace zelvona::install {
 
@@ -64,6 +66,27 @@ void WaitDispatchingMessages(HANDLE process) {
 }
 
 } // namespace
+
+void WindowsInstallSystem::KeepResponsiveWhile(const std::function<void()>& work) {
+    UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!done) {
+        work();
+        return;
+    }
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ::SetEvent(done.Get());
+    });
+    WaitDispatchingMessages(done.Get());
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
+}
 
 WindowsInstallSystem::WindowsInstallSystem(HWND owner, unsigned osMajorVersion)
     : owner_(owner), osMajorVersion_(osMajorVersion) {}

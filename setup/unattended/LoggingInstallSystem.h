@@ -33,6 +33,9 @@ public:
                         const std::string& linkName, bool onDesktop) override;
     void StartProgram(const std::string& commandLine) override;
     RestartResult RequestRestart() override;
+    void KeepResponsiveWhile(const std::function<void()>& work) override {
+        inner_.KeepResponsiveWhile(work);
+    }
     std::filesystem::path NativePath(const std::string& path) override {
         return inner_.NativePath(path);
     }

@@ -162,6 +162,12 @@ public:
     bool FileExists(const std::string& path) override {
         return std::filesystem::is_regular_file(NativePath(path));
     }
+    // Counts the archive work handed over to be run while the window paints.
+    void KeepResponsiveWhile(const std::function<void()>& work) override {
+        ++responsiveRuns;
+        work();
+    }
+    int responsiveRuns = 0;
     bool FolderExists(const std::string& path) override {
         return std::filesystem::is_directory(NativePath(path));
     }

@@ -155,6 +155,8 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     for (const char* sub : {"", "\\data", "\\docs", "\\mentes"})
         EXPECT_TRUE(fs::is_directory(Native((sub[0] ? s.dataDir : s.programDir) + sub))) << sub;
     ExpectProductFiles(s.programDir, s.dataDir);
+    // The package check and the six extractions run while the window keeps painting.
+    EXPECT_EQ(sys.responsiveRuns, 7);
 
     EXPECT_TRUE(sys.productKeyCreated);
     EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"FirebirdInstalled", "1"},
