@@ -74,7 +74,9 @@ int Drive(const fs::path& setupFolder, const fs::path& shots) {
     if (!main)
         return Fail("the wizard did not appear");
     const WindowReport report = setup.Report();
-    const auto checked = [](HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    const auto checked = [](HWND box) {
+        return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    };
     // Both components, whatever the start-up probe preset.
     for (const char* name : {"chbProgramTelepitese", "chbAdatbaziskezeloTelepitese"})
         if (!checked(report[name].handle))
@@ -145,7 +147,8 @@ int Links() {
         for (const fs::path& candidate : {fs::path(folder) / L"Zelvona", fs::path(folder)}) {
             std::error_code ec;
             for (const auto& entry : fs::directory_iterator(candidate, ec))
-                if (entry.path().extension() == L".lnk" && entry.path().stem().wstring().rfind(L"Zelvona", 0) == 0)
+                if (entry.path().extension() == L".lnk" &&
+                    entry.path().stem().wstring().rfind(L"Zelvona", 0) == 0)
                     links.push_back(entry.path());
         }
     }

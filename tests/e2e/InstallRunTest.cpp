@@ -29,14 +29,17 @@ using namespace zelvona::e2e;
 namespace {
 
 const std::wstring kSettingsKey = L"SOFTWARE\\Zelvona";
-const std::wstring kUninstallKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelvona";
+const std::wstring kUninstallKey =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelvona";
 const std::string kDatabaseBytes(70000, 'D');
 const std::wstring kServerSwitches =
     L" /SP- /SILENT /NORESTART "
     L"/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
     L"/RESTARTEXITCODE=8";
 
-fs::path BuildDir() { return SetupProgramPath().parent_path().parent_path(); }
+fs::path BuildDir() {
+    return SetupProgramPath().parent_path().parent_path();
+}
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -51,7 +54,9 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::wstring Folder(int csidl) { return GetSpecialFolderPath(TwinFolderCsidl(csidl)); }
+std::wstring Folder(int csidl) {
+    return GetSpecialFolderPath(TwinFolderCsidl(csidl));
+}
 
 // A value in the 32-bit view, where the program writes: "sz:<text>",
 // "dword:<n>", other types as "type<n>", "" when missing.
@@ -76,8 +81,8 @@ std::wstring RegistryValue(const std::wstring& key, const wchar_t* name) {
 
 bool KeyExists(const std::wstring& key) {
     UniqueHKey opened;
-    const bool exists =
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | kRegistryView, opened.Put()) == ERROR_SUCCESS;
+    const bool exists = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | kRegistryView,
+                                      opened.Put()) == ERROR_SUCCESS;
     if (!exists)
         opened.Release();
     return exists;
@@ -85,8 +90,8 @@ bool KeyExists(const std::wstring& key) {
 
 void DeleteKeyTree(const std::wstring& subKey) {
     UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_ALL_ACCESS | kRegistryView, key.Put()) !=
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_ALL_ACCESS | kRegistryView,
+                      key.Put()) != ERROR_SUCCESS) {
         key.Release();
         return;
     }
@@ -97,8 +102,8 @@ void DeleteKeyTree(const std::wstring& subKey) {
 
 void WriteSetting(const wchar_t* name, const std::wstring& value) {
     UniqueHKey key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | kRegistryView,
-                              nullptr, key.Put(), nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey.c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE | kRegistryView, nullptr, key.Put(), nullptr),
               ERROR_SUCCESS);
     RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
@@ -143,7 +148,7 @@ struct Outcome {
     std::vector<std::wstring> boxTexts; // every box seen, in order
     int barPosition = -1;               // as the last box appeared
     int barMaximum = -1;
-    std::wstring headline, status;      // as the last box appeared
+    std::wstring headline, status; // as the last box appeared
     std::optional<DWORD> exitCode;
     bool stayedOpenDisabled = false; // window open, its three buttons disabled
 };
@@ -189,7 +194,9 @@ private:
     bool comStarted_ = false;
 };
 
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 void InstallRun::SetUp() {
     comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
@@ -224,8 +231,9 @@ void InstallRun::TearDown() {
 
 void InstallRun::Clean() {
     std::error_code ec;
-    for (const fs::path& folder : {fs::path(Folder(CSIDL_PROGRAM_FILES)) / L"Zelvona",
-                                  fs::path(Folder(CSIDL_COMMON_APPDATA)) / L"Zelvona", fs::path(L"C:\\Zelvona")}) {
+    for (const fs::path& folder :
+         {fs::path(Folder(CSIDL_PROGRAM_FILES)) / L"Zelvona",
+          fs::path(Folder(CSIDL_COMMON_APPDATA)) / L"Zelvona", fs::path(L"C:\\Zelvona")}) {
         // The installed program started by a run may still be ending.
         for (int attempt = 0; attempt < 50 && fs::exists(folder); ++attempt) {
             fs::remove_all(folder, ec);
@@ -248,7 +256,8 @@ std::vector<std::wstring> InstallRun::Recorded(bool waitForInstalledProgram) con
         for (std::string line; std::getline(log, line);) {
             if (line.rfind("cmdline=", 0) == 0) {
                 lines.push_back(Wide(line.substr(8)));
-                installedStarted |= lines.back().find(L"Zelvona\\Zelvona.exe") != std::wstring::npos;
+                installedStarted |=
+                    lines.back().find(L"Zelvona\\Zelvona.exe") != std::wstring::npos;
             }
         }
         if (!waitForInstalledProgram || installedStarted)
@@ -260,16 +269,19 @@ std::vector<std::wstring> InstallRun::Recorded(bool waitForInstalledProgram) con
     return lines;
 }
 
-bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool Checked(HWND box) {
+    return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 
 Outcome InstallRun::Drive(const Row& row) {
     Outcome outcome;
     if (row.windowsVersion)
-        RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\ZelvonaTelepito.exe", L"Version", REG_SZ,
-                        row.windowsVersion,
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\ZelvonaTelepito.exe",
+                        L"Version", REG_SZ, row.windowsVersion,
                         static_cast<DWORD>((wcslen(row.windowsVersion) + 1) * sizeof(wchar_t)));
     SetEnvironmentVariableW(L"ZELVONA_RECORDER_LOG", recorderLog.c_str());
-    SetEnvironmentVariableW(L"ZELVONA_RECORDER_EXIT", std::to_wstring(row.installerExitCode).c_str());
+    SetEnvironmentVariableW(L"ZELVONA_RECORDER_EXIT",
+                            std::to_wstring(row.installerExitCode).c_str());
     SetupProcess setup(row.arguments, setupDir, setupDir / L"ZelvonaTelepito.exe");
     SetEnvironmentVariableW(L"ZELVONA_RECORDER_LOG", nullptr);
     SetEnvironmentVariableW(L"ZELVONA_RECORDER_EXIT", nullptr);
@@ -280,7 +292,7 @@ Outcome InstallRun::Drive(const Row& row) {
     }
     const WindowReport report = setup.Report();
     for (const auto& [name, wanted] : {std::pair{"chbProgramTelepitese", row.program},
-                                        std::pair{"chbAdatbaziskezeloTelepitese", row.server}})
+                                       std::pair{"chbAdatbaziskezeloTelepitese", row.server}})
         if (Checked(report[name].handle) != wanted) {
             ClickAsync(report[name].handle);
             // Where the prefix already holds a server, ticking it asks first.
@@ -309,7 +321,8 @@ Outcome InstallRun::Drive(const Row& row) {
         const std::wstring text = BoxText(box);
         outcome.boxTexts.push_back(text);
         EXPECT_NE(text.find(expected.text), std::wstring::npos)
-            << "box " << i + 1 << " says:\n" << Utf8(text) << "\nnot: " << Utf8(expected.text);
+            << "box " << i + 1 << " says:\n"
+            << Utf8(text) << "\nnot: " << Utf8(expected.text);
         if (i + 1 == row.boxes.size()) {
             const HWND bar = report["ProgressBar"].handle;
             outcome.barPosition = static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
@@ -336,7 +349,8 @@ Outcome InstallRun::Drive(const Row& row) {
     }
     outcome.exitCode = setup.WaitForExit(30s);
     if (!outcome.exitCode)
-        ADD_FAILURE() << "the window did not close; another box: " << Utf8(BoxText(setup.FindOtherWindow()));
+        ADD_FAILURE() << "the window did not close; another box: "
+                      << Utf8(BoxText(setup.FindOtherWindow()));
     return outcome;
 }
 
@@ -346,7 +360,8 @@ const std::wstring kFoldersExist = L"Figyelem, a telepítés célmappája már l
 
 // The program, its data, the settings, the uninstall entry and the two
 // shortcuts of a complete install into these folders.
-void ExpectProgramInstalled(InstallRun& run, const std::wstring& programDir, const std::wstring& dataDir) {
+void ExpectProgramInstalled(InstallRun& run, const std::wstring& programDir,
+                            const std::wstring& dataDir) {
     const fs::path program(programDir), data(dataDir);
     EXPECT_TRUE(ReadBytes(program / L"Zelvona.exe") == run.programBytes);
     EXPECT_EQ(ReadBytes(program / L"ZelvonaEltavolito.exe"), "MZ uninstaller");
@@ -369,7 +384,8 @@ void ExpectProgramInstalled(InstallRun& run, const std::wstring& programDir, con
         {L"NoModify", L"dword:1"},
         {L"NoRepair", L"dword:1"},
         {L"UninstallString",
-         L"sz:" + (uninstaller.find(L' ') != std::wstring::npos ? L"\"" + uninstaller + L"\"" : uninstaller)},
+         L"sz:" + (uninstaller.find(L' ') != std::wstring::npos ? L"\"" + uninstaller + L"\""
+                                                                : uninstaller)},
         {L"URLInfoAbout", L"sz:http://www.zelvona.hu/"},
     };
     for (const auto& [name, value] : uninstall)
@@ -377,8 +393,10 @@ void ExpectProgramInstalled(InstallRun& run, const std::wstring& programDir, con
 
     const fs::path menu = fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona";
     EXPECT_EQ(fs::path(LinkTarget(menu / L"Zelvona.lnk")), program / L"Zelvona.exe");
-    EXPECT_EQ(fs::path(LinkTarget(menu / L"Zelvona eltávolítása.lnk")), program / L"ZelvonaEltavolito.exe");
-    EXPECT_EQ(fs::path(LinkTarget(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk")),
+    EXPECT_EQ(fs::path(LinkTarget(menu / L"Zelvona eltávolítása.lnk")),
+              program / L"ZelvonaEltavolito.exe");
+    EXPECT_EQ(fs::path(LinkTarget(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) /
+                                  L"Zelvona.lnk")),
               program / L"Zelvona.exe");
 }
 
@@ -387,7 +405,8 @@ void ExpectNothingInstalled(InstallRun& run) {
     EXPECT_FALSE(fs::exists(run.DataDir()));
     EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"");
     EXPECT_FALSE(KeyExists(kUninstallKey));
-    EXPECT_FALSE(fs::exists(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk"));
+    EXPECT_FALSE(
+        fs::exists(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk"));
 }
 
 std::wstring ServerCommandLine(const InstallRun& run, bool vistaOrLater) {
@@ -403,11 +422,12 @@ std::wstring Quoted(const std::wstring& path) {
 // group query gave, whatever the language of Windows.
 bool IsAccessLine(const std::wstring& line, const std::wstring& dataDir) {
     const std::wstring head = L"cacls.exe \"" + dataDir + L"\" /E /T /C /G ";
-    return line.rfind(head, 0) == 0 && line.size() > head.size() + 2 && line.substr(line.size() - 2) == L":F";
+    return line.rfind(head, 0) == 0 && line.size() > head.size() + 2 &&
+           line.substr(line.size() - 2) == L":F";
 }
 
-void ExpectFullRunRecorded(InstallRun& run, const std::wstring& programDir, const std::wstring& dataDir,
-                           bool vistaOrLater, bool accessStep) {
+void ExpectFullRunRecorded(InstallRun& run, const std::wstring& programDir,
+                           const std::wstring& dataDir, bool vistaOrLater, bool accessStep) {
     const std::vector<std::wstring> lines = run.Recorded(true);
     ASSERT_EQ(lines.size(), accessStep ? 3u : 2u);
     EXPECT_EQ(lines[0], ServerCommandLine(run, vistaOrLater));
@@ -443,7 +463,8 @@ const std::vector<Row> kRows = {
     {.name = "ServerInstallerAsksForRestartAnsweredNo",
      .installerExitCode = 8,
      .boxes = {{L"Megerősítés",
-                L"A telepítés sikeresen befejeződött.\r\n\r\nA program helyes működéséhez újra kell indítani a "
+                L"A telepítés sikeresen befejeződött.\r\n\r\nA program helyes működéséhez újra "
+                L"kell indítani a "
                 L"számítógépet.\r\n\r\nÚjraindítja most a számítógépet?",
                 L"&Nem"}},
      .check =
@@ -463,7 +484,8 @@ const std::vector<Row> kRows = {
      .check =
          [](InstallRun& run, const Outcome& outcome) {
              EXPECT_NE(outcome.boxTexts[0].find(L"3"), std::wstring::npos);
-             EXPECT_EQ(outcome.headline, L"A TELEPÍTÉS FOLYAMATBAN...") << "a failed run keeps the design's headline";
+             EXPECT_EQ(outcome.headline, L"A TELEPÍTÉS FOLYAMATBAN...")
+                 << "a failed run keeps the design's headline";
              EXPECT_EQ(outcome.barPosition, 1) << "only the step's status line";
              EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"");
              ExpectNothingInstalled(run);
@@ -503,8 +525,10 @@ const std::vector<Row> kRows = {
      .check =
          [](InstallRun& run, const Outcome& outcome) {
              EXPECT_EQ(outcome.barPosition, 20);
-             EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"), "the broker's records");
-             EXPECT_TRUE(ReadBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe") == run.programBytes);
+             EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
+                       "the broker's records");
+             EXPECT_TRUE(ReadBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe") ==
+                         run.programBytes);
              EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"sz:" + run.ProgramDir());
              EXPECT_EQ(run.Recorded(true).back(), Quoted(run.ProgramDir() + L"\\Zelvona.exe"));
          }},
@@ -515,7 +539,8 @@ const std::vector<Row> kRows = {
      .check =
          [](InstallRun& run, const Outcome& outcome) {
              EXPECT_EQ(outcome.boxTexts.size(), 2u);
-             EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"), "the broker's records");
+             EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
+                       "the broker's records");
              EXPECT_EQ(ReadBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
              EXPECT_FALSE(fs::exists(fs::path(run.DataDir()) / L"Zelvona.ini"));
              EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"");
@@ -523,10 +548,12 @@ const std::vector<Row> kRows = {
          }},
     {.name = "ServerInstallerMissing",
      .prepare = [](InstallRun& run) { fs::remove(run.setupDir / L"Firebird.exe"); },
-     .boxes = {{L"Hiba", L"Firebird adatbáziskezelő telepítő fájl nem található (", L"OK"}, kFailed},
+     .boxes = {{L"Hiba", L"Firebird adatbáziskezelő telepítő fájl nem található (", L"OK"},
+               kFailed},
      .check =
          [](InstallRun& run, const Outcome& outcome) {
-             EXPECT_NE(outcome.boxTexts[0].find((run.setupDir / L"Firebird.exe").wstring()), std::wstring::npos)
+             EXPECT_NE(outcome.boxTexts[0].find((run.setupDir / L"Firebird.exe").wstring()),
+                       std::wstring::npos)
                  << Utf8(outcome.boxTexts[0]);
              EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"");
              ExpectNothingInstalled(run);
@@ -537,20 +564,23 @@ const std::vector<Row> kRows = {
          [](InstallRun& run) {
              PrepareEarlierInstall(run);
              const std::wstring program = run.ProgramDir() + L"\\Zelvona.exe";
-             run.lockedFile.Reset(
-                 CreateFileW(program.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+             run.lockedFile.Reset(CreateFileW(program.c_str(), GENERIC_READ, 0, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
              ASSERT_TRUE(run.lockedFile.IsValid());
          },
-     .boxes = {{L"Megerősítés", kFoldersExist, L"&Igen"}, {L"Zelvona telepítő", L"Zelvona.exe", L"OK"}},
+     .boxes = {{L"Megerősítés", kFoldersExist, L"&Igen"},
+               {L"Zelvona telepítő", L"Zelvona.exe", L"OK"}},
      .check =
          [](InstallRun& run, const Outcome& outcome) {
              EXPECT_TRUE(outcome.stayedOpenDisabled) << "the window stays on its progress display";
-             EXPECT_NE(outcome.boxTexts[1].find(run.ProgramDir() + L"\\Zelvona.exe"), std::wstring::npos)
+             EXPECT_NE(outcome.boxTexts[1].find(run.ProgramDir() + L"\\Zelvona.exe"),
+                       std::wstring::npos)
                  << Utf8(outcome.boxTexts[1]);
              EXPECT_EQ(outcome.headline, L"A TELEPÍTÉS FOLYAMATBAN...");
              run.lockedFile.Reset();
              EXPECT_EQ(ReadBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
-             EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"), "the broker's records");
+             EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
+                       "the broker's records");
              EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"");
          },
      .staysOpen = true},
@@ -623,6 +653,8 @@ TEST_P(InstallRun, ThroughTheWizard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, InstallRun, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
