@@ -8,6 +8,8 @@
 # <build>/windows-tests.txt, one line per registered program:
 #   <path of the .exe><TAB>display|nodisplay
 # NEEDS_DISPLAY: the program opens windows and is run with an X server (Xvfb).
+# Each registered program gets unbuffered standard output, so the log shows how
+# far a program got that hangs or crashes.
 
 set(ZELVONA_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources built for Windows")
 if(NOT EXISTS "${ZELVONA_GTEST_SOURCE_DIR}/CMakeLists.txt")
@@ -36,6 +38,7 @@ function(zelvona_add_windows_test target)
     if(NOT TARGET ${target})
         message(FATAL_ERROR "zelvona_add_windows_test: ${target} is not a target")
     endif()
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/windows/UnbufferedOutput.cpp")
     if(ARG_NEEDS_DISPLAY)
         set(display display)
     else()

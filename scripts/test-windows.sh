@@ -52,7 +52,7 @@ run_gtest_program() {
     local exe=$1 names=$2 out rc passed failed
     out=$(mktemp)
     log "running $(basename "$exe")"
-    wine_run "$exe" --gtest_color=no 2>&1 | tr -d '\r' | tee "$out"
+    wine_run "$exe" --gtest_color=no 2>&1 | sed -u 's/\r$//' | tee "$out"
     rc=${PIPESTATUS[0]}
     passed=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$out" | tail -n 1)
     failed=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below.*/\1/p' "$out" | tail -n 1)

@@ -7,8 +7,6 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    // Unbuffered, so the log shows how far a program got that hangs or crashes.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     testing::InitGoogleTest(&argc, argv);
     zelvona::ComInit com(COINIT_APARTMENTTHREADED);
     if (!com.Succeeded()) {
