@@ -1,7 +1,7 @@
 // Throughput and memory of the package archive against plain zlib, as ratios
 // measured in one run on the same data.
 //
-//   archive_bench [WORKDIR]      (default: the temporary folder)
+//   archive_bench [WORKDIR]      (default: /dev/shm where present, else the temporary folder)
 //
 // Corpus: about 200 MB in six product files (a database-like file, program
 // files, a small ini). Each timing is the best of three runs.
@@ -262,8 +262,11 @@ bool Have(const char* program) {
 }
 
 int main(int argc, char** argv) {
-    // A disk-backed folder by default, as an install writes to disk.
-    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+    // Memory-backed files by default: the ratios then measure our work against
+    // zlib's, not the file system's; pass a disk folder to see that cost too.
+    const fs::path base = argc > 1                 ? fs::path(argv[1])
+                          : fs::exists("/dev/shm") ? fs::path("/dev/shm")
+                                                   : fs::temp_directory_path();
     const fs::path work = base / ("zelvona-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
     const int cores = ResolveThreads(0);
