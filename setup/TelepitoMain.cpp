@@ -243,8 +243,10 @@ std::vector<std::u16string> CommandLineArguments() {
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!argv)
         return arguments;
+    // Switches (docs/unattended.md) never take the first argument's place.
     for (int i = 1; i < count; ++i)
-        arguments.emplace_back(argv[i], argv[i] + wcslen(argv[i]));
+        if (argv[i][0] != L'/')
+            arguments.emplace_back(argv[i], argv[i] + wcslen(argv[i]));
     LocalFree(argv);
     return arguments;
 }

@@ -275,6 +275,16 @@ TEST_F(UnattendedInstall, BuildWithoutAWindowEndsWithItsOutcome) {
     EXPECT_NE(InstallLog().find("Zelvona.ini"), std::string::npos) << InstallLog();
 }
 
+TEST_F(UnattendedInstall, SwitchesDoNotHideTheBuildWordFromTheWizardRoad) {
+    const fs::path source = tmp / L"termek";
+    fs::remove(source / L"Zelvona.daz");
+    const Outcome built = Run(L"/NORESTART létrehoz", 0, source);
+    ASSERT_FALSE(built.timedOut) << "the wizard was shown instead of the build";
+    EXPECT_EQ(built.exitCode, 0u);
+    EXPECT_FALSE(built.windowSeen);
+    EXPECT_TRUE(fs::exists(source / L"Zelvona.daz"));
+}
+
 TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
     ASSERT_EQ(Run(L"/VERYSILENT /SUPPRESSMSGBOXES").exitCode, 0u);
     WaitForInstalledProgram();
