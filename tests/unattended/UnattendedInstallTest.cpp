@@ -41,6 +41,21 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Writes over a program file that a process just started from it may still
+// hold open (Wine ends processes with a delay): tries for five seconds.
+bool OverwriteWhenFree(const fs::path& path, const std::string& bytes) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            if (out && out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) &&
+                out.flush())
+                return true;
+        }
+        Sleep(100);
+    }
+    return false;
+}
+
 // A REG_SZ value in the 32-bit view, where the program writes; empty when missing.
 std::wstring ReadSetting(const std::wstring& key, const wchar_t* name) {
     UniqueHKey opened;
@@ -290,7 +305,7 @@ TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
     WaitForInstalledProgram();
     const fs::path program =
         fs::path(ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath")) / L"Zelvona.exe";
-    WriteFileBytes(program, "the broker's own copy");
+    ASSERT_TRUE(OverwriteWhenFree(program, "the broker's own copy"));
 
     const Outcome abort = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=abort " + LogSwitch());
     EXPECT_EQ(abort.exitCode, 4u);
