@@ -103,9 +103,9 @@ constexpr SwitchSpec kSwitches[] = {
 };
 
 const SwitchSpec* FindSwitch(std::string_view upperName) {
-    for (const SwitchSpec& spec : kSwitches)
-        if (spec.Name == upperName)
-            return &spec;
+    for (const SwitchSpec& known : kSwitches)
+        if (known.Name == upperName)
+            return &known;
     return nullptr;
 }
 
@@ -137,12 +137,12 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
         const bool hasValue = equals != std::string::npos;
         std::string value = hasValue ? argument.substr(equals + 1) : std::string();
 
-        const SwitchSpec* spec = FindSwitch(name);
-        if (!spec) {
+        const SwitchSpec* known = FindSwitch(name);
+        if (!known) {
             result.Errors.push_back(std::string(kUnknownSwitchText) + argument);
             continue;
         }
-        if (spec->Value == ValueRule::None && hasValue) {
+        if (known->Value == ValueRule::None && hasValue) {
             result.Errors.push_back(Malformed(argument, kFlagHasNoValue));
             continue;
         }
