@@ -7,6 +7,7 @@
 //  - verifying with two threads gives the verdict of one.
 #include "Archive.h"
 #include "FileAccess.h"
+#include "FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,16 +20,7 @@ using namespace zelvona;
 
 namespace {
 
-fs::path WorkDir() {
-    static const fs::path dir = [] {
-        const fs::path base =
-            fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path d = base / ("zelvona-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+using fuzz::WorkDir;
 
 bool DestIsEmpty(const fs::path& dest) {
     return fs::is_empty(dest);
