@@ -27,7 +27,8 @@
 #   wine_prefix_new [WINVER]   makes a fresh WINEPREFIX under a temporary folder
 #                              and boots it (exports WINEPREFIX, WINEDEBUG=-all;
 #                              Wine runs with LANG=hu_HU.UTF-8); WINVER e.g. win10, win7,
-#                              winxp64 (default: Wine's own)
+#                              winxp64 (default: Wine's own). The prefix has a second
+#                              disk, D:, as many office PCs do
 #   wine_prefix_drop           ends the prefix's processes (wineserver -k) and
 #                              removes it
 #   wine_run EXE [ARGS...]     runs a Windows program in the prefix, returns its
@@ -199,6 +200,10 @@ wine_prefix_new() {
     _wine_env wineboot -i >/dev/null 2>&1 || { log "wineboot failed"; return 1; }
     wineserver -w
     wine_prefix_own_shell_folders
+    # A second disk, so an install onto a drive other than the system's can be
+    # chosen in the wizard.
+    mkdir -p "$base/drive_d"
+    ln -sfn ../../drive_d "$WINEPREFIX/dosdevices/d:"
     # Without a window manager on Xvfb, undecorated unmanaged windows keep their
     # frames and close without a 2 s stall each.
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n"Managed"="N"\r\n' \

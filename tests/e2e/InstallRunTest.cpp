@@ -160,6 +160,7 @@ struct Row {
     bool program = true;
     bool server = true;
     std::vector<std::wstring> arguments = {};
+    wchar_t drive = 0;                       // the wizard's preset when 0
     const wchar_t* windowsVersion = nullptr; // the prefix's when null
     int installerExitCode = 0;
     std::function<void(InstallRun&)> prepare = {};
@@ -233,7 +234,8 @@ void InstallRun::Clean() {
     std::error_code ec;
     for (const fs::path& folder :
          {fs::path(Folder(CSIDL_PROGRAM_FILES)) / L"Zelvona",
-          fs::path(Folder(CSIDL_COMMON_APPDATA)) / L"Zelvona", fs::path(L"C:\\Zelvona")}) {
+          fs::path(Folder(CSIDL_COMMON_APPDATA)) / L"Zelvona", fs::path(L"C:\\Zelvona"),
+          fs::path(L"D:\\Zelvona")}) {
         // The installed program started by a run may still be ending.
         for (int attempt = 0; attempt < 50 && fs::exists(folder); ++attempt) {
             fs::remove_all(folder, ec);
@@ -273,6 +275,23 @@ bool Checked(HWND box) {
     return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
+// Chooses the entry of the drive list that starts with the letter, as a click
+// in the list would.
+bool SelectDrive(HWND list, wchar_t letter) {
+    const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        if (SendMessageW(list, CB_GETLBTEXTLEN, i, 0) >= 255)
+            continue;
+        SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        if (text[0] == letter && text[1] == L':') {
+            SendMessageW(list, CB_SETCURSEL, i, 0);
+            return SendMessageW(list, CB_GETCURSEL, 0, 0) == i;
+        }
+    }
+    return false;
+}
+
 Outcome InstallRun::Drive(const Row& row) {
     Outcome outcome;
     if (row.windowsVersion)
@@ -304,6 +323,11 @@ Outcome InstallRun::Drive(const Row& row) {
                 return outcome;
             }
         }
+    if (row.drive && !SelectDrive(report["DriveComboBox"].handle, row.drive)) {
+        ADD_FAILURE() << "no drive " << static_cast<char>(row.drive)
+                      << ": in the wizard's list (scripts/wine-env.sh gives its prefixes a D:)";
+        return outcome;
+    }
     Click(report["btnTovabb"].handle);
     if (!WaitFor([&] { return IsWindowVisible(report["btnTelepit"].handle) != FALSE; }, 5s)) {
         ADD_FAILURE() << "the agreement page did not appear";
@@ -459,6 +483,29 @@ const std::vector<Row> kRows = {
              ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
              EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"sz:1");
              ExpectFullRunRecorded(run, run.ProgramDir(), run.DataDir(), true, true);
+         }},
+    {.name = "BothComponentsOnDriveD",
+     .drive = L'D',
+     .boxes = {kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             // Not the system's drive: program and data share one folder there.
+             ExpectFinishedDisplay(outcome);
+             ExpectProgramInstalled(run, L"d:\\Zelvona", L"d:\\Zelvona");
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"sz:1");
+             ExpectFullRunRecorded(run, L"d:\\Zelvona", L"d:\\Zelvona", true, true);
+             EXPECT_FALSE(fs::exists(run.ProgramDir()));
+             EXPECT_FALSE(fs::exists(run.DataDir()));
+         }},
+    {.name = "DriveDWithWin7Argument",
+     .server = false,
+     .arguments = {L"Win7"},
+     .drive = L'D',
+     .boxes = {kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome&) {
+             ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
+             EXPECT_FALSE(fs::exists(L"D:\\Zelvona"));
          }},
     {.name = "ServerInstallerAsksForRestartAnsweredNo",
      .installerExitCode = 8,
