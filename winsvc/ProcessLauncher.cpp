@@ -6,28 +6,26 @@
 
 namespace zelvona {
 
-namespace {
-
-// Dispatches the thread's messages while `process` runs. MsgWaitForMultipleObjects
-// wakes only for input that arrived since the queue was last looked at, so the
-// queue is emptied before every wait.
-void WaitDispatchingMessages(HANDLE process) {
+bool WaitDispatchingMessages(HANDLE object) {
+    // MsgWaitForMultipleObjects wakes only for input that arrived since the
+    // queue was last looked at, so the queue is emptied before every wait.
     for (;;) {
         MSG message;
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
-        const DWORD result = ::MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
+        const DWORD result = ::MsgWaitForMultipleObjects(1, &object, FALSE, INFINITE, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0)
+            return true;
         if (result != WAIT_OBJECT_0 + 1)
-            return; // the process ended, or the wait itself failed
+            return false;
     }
 }
 
-} // namespace
-
-bool RunProcess(std::wstring_view program, std::wstring_view parameters, bool visible, bool wait,
-                std::wstring_view workingFolder) {
+LaunchResult LaunchProcess(std::wstring_view program, std::wstring_view parameters, bool visible,
+                           bool wait, std::wstring_view workingFolder) {
+    LaunchResult result;
     std::wstring commandLine = ProcessCommandLine(program, parameters);
     const std::wstring folder(workingFolder);
 
@@ -39,14 +37,28 @@ bool RunProcess(std::wstring_view program, std::wstring_view parameters, bool vi
 
     PROCESS_INFORMATION info{};
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, creationFlags,
-                          nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info))
-        return false;
+                          nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+        result.Error = ::GetLastError();
+        return result;
+    }
     UniqueHandle process(info.hProcess), thread(info.hThread);
     thread.Reset(); // never needed
+    result.Started = true;
 
-    if (wait)
-        WaitDispatchingMessages(process.Get());
-    return true;
+    if (wait) {
+        DWORD exitCode = 0;
+        if (WaitDispatchingMessages(process.Get()) &&
+            ::GetExitCodeProcess(process.Get(), &exitCode))
+            result.ExitCode = exitCode;
+        else
+            result.Error = ::GetLastError();
+    }
+    return result;
+}
+
+bool RunProcess(std::wstring_view program, std::wstring_view parameters, bool visible, bool wait,
+                std::wstring_view workingFolder) {
+    return LaunchProcess(program, parameters, visible, wait, workingFolder).Started;
 }
 
 } // namespace zelvona

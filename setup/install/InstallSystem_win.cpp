@@ -3,6 +3,7 @@
 #include "FileAccess.h"
 #include "HiddenCommand.h"
 #include "InstallText.h"
+#include "ProcessLauncher.h"
 #include "Registry.h"
 #include "ServiceRules.h"
 #include "Settings.h"
@@ -28,10 +29,13 @@ DWORD Attributes(const std::string& path) {
     return ::GetFileAttributesW(Wide(path).c_str());
 }
 
-std::string LastErrorText() {
-    const DWORD code = ::GetLastError();
+std::string ErrorText(DWORD code) {
     std::string text = SystemMessage(code);
     return text.empty() ? "hibakód " + std::to_string(code) : text;
+}
+
+std::string LastErrorText() {
+    return ErrorText(::GetLastError());
 }
 
 // Console programs write in the OEM code page (852 on a Hungarian Windows).
@@ -47,22 +51,6 @@ std::string OemToUtf8(const std::string& bytes) {
     ::MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
                           size);
     return WideToUtf8(wide);
-}
-
-// Runs the thread's messages while `process` runs, so the window stays
-// painted. The queue is emptied before every wait: MsgWaitForMultipleObjects
-// wakes only for input that arrived since the queue was last looked at.
-void WaitDispatchingMessages(HANDLE process) {
-    for (;;) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        if (::MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT) !=
-            WAIT_OBJECT_0 + 1)
-            return;
-    }
 }
 
 } // namespace
@@ -120,33 +108,17 @@ std::string WindowsInstallSystem::GetInstallerDir() {
 InstallSystem::ProcessResult WindowsInstallSystem::RunProcess(const std::string& program,
                                                               const std::string& parameters,
                                                               bool visible, bool wait) {
-    // As the service routines' RunProcess, but the exit code is kept: the
-    // database server installer's outcome decides the install's.
+    // The exit code is kept: the database server installer's outcome decides
+    // the install's.
     ProcessResult result;
-    std::wstring commandLine = ProcessCommandLine(Wide(program), Wide(parameters));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = visible ? SW_SHOWNORMAL : SW_HIDE;
-    const DWORD creationFlags = visible ? NORMAL_PRIORITY_CLASS : CREATE_NO_WINDOW;
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, creationFlags,
-                          nullptr, nullptr, &startup, &info)) {
-        result.Error = LastErrorText();
+    const LaunchResult launch = LaunchProcess(Wide(program), Wide(parameters), visible, wait);
+    result.Started = launch.Started;
+    if (!launch.Started) {
+        result.Error = ErrorText(launch.Error);
         return result;
     }
-    UniqueHandle process(info.hProcess), thread(info.hThread);
-    thread.Reset();
-    result.Started = true;
-    if (wait) {
-        WaitDispatchingMessages(process.Get());
-        DWORD exitCode = 0;
-        if (::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0 &&
-            ::GetExitCodeProcess(process.Get(), &exitCode))
-            result.ExitCode = exitCode;
-        else
-            result.ExitCode = STILL_ACTIVE; // the wait failed: no outcome, so no success
-    }
+    if (wait)
+        result.ExitCode = launch.ExitCode.value_or(STILL_ACTIVE); // a failed wait is no success
     return result;
 }
 

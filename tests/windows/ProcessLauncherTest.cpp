@@ -96,6 +96,26 @@ TEST_F(RunProcessTest, ProgramsThatCannotStartGiveFalse) {
     EXPECT_FALSE(fs::exists(log));
 }
 
+// The database server installer's outcome is read from its exit code.
+TEST_F(RunProcessTest, WaitedLaunchGivesTheExitCode) {
+    for (const DWORD code : {0ul, 3ul, 8ul, 1603ul}) {
+        ScopedEnv exitEnv(L"ZELVONA_RECORDER_EXIT", std::to_wstring(code));
+        for (const bool visible : {false, true}) {
+            const LaunchResult result = LaunchProcess(recorder.wstring(), L"", visible, true);
+            ASSERT_TRUE(result.Started);
+            EXPECT_EQ(result.ExitCode, std::optional<DWORD>(code));
+        }
+    }
+    const LaunchResult unwaited = LaunchProcess(recorder.wstring(), L"", false, false);
+    EXPECT_TRUE(unwaited.Started);
+    EXPECT_FALSE(unwaited.ExitCode) << "not waited for: no outcome yet";
+
+    const LaunchResult missing = LaunchProcess((work / L"nincs-ilyen.exe").wstring(), L"", true, true);
+    EXPECT_FALSE(missing.Started);
+    EXPECT_FALSE(missing.ExitCode);
+    EXPECT_EQ(missing.Error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(RunProcessTest, WorkingFolderGivenOrInherited) {
     TempFolder other(L"zelvona-other");
     ASSERT_TRUE(RunProcess(recorder.wstring(), L"", false, true, other.str()));
