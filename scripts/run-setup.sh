@@ -94,9 +94,13 @@ fi
 unset ZELVONA_RECORDER_LOG ZELVONA_RECORDER_SLEEP
 sleep 3 # the installed program's stand-in records itself after its pause
 
-# A registry key of the program's (32-bit) view.
+# A registry key of the program's (32-bit) view, as UTF-8: reg.exe writes to a
+# pipe in the OEM code page, 852 on a Hungarian Windows.
+reg_query() {
+    _wine_env wine reg query "$1" /reg:32 2>/dev/null | iconv -f CP852 -t UTF-8 | tr -d '\r'
+}
 query() {
-    _wine_env wine reg query "$1" /reg:32 2>/dev/null | tr -d '\r' | sed -e '/^$/d' -e 's/^/    /'
+    reg_query "$1" | sed -e '/^$/d' -e 's/^/    /'
 }
 # A Windows path from the registry as a path of this machine.
 unix_path() { winepath -u "$1" 2>/dev/null | sed 's:/$::'; }
@@ -106,7 +110,7 @@ echo "== Product settings (HKLM\\SOFTWARE\\Zelvona, 32-bit view)"
 query 'HKLM\SOFTWARE\Zelvona'
 echo "== Uninstall entry"
 query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Zelvona'
-settings=$(_wine_env wine reg query 'HKLM\SOFTWARE\Zelvona' /reg:32 2>/dev/null | tr -d '\r')
+settings=$(reg_query 'HKLM\SOFTWARE\Zelvona')
 program_dir=$(sed -n 's/^ *InstallPath *REG_SZ *//p' <<<"$settings")
 data_dir=$(sed -n 's/^ *DataPath *REG_SZ *//p' <<<"$settings")
 for folder in "$program_dir" "$data_dir"; do

@@ -8,6 +8,8 @@
 // The setup program runs from <setup folder> with its package and the
 // database server installer beside it. Not a test: it stops at the first
 // thing that does not appear and says so.
+#include "InstallFixture.h"
+#include "Screenshot.h"
 #include "UiDriver.h"
 
 #include <commctrl.h>
@@ -18,49 +20,16 @@
 #include <fstream>
 
 using namespace zelvona::e2e;
+using zelvona::test::LinkTarget;
 
 namespace {
 
-bool SaveScreenArea(const RECT& area, const fs::path& file) {
-    const int width = area.right - area.left, height = area.bottom - area.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height; // bottom-up, as a BMP file stores it
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-    GdiFlush();
-    const DWORD stride = (width * 3 + 3) & ~3u;
-    BITMAPFILEHEADER header{};
-    header.bfType = 0x4D42;
-    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-    header.bfSize = header.bfOffBits + stride * height;
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-    out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(stride) * height);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    std::printf("screenshot %s\n", file.filename().string().c_str());
-    return out.good();
-}
-
-RECT AreaOf(std::initializer_list<HWND> windows) {
-    RECT area{};
-    for (HWND window : windows) {
-        RECT rc{};
-        GetWindowRect(window, &rc);
-        UnionRect(&area, &area, &rc);
-    }
-    return area;
+// Saves the area and names the picture on the output, for run.sh's listing.
+void Shoot(const RECT& area, const fs::path& file) {
+    if (SaveScreenArea(area, file))
+        std::printf("screenshot %s\n", file.filename().string().c_str());
+    else
+        std::fprintf(stderr, "install_demo: %s could not be saved\n", file.filename().string().c_str());
 }
 
 int Fail(const char* what) {
@@ -84,13 +53,13 @@ int Drive(const fs::path& setupFolder, const fs::path& shots) {
     if (const HWND question = setup.WaitForDialog(L"Megerősítés", 1s))
         Click(ChildWithText(question, L"&Igen"));
     Sleep(300);
-    SaveScreenArea(AreaOf({main}), shots / "1-components.bmp");
+    Shoot(AreaOf({main}), shots / "1-components.bmp");
 
     Click(report["btnTovabb"].handle);
     if (!WaitFor([&] { return IsWindowVisible(report["btnTelepit"].handle) != FALSE; }, 5s))
         return Fail("the agreement page did not appear");
     Sleep(300);
-    SaveScreenArea(AreaOf({main}), shots / "2-agreement.bmp");
+    Shoot(AreaOf({main}), shots / "2-agreement.bmp");
 
     ClickAsync(report["btnTelepit"].handle);
     // The database server's stand-in takes its time, as the real one does:
@@ -98,18 +67,18 @@ int Drive(const fs::path& setupFolder, const fs::path& shots) {
     const HWND bar = report["ProgressBar"].handle;
     WaitFor([&] { return IsWindowVisible(bar) && SendMessageW(bar, PBM_GETPOS, 0, 0) > 0; }, 10s);
     Sleep(500);
-    SaveScreenArea(AreaOf({main}), shots / "3-progress.bmp");
+    Shoot(AreaOf({main}), shots / "3-progress.bmp");
 
     const HWND box = setup.WaitForDialog(L"Információ", 120s);
     if (!box) {
         if (const HWND other = setup.FindOtherWindow()) {
-            SaveScreenArea(AreaOf({main, other}), shots / "4-result.bmp");
+            Shoot(AreaOf({main, other}), shots / "4-result.bmp");
             std::fprintf(stderr, "install_demo: the run showed \"%s\" instead of the success box\n",
                          Utf8(WindowText(other)).c_str());
         }
         return Fail("no success box");
     }
-    SaveScreenArea(AreaOf({main, box}), shots / "4-result.bmp");
+    Shoot(AreaOf({main, box}), shots / "4-result.bmp");
     for (HWND child : ChildWindows(box))
         if (!WindowText(child).empty())
             std::printf("box: %s\n", Utf8(WindowText(child)).c_str());
@@ -120,22 +89,9 @@ int Drive(const fs::path& setupFolder, const fs::path& shots) {
     return 0;
 }
 
-std::wstring LinkTarget(const fs::path& link) {
-    IShellLinkW* shellLink = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&shellLink))))
-        return L"(no shell link object)";
-    std::wstring target = L"(cannot be loaded)";
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        wchar_t path[MAX_PATH] = {};
-        if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
-            SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, 0)))
-            target = path;
-        file->Release();
-    }
-    shellLink->Release();
-    return target;
+std::wstring Target(const fs::path& link) {
+    const std::wstring target = LinkTarget(link);
+    return target.empty() ? L"(cannot be loaded)" : target;
 }
 
 int Links() {
@@ -153,7 +109,7 @@ int Links() {
         }
     }
     for (const fs::path& link : links)
-        std::printf("%s -> %s\n", Utf8(link.wstring()).c_str(), Utf8(LinkTarget(link)).c_str());
+        std::printf("%s -> %s\n", Utf8(link.wstring()).c_str(), Utf8(Target(link)).c_str());
     CoUninitialize();
     return links.empty() ? 1 : 0;
 }

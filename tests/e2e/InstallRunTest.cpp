@@ -5,9 +5,9 @@
 // lines of the programs it started. Those programs are the recording stand-in
 // (tests/windows/helpers/recorder.cpp) under the names the setup looks for,
 // and the package's "Zelvona.exe" is the stand-in too, so its start shows.
-#include "Archive.h"
-#include "ProductBuild.h"
+#include "InstallFixture.h"
 #include "ShellFolders.h"
+#include "TestSupport.h"
 #include "UiDriver.h"
 #include "WinHandles.h"
 #include "WinTwin.h"
@@ -19,7 +19,6 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -28,105 +27,21 @@ using namespace zelvona::e2e;
 
 namespace {
 
-const std::wstring kSettingsKey = L"SOFTWARE\\Zelvona";
-const std::wstring kUninstallKey =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelvona";
-const std::string kDatabaseBytes(70000, 'D');
+using test::KeyExists;
+using test::kSettingsKey;
+using test::kUninstallKey;
+using test::LinkTarget;
+using test::ReadFileBytes;
+using test::RegistryValue;
+using test::WriteFileBytes;
+
 const std::wstring kServerSwitches =
     L" /SP- /SILENT /NORESTART "
     L"/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
     L"/RESTARTEXITCODE=8";
 
-fs::path BuildDir() {
-    return SetupProgramPath().parent_path().parent_path();
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::wstring Folder(int csidl) {
     return GetSpecialFolderPath(TwinFolderCsidl(csidl));
-}
-
-// A value in the 32-bit view, where the program writes: "sz:<text>",
-// "dword:<n>", other types as "type<n>", "" when missing.
-std::wstring RegistryValue(const std::wstring& key, const wchar_t* name) {
-    UniqueHKey opened;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | kRegistryView, opened.Put()) !=
-        ERROR_SUCCESS) {
-        opened.Release();
-        return {};
-    }
-    BYTE data[4096] = {};
-    DWORD size = sizeof data - sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(opened.Get(), name, nullptr, &type, data, &size) != ERROR_SUCCESS)
-        return {};
-    if (type == REG_SZ)
-        return L"sz:" + std::wstring(reinterpret_cast<const wchar_t*>(data));
-    if (type == REG_DWORD && size == 4)
-        return L"dword:" + std::to_wstring(*reinterpret_cast<const DWORD*>(data));
-    return L"type" + std::to_wstring(type);
-}
-
-bool KeyExists(const std::wstring& key) {
-    UniqueHKey opened;
-    const bool exists = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | kRegistryView,
-                                      opened.Put()) == ERROR_SUCCESS;
-    if (!exists)
-        opened.Release();
-    return exists;
-}
-
-void DeleteKeyTree(const std::wstring& subKey) {
-    UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_ALL_ACCESS | kRegistryView,
-                      key.Put()) != ERROR_SUCCESS) {
-        key.Release();
-        return;
-    }
-    RegDeleteTreeW(key.Get(), nullptr);
-    key.Reset();
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), kRegistryView, 0);
-}
-
-void WriteSetting(const wchar_t* name, const std::wstring& value) {
-    UniqueHKey key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey.c_str(), 0, nullptr, 0,
-                              KEY_SET_VALUE | kRegistryView, nullptr, key.Put(), nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-}
-
-// The target of a shortcut file, loaded back through the shell; "" when it
-// cannot be loaded.
-std::wstring LinkTarget(const fs::path& link) {
-    IShellLinkW* shellLink = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&shellLink))))
-        return L"(no shell link object)";
-    std::wstring target;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        wchar_t path[MAX_PATH] = {};
-        if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
-            SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, 0)))
-            target = path;
-        file->Release();
-    }
-    shellLink->Release();
-    return target;
 }
 
 // Everything the texts of a box say, its buttons included.
@@ -188,7 +103,7 @@ public:
     // A blank in the setup folder's name: the installer's path is quoted.
     fs::path setupDir = tmp / L"Zelvona telepítő";
     fs::path recorderLog = tmp / L"recorder.log";
-    std::string programBytes;
+    test::SampleProduct product;
     UniqueHandle lockedFile;
 
 private:
@@ -202,24 +117,7 @@ void PrintTo(const Row& row, std::ostream* out) {
 void InstallRun::SetUp() {
     comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     Clean();
-    fs::create_directories(setupDir);
-    fs::copy_file(SetupProgramPath(), setupDir / L"ZelvonaTelepito.exe");
-    const fs::path recorder = BuildDir() / L"tests" / L"windows" / L"zelvona_test_recorder.exe";
-    fs::copy_file(recorder, setupDir / L"Firebird.exe");
-    fs::copy_file(recorder, setupDir / L"cacls.exe");
-
-    const fs::path source = tmp / L"termek";
-    fs::create_directories(source / L"data");
-    fs::copy_file(recorder, source / L"Zelvona.exe");
-    WriteBytes(source / L"data" / L"Zelvona.fdb", kDatabaseBytes);
-    WriteBytes(source / L"Zelvona.ini", "[Adatbazis]\r\nHely=data\\Zelvona.fdb\r\n");
-    WriteBytes(source / L"ZelvonaEltavolito.exe", "MZ uninstaller");
-    WriteBytes(source / L"libeay32.dll", "MZ libeay32");
-    WriteBytes(source / L"ssleay32.dll", "MZ ssleay32");
-    TXArchive archive;
-    ASSERT_TRUE(BuildProductPackage(archive, source));
-    fs::copy_file(source / L"Zelvona.daz", setupDir / L"Zelvona.daz");
-    programBytes = ReadBytes(source / L"Zelvona.exe");
+    ASSERT_EQ(test::ShipSetupFolder(setupDir, tmp / L"termek", product), "");
 }
 
 void InstallRun::TearDown() {
@@ -231,29 +129,14 @@ void InstallRun::TearDown() {
 }
 
 void InstallRun::Clean() {
-    std::error_code ec;
-    for (const fs::path& folder :
-         {fs::path(Folder(CSIDL_PROGRAM_FILES)) / L"Zelvona",
-          fs::path(Folder(CSIDL_COMMON_APPDATA)) / L"Zelvona", fs::path(L"C:\\Zelvona"),
-          fs::path(L"D:\\Zelvona")}) {
-        // The installed program started by a run may still be ending.
-        for (int attempt = 0; attempt < 50 && fs::exists(folder); ++attempt) {
-            fs::remove_all(folder, ec);
-            if (ec)
-                Sleep(100);
-        }
-    }
-    fs::remove_all(fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona", ec);
-    fs::remove(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk", ec);
-    DeleteKeyTree(kSettingsKey);
-    DeleteKeyTree(kUninstallKey);
+    test::RemoveInstall();
 }
 
 std::vector<std::wstring> InstallRun::Recorded(bool waitForInstalledProgram) const {
     std::vector<std::wstring> lines;
     for (int wait = 0; wait < 100; ++wait) {
         lines.clear();
-        std::istringstream log(ReadBytes(recorderLog));
+        std::istringstream log(ReadFileBytes(recorderLog));
         bool installedStarted = false;
         for (std::string line; std::getline(log, line);) {
             if (line.rfind("cmdline=", 0) == 0) {
@@ -387,12 +270,12 @@ const std::wstring kFoldersExist = L"Figyelem, a telepítés célmappája már l
 void ExpectProgramInstalled(InstallRun& run, const std::wstring& programDir,
                             const std::wstring& dataDir) {
     const fs::path program(programDir), data(dataDir);
-    EXPECT_TRUE(ReadBytes(program / L"Zelvona.exe") == run.programBytes);
-    EXPECT_EQ(ReadBytes(program / L"ZelvonaEltavolito.exe"), "MZ uninstaller");
-    EXPECT_EQ(ReadBytes(program / L"libeay32.dll"), "MZ libeay32");
-    EXPECT_EQ(ReadBytes(program / L"ssleay32.dll"), "MZ ssleay32");
-    EXPECT_TRUE(ReadBytes(data / L"data" / L"Zelvona.fdb") == kDatabaseBytes);
-    EXPECT_EQ(ReadBytes(data / L"Zelvona.ini"), "[Adatbazis]\r\nHely=data\\Zelvona.fdb\r\n");
+    EXPECT_TRUE(ReadFileBytes(program / L"Zelvona.exe") == run.product.programBytes);
+    EXPECT_EQ(ReadFileBytes(program / L"ZelvonaEltavolito.exe"), "MZ uninstaller");
+    EXPECT_EQ(ReadFileBytes(program / L"libeay32.dll"), "MZ libeay32");
+    EXPECT_EQ(ReadFileBytes(program / L"ssleay32.dll"), "MZ ssleay32");
+    EXPECT_TRUE(ReadFileBytes(data / L"data" / L"Zelvona.fdb") == run.product.databaseBytes);
+    EXPECT_EQ(ReadFileBytes(data / L"Zelvona.ini"), run.product.iniBytes);
     for (const wchar_t* sub : {L"data", L"docs", L"mentes"})
         EXPECT_TRUE(fs::is_directory(data / sub)) << Utf8(sub);
 
@@ -470,8 +353,8 @@ void ExpectFinishedDisplay(const Outcome& outcome) {
 
 // Folders of an earlier install: the broker's database and an older program.
 void PrepareEarlierInstall(InstallRun& run) {
-    WriteBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe", "older program");
-    WriteBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb", "the broker's records");
+    WriteFileBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe", "older program");
+    WriteFileBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb", "the broker's records");
 }
 
 const std::vector<Row> kRows = {
@@ -555,9 +438,9 @@ const std::vector<Row> kRows = {
      .server = false,
      .prepare =
          [](InstallRun& run) {
-             std::string package = ReadBytes(run.setupDir / L"Zelvona.daz");
+             std::string package = ReadFileBytes(run.setupDir / L"Zelvona.daz");
              package[package.size() - 10] ^= 0x55;
-             WriteBytes(run.setupDir / L"Zelvona.daz", package);
+             WriteFileBytes(run.setupDir / L"Zelvona.daz", package);
          },
      .boxes = {{L"Hiba", L"A program fájlok másolása nem sikerült.", L"OK"}, kFailed},
      .check =
@@ -572,10 +455,10 @@ const std::vector<Row> kRows = {
      .check =
          [](InstallRun& run, const Outcome& outcome) {
              EXPECT_EQ(outcome.barPosition, 20);
-             EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
+             EXPECT_EQ(ReadFileBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
                        "the broker's records");
-             EXPECT_TRUE(ReadBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe") ==
-                         run.programBytes);
+             EXPECT_TRUE(ReadFileBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe") ==
+                         run.product.programBytes);
              EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"sz:" + run.ProgramDir());
              EXPECT_EQ(run.Recorded(true).back(), Quoted(run.ProgramDir() + L"\\Zelvona.exe"));
          }},
@@ -586,9 +469,9 @@ const std::vector<Row> kRows = {
      .check =
          [](InstallRun& run, const Outcome& outcome) {
              EXPECT_EQ(outcome.boxTexts.size(), 2u);
-             EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
+             EXPECT_EQ(ReadFileBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
                        "the broker's records");
-             EXPECT_EQ(ReadBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
+             EXPECT_EQ(ReadFileBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
              EXPECT_FALSE(fs::exists(fs::path(run.DataDir()) / L"Zelvona.ini"));
              EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"");
              EXPECT_FALSE(KeyExists(kUninstallKey));
@@ -625,8 +508,8 @@ const std::vector<Row> kRows = {
                  << Utf8(outcome.boxTexts[1]);
              EXPECT_EQ(outcome.headline, L"A TELEPÍTÉS FOLYAMATBAN...");
              run.lockedFile.Reset();
-             EXPECT_EQ(ReadBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
-             EXPECT_EQ(ReadBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
+             EXPECT_EQ(ReadFileBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
+             EXPECT_EQ(ReadFileBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
                        "the broker's records");
              EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"");
          },
@@ -670,8 +553,8 @@ const std::vector<Row> kRows = {
      .program = false,
      .prepare =
          [](InstallRun&) {
-             WriteSetting(L"InstallPath", L"D:\\Régi Zelvona");
-             WriteSetting(L"DataPath", L"D:\\Régi Zelvona\\adat");
+             ASSERT_TRUE(test::WriteSetting(L"InstallPath", L"D:\\Régi Zelvona"));
+             ASSERT_TRUE(test::WriteSetting(L"DataPath", L"D:\\Régi Zelvona\\adat"));
          },
      .boxes = {kSucceeded},
      .check =

@@ -3,9 +3,8 @@
 // afterwards must agree. The programs the setup starts are the recording
 // stand-in (tests/windows/helpers/recorder.cpp) under their expected names,
 // and the package's "Zelvona.exe" is that stand-in too, so its start shows.
-#include "Archive.h"
 #include "FileAccess.h"
-#include "ProductBuild.h"
+#include "InstallFixture.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
 #include "WinHandles.h"
@@ -25,22 +24,6 @@ using namespace zelvona::test;
 
 namespace {
 
-const std::wstring kUninstallKey =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelvona";
-
-fs::path BuildDir() {
-    wchar_t self[MAX_PATH * 4] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
-    // <build>/tests/unattended/<this>.exe
-    return fs::path(self).parent_path().parent_path().parent_path();
-}
-
-void WriteFileBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Writes over a program file that a process just started from it may still
 // hold open (Wine ends processes with a delay): tries for five seconds.
 bool OverwriteWhenFree(const fs::path& path, const std::string& bytes) {
@@ -56,22 +39,10 @@ bool OverwriteWhenFree(const fs::path& path, const std::string& bytes) {
     return false;
 }
 
-// A REG_SZ value in the 32-bit view, where the program writes; empty when missing.
+// A REG_SZ value's text; empty when missing or of another type.
 std::wstring ReadSetting(const std::wstring& key, const wchar_t* name) {
-    UniqueHKey opened;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | kRegistryView, opened.Put()) !=
-        ERROR_SUCCESS) {
-        opened.Release();
-        return {};
-    }
-    wchar_t buffer[1024] = {};
-    DWORD size = sizeof buffer - sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(opened.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                         &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return {};
-    return buffer;
+    const std::wstring value = RegistryValue(key, name);
+    return value.rfind(L"sz:", 0) == 0 ? value.substr(3) : std::wstring();
 }
 
 struct Outcome {
@@ -116,45 +87,11 @@ protected:
     void SetUp() override {
         Clean();
         setupDir = tmp / L"Telepítő";
-        fs::create_directories(setupDir);
-        fs::copy_file(BuildDir() / L"setup" / L"ZelvonaTelepito.exe",
-                      setupDir / L"ZelvonaTelepito.exe");
-        const fs::path recorder = BuildDir() / L"tests" / L"windows" / L"zelvona_test_recorder.exe";
-        fs::copy_file(recorder, setupDir / L"Firebird.exe");
-        fs::copy_file(recorder, setupDir / L"cacls.exe");
-
-        const fs::path source = tmp / L"termek";
-        fs::create_directories(source / L"data");
-        fs::copy_file(recorder, source / L"Zelvona.exe");
-        WriteFileBytes(source / L"data" / L"Zelvona.fdb", std::string(70000, 'D'));
-        WriteFileBytes(source / L"Zelvona.ini", "[Adatbazis]\r\n");
-        WriteFileBytes(source / L"ZelvonaEltavolito.exe", "MZ uninstaller");
-        WriteFileBytes(source / L"libeay32.dll", "MZ libeay32");
-        WriteFileBytes(source / L"ssleay32.dll", "MZ ssleay32");
-        TXArchive archive;
-        ASSERT_TRUE(BuildProductPackage(archive, source));
-        fs::copy_file(source / L"Zelvona.daz", setupDir / L"Zelvona.daz");
-        programBytes = ReadFileBytes(source / L"Zelvona.exe");
+        ASSERT_EQ(ShipSetupFolder(setupDir, tmp / L"termek", product), "");
     }
     void TearDown() override { Clean(); }
 
-    static void Clean() {
-        std::error_code ec;
-        for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_COMMON_APPDATA}) {
-            const fs::path folder =
-                fs::path(GetSpecialFolderPath(TwinFolderCsidl(csidl))) / L"Zelvona";
-            // The installed program started by a run may still be ending.
-            for (int attempt = 0; attempt < 50 && fs::exists(folder); ++attempt) {
-                fs::remove_all(folder, ec);
-                if (ec)
-                    Sleep(100);
-            }
-        }
-        fs::remove_all(fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona", ec);
-        fs::remove(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk", ec);
-        DeleteKeyTree(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zelvona");
-        DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey);
-    }
+    static void Clean() { RemoveInstall(); }
 
     // Runs the copied setup with the arguments and the stand-ins' exit code,
     // watching for any visible window of it.
@@ -220,7 +157,7 @@ protected:
     fs::path setupDir;
     fs::path installLog = tmp / L"napló" / L"telepítés.log";
     fs::path recorderLog = tmp / L"recorder.log";
-    std::string programBytes;
+    SampleProduct product;
 
 private:
     bool logFolder_ = fs::create_directories(tmp / L"napló");
@@ -232,15 +169,15 @@ TEST_F(UnattendedInstall, VerySilentInstallsEverythingWithoutAWindow) {
     EXPECT_EQ(outcome.exitCode, 0u);
     EXPECT_FALSE(outcome.windowSeen);
 
-    const std::wstring programDir = ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath");
-    const std::wstring dataDir = ReadSetting(L"SOFTWARE\\Zelvona", L"DataPath");
+    const std::wstring programDir = ReadSetting(kSettingsKey, L"InstallPath");
+    const std::wstring dataDir = ReadSetting(kSettingsKey, L"DataPath");
     EXPECT_EQ(fs::path(programDir),
               fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) / L"Zelvona");
     ASSERT_FALSE(dataDir.empty());
-    EXPECT_TRUE(ReadFileBytes(fs::path(programDir) / L"Zelvona.exe") == programBytes);
+    EXPECT_TRUE(ReadFileBytes(fs::path(programDir) / L"Zelvona.exe") == product.programBytes);
     EXPECT_TRUE(ReadFileBytes(fs::path(dataDir) / L"data" / L"Zelvona.fdb") ==
-                std::string(70000, 'D'));
-    EXPECT_EQ(ReadSetting(L"SOFTWARE\\Zelvona", L"FirebirdInstalled"), L"1");
+                product.databaseBytes);
+    EXPECT_EQ(ReadSetting(kSettingsKey, L"FirebirdInstalled"), L"1");
     EXPECT_EQ(ReadSetting(kUninstallKey, L"DisplayName"), L"Zelvona");
     EXPECT_TRUE(
         fs::exists(fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona" / L"Zelvona.lnk"));
@@ -267,7 +204,7 @@ TEST_F(UnattendedInstall, SilentShowsTheProgressDisplayAndClosesAtTheEnd) {
     EXPECT_TRUE(outcome.windowSeen);
     EXPECT_TRUE(outcome.progressBarSeen);
     WaitForInstalledProgram();
-    EXPECT_FALSE(ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath").empty());
+    EXPECT_FALSE(ReadSetting(kSettingsKey, L"InstallPath").empty());
     EXPECT_NE(InstallLog().find("Eredmény: kilépési kód 0"), std::string::npos) << InstallLog();
 }
 
@@ -304,7 +241,7 @@ TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
     ASSERT_EQ(Run(L"/VERYSILENT /SUPPRESSMSGBOXES").exitCode, 0u);
     WaitForInstalledProgram();
     const fs::path program =
-        fs::path(ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath")) / L"Zelvona.exe";
+        fs::path(ReadSetting(kSettingsKey, L"InstallPath")) / L"Zelvona.exe";
     ASSERT_TRUE(OverwriteWhenFree(program, "the broker's own copy"));
 
     const Outcome abort = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=abort " + LogSwitch());
@@ -318,14 +255,14 @@ TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
         Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=keep /COMPONENTS=program " + LogSwitch());
     EXPECT_EQ(keep.exitCode, 0u);
     WaitForInstalledProgram(2);
-    EXPECT_TRUE(ReadFileBytes(program) == programBytes);
+    EXPECT_TRUE(ReadFileBytes(program) == product.programBytes);
 }
 
 TEST_F(UnattendedInstall, ServerInstallerAskingForARestartGivesEightAndNoRestart) {
     const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART " + LogSwitch(), 8);
     ASSERT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.exitCode, 8u);
-    EXPECT_EQ(ReadSetting(L"SOFTWARE\\Zelvona", L"FirebirdInstalled"), L"1");
+    EXPECT_EQ(ReadSetting(kSettingsKey, L"FirebirdInstalled"), L"1");
     // The program waits for the restart: it is not started.
     EXPECT_EQ(Recorded().find("Zelvona\\Zelvona.exe"), std::string::npos) << Recorded();
     const std::string log = InstallLog();
@@ -351,7 +288,7 @@ TEST_F(UnattendedInstall, MissingDriveIsACommandLineError) {
     ASSERT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.exitCode, 1u);
     EXPECT_FALSE(outcome.windowSeen);
-    EXPECT_TRUE(ReadSetting(L"SOFTWARE\\Zelvona", L"InstallPath").empty());
+    EXPECT_TRUE(ReadSetting(kSettingsKey, L"InstallPath").empty());
     EXPECT_TRUE(Recorded().empty());
     EXPECT_NE(InstallLog().find("/DRIVE=Q:"), std::string::npos) << InstallLog();
 }

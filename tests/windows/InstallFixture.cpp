@@ -1,0 +1,131 @@
+#include "InstallFixture.h"
+
+#include "Archive.h"
+#include "ProductBuild.h"
+#include "ShellFolders.h"
+#include "TestSupport.h"
+#include "WinHandles.h"
+#include "WinTwin.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <fstream>
+
+namespace zelvona::test {
+
+fs::path BuildFolder() {
+    wchar_t self[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
+    return fs::path(self).parent_path().parent_path().parent_path();
+}
+
+void WriteFileBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& productFolder,
+                     SampleProduct& product) {
+    const fs::path build = BuildFolder();
+    const fs::path recorder = build / L"tests" / L"windows" / L"zelvona_test_recorder.exe";
+    fs::create_directories(setupFolder);
+    fs::copy_file(build / L"setup" / L"ZelvonaTelepito.exe", setupFolder / L"ZelvonaTelepito.exe",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(recorder, setupFolder / L"Firebird.exe", fs::copy_options::overwrite_existing);
+    fs::copy_file(recorder, setupFolder / L"cacls.exe", fs::copy_options::overwrite_existing);
+
+    fs::create_directories(productFolder / L"data");
+    fs::copy_file(recorder, productFolder / L"Zelvona.exe", fs::copy_options::overwrite_existing);
+    WriteFileBytes(productFolder / L"data" / L"Zelvona.fdb", product.databaseBytes);
+    WriteFileBytes(productFolder / L"Zelvona.ini", product.iniBytes);
+    WriteFileBytes(productFolder / L"ZelvonaEltavolito.exe", "MZ uninstaller");
+    WriteFileBytes(productFolder / L"libeay32.dll", "MZ libeay32");
+    WriteFileBytes(productFolder / L"ssleay32.dll", "MZ ssleay32");
+    product.programBytes = ReadFileBytes(productFolder / L"Zelvona.exe");
+
+    TXArchive archive;
+    if (!BuildProductPackage(archive, productFolder))
+        return "the sample package was not built: " + archive.LastError;
+    fs::copy_file(productFolder / L"Zelvona.daz", setupFolder / L"Zelvona.daz",
+                  fs::copy_options::overwrite_existing);
+    return {};
+}
+
+namespace {
+
+UniqueHKey OpenKey(const std::wstring& key, REGSAM access) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, access | kRegistryView, &opened) !=
+        ERROR_SUCCESS)
+        return {};
+    return UniqueHKey(opened);
+}
+
+} // namespace
+
+std::wstring RegistryValue(const std::wstring& key, const wchar_t* name) {
+    const UniqueHKey opened = OpenKey(key, KEY_READ);
+    if (!opened)
+        return {};
+    BYTE data[4096] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(opened.Get(), name, nullptr, &type, data, &size) != ERROR_SUCCESS)
+        return {};
+    if (type == REG_SZ)
+        return L"sz:" + std::wstring(reinterpret_cast<const wchar_t*>(data));
+    if (type == REG_DWORD && size == 4)
+        return L"dword:" + std::to_wstring(*reinterpret_cast<const DWORD*>(data));
+    return L"type" + std::to_wstring(type);
+}
+
+bool KeyExists(const std::wstring& key) {
+    return static_cast<bool>(OpenKey(key, KEY_READ));
+}
+
+bool WriteSetting(const wchar_t* name, const std::wstring& value) {
+    HKEY created = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey.c_str(), 0, nullptr, 0,
+                        KEY_SET_VALUE | kRegistryView, nullptr, &created,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    const UniqueHKey key(created);
+    return RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) ==
+           ERROR_SUCCESS;
+}
+
+std::wstring LinkTarget(const fs::path& link) {
+    ComPtr<IShellLinkW> shellLink;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                shellLink.PutVoid())))
+        return {};
+    ComPtr<IPersistFile> file;
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(shellLink.QueryInterface(file)) || FAILED(file->Load(link.c_str(), STGM_READ)) ||
+        FAILED(shellLink->GetPath(path, MAX_PATH, nullptr, 0)))
+        return {};
+    return path;
+}
+
+void RemoveInstall() {
+    std::error_code ec;
+    for (const fs::path& folder :
+         {fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) / L"Zelvona",
+          fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_COMMON_APPDATA))) / L"Zelvona",
+          fs::path(L"C:\\Zelvona"), fs::path(L"D:\\Zelvona")}) {
+        for (int attempt = 0; attempt < 50 && fs::exists(folder); ++attempt) {
+            fs::remove_all(folder, ec);
+            if (ec)
+                Sleep(100);
+        }
+    }
+    fs::remove_all(fs::path(GetSpecialFolderPath(CSIDL_PROGRAMS)) / L"Zelvona", ec);
+    fs::remove(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk", ec);
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, kSettingsKey);
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey);
+}
+
+} // namespace zelvona::test

@@ -1,0 +1,58 @@
+// For the tests that run whole installs: the setup folder as shipped, with
+// recording stand-ins for the programs the setup starts, and what an install
+// leaves on the machine, read back in the 32-bit view where the program
+// writes.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+namespace zelvona::test {
+
+namespace fs = std::filesystem;
+
+inline const std::wstring kSettingsKey = L"SOFTWARE\\Zelvona";
+inline const std::wstring kUninstallKey =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelvona";
+
+// <build> of a test program at <build>/tests/<group>/<name>.exe.
+fs::path BuildFolder();
+
+// Writes `bytes` as the whole file, making its folder first.
+void WriteFileBytes(const fs::path& path, const std::string& bytes);
+
+// The product files packed for the install tests; "Zelvona.exe" is the
+// recording stand-in, so the installed program's start shows in its log.
+struct SampleProduct {
+    std::string programBytes;
+    std::string databaseBytes = std::string(70000, 'D');
+    std::string iniBytes = "[Adatbazis]\r\nHely=data\\Zelvona.fdb\r\n";
+};
+
+// Fills `setupFolder` as shipped: ZelvonaTelepito.exe, Zelvona.daz built by
+// the package routine from sample files written to `productFolder`, and the
+// recording stand-in as Firebird.exe and as cacls.exe (found beside the setup
+// before the system's). Returns "" when done, else what went wrong.
+std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& productFolder,
+                     SampleProduct& product);
+
+// A value under HKEY_LOCAL_MACHINE: "sz:<text>", "dword:<n>", other types as
+// "type<n>", "" when missing.
+std::wstring RegistryValue(const std::wstring& key, const wchar_t* name);
+bool KeyExists(const std::wstring& key);
+// Sets a REG_SZ product setting, making the key when needed.
+bool WriteSetting(const wchar_t* name, const std::wstring& value);
+
+// The target of a shortcut file loaded back through the shell; "" when it
+// cannot be loaded. COM must be started on the calling thread.
+std::wstring LinkTarget(const fs::path& link);
+
+// Removes what an install put on the machine: the product's folders in every
+// layout (drives C: and D: included), its shortcuts, settings and uninstall
+// entry. The installed program a run started may still be ending, so a folder
+// it holds is retried for a few seconds.
+void RemoveInstall();
+
+} // namespace zelvona::test
