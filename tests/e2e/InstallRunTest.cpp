@@ -114,6 +114,37 @@ void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
 
+// Wine carries out a restart that Windows is asked for: the session ends and
+// the RunOnce entries run, as at the next start of Windows. A recorder entry
+// there is the witness that the restart was asked for.
+const wchar_t kRunOnceKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+const wchar_t kRestartWitness[] = L"ZelvonaTesztUjraindulas";
+
+std::wstring RestartWitnessLine(const InstallRun& run) {
+    return L"\"" + (run.setupDir / L"Firebird.exe").wstring() + L"\" --ujraindult";
+}
+
+void ArmRestartWitness(InstallRun& run) {
+    UniqueHKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, nullptr, 0,
+                              KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.Put(), nullptr),
+              ERROR_SUCCESS);
+    const std::wstring line = RestartWitnessLine(run);
+    ASSERT_EQ(RegSetValueExW(key.Get(), kRestartWitness, 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(line.c_str()),
+                             static_cast<DWORD>((line.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+void DisarmRestartWitness() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &key) ==
+        ERROR_SUCCESS) {
+        RegDeleteValueW(key, kRestartWitness);
+        RegCloseKey(key);
+    }
+}
+
 void InstallRun::SetUp() {
     comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     Clean();
@@ -122,6 +153,7 @@ void InstallRun::SetUp() {
 
 void InstallRun::TearDown() {
     lockedFile.Reset();
+    DisarmRestartWitness();
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\ZelvonaTelepito.exe");
     Clean();
     if (comStarted_)
@@ -351,6 +383,10 @@ void ExpectFinishedDisplay(const Outcome& outcome) {
     EXPECT_EQ(outcome.status, L"");
 }
 
+const std::wstring kRestartQuestion =
+    L"A telepítés sikeresen befejeződött.\r\n\r\nA program helyes működéséhez újra kell "
+    L"indítani a számítógépet.\r\n\r\nÚjraindítja most a számítógépet?";
+
 // Folders of an earlier install: the broker's database and an older program.
 void PrepareEarlierInstall(InstallRun& run) {
     WriteFileBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe", "older program");
@@ -392,11 +428,8 @@ const std::vector<Row> kRows = {
          }},
     {.name = "ServerInstallerAsksForRestartAnsweredNo",
      .installerExitCode = 8,
-     .boxes = {{L"Megerősítés",
-                L"A telepítés sikeresen befejeződött.\r\n\r\nA program helyes működéséhez újra "
-                L"kell indítani a "
-                L"számítógépet.\r\n\r\nÚjraindítja most a számítógépet?",
-                L"&Nem"}},
+     .prepare = ArmRestartWitness,
+     .boxes = {{L"Megerősítés", kRestartQuestion, L"&Nem"}},
      .check =
          [](InstallRun& run, const Outcome& outcome) {
              ExpectFinishedDisplay(outcome);
@@ -405,8 +438,25 @@ const std::vector<Row> kRows = {
              EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"sz:1");
              Sleep(1000);
              const std::vector<std::wstring> lines = run.Recorded();
-             ASSERT_EQ(lines.size(), 2u) << "the program is not started before the restart";
+             ASSERT_EQ(lines.size(), 2u) << "neither the program nor a restart";
              EXPECT_EQ(lines[0], ServerCommandLine(run, true));
+             EXPECT_TRUE(IsAccessLine(lines[1], run.DataDir())) << Utf8(lines[1]);
+         }},
+    {.name = "ServerInstallerAsksForRestartAnsweredYes",
+     .installerExitCode = 8,
+     .prepare = ArmRestartWitness,
+     .boxes = {{L"Megerősítés", kRestartQuestion, L"&Igen"}},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             ExpectFinishedDisplay(outcome);
+             EXPECT_EQ(outcome.exitCode, std::optional<DWORD>(0));
+             ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
+             EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"sz:1");
+             std::vector<std::wstring> lines;
+             WaitFor([&] { return (lines = run.Recorded()).size() >= 3; }, 15s);
+             ASSERT_EQ(lines.size(), 3u) << "the restart, and no program start before it";
+             EXPECT_EQ(lines[0], ServerCommandLine(run, true));
+             EXPECT_EQ(lines[2], RestartWitnessLine(run));
          }},
     {.name = "ServerInstallerFails",
      .installerExitCode = 3,
