@@ -86,6 +86,17 @@ size_t CountContaining(const std::vector<std::string>& events, const std::string
                          [&](const std::string& e) { return e.find(text) != std::string::npos; });
 }
 
+// A machine of its own for one case of a table, shipped like the fixture's.
+struct ShippedMachine {
+    explicit ShippedMachine(const std::string& package) : system(calls, dir / "machine") {
+        WriteBytes(system.NativePath("C:\\Setup\\Zelvona.daz"), package);
+        WriteBytes(system.NativePath(kFirebird), "MZ");
+    }
+    TempDir dir;
+    zelvona::test::Log calls;
+    FakeSystem system;
+};
+
 class UnattendedRun : public ::testing::Test {
 protected:
     UnattendedRun() : sys(calls, tmp / "machine") {
@@ -295,11 +306,9 @@ TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answerLine);
-        TempDir dir;
-        zelvona::test::Log machineCalls;
-        FakeSystem machine(machineCalls, dir / "machine");
-        WriteBytes(machine.NativePath("C:\\Setup\\Zelvona.daz"), package);
-        WriteBytes(machine.NativePath(kFirebird), "MZ");
+        ShippedMachine shipped(package);
+        FakeSystem& machine = shipped.system;
+        const fs::path& dir = shipped.dir.path();
         // An earlier install: its program and its database.
         const std::string oldExe = kProgramDir + "\\Zelvona.exe";
         const std::string database = kDataDir + "\\data\\Zelvona.fdb";
@@ -378,11 +387,9 @@ TEST_F(UnattendedRun, ServerInstallerAskingForARestartGivesEight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        zelvona::test::Log machineCalls;
-        FakeSystem machine(machineCalls, dir / "machine");
-        WriteBytes(machine.NativePath("C:\\Setup\\Zelvona.daz"), package);
-        WriteBytes(machine.NativePath(kFirebird), "MZ");
+        ShippedMachine shipped(package);
+        FakeSystem& machine = shipped.system;
+        const fs::path& dir = shipped.dir.path();
         machine.processResults[kFirebird].Started = true;
         machine.processResults[kFirebird].ExitCode = 8;
         machine.restartResult = c.restart;
@@ -452,11 +459,9 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        zelvona::test::Log machineCalls;
-        FakeSystem machine(machineCalls, dir / "machine");
-        WriteBytes(machine.NativePath("C:\\Setup\\Zelvona.daz"), package);
-        WriteBytes(machine.NativePath(kFirebird), "MZ");
+        ShippedMachine shipped(package);
+        FakeSystem& machine = shipped.system;
+        const fs::path& dir = shipped.dir.path();
         c.arrange(machine);
         zelvona::test::Log windowCalls;
         FakeUi window(windowCalls);
@@ -523,11 +528,9 @@ TEST_F(UnattendedRun, CommandLineFaultsInstallNothingAndGiveOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        zelvona::test::Log machineCalls;
-        FakeSystem machine(machineCalls, dir / "machine");
-        WriteBytes(machine.NativePath("C:\\Setup\\Zelvona.daz"), package);
-        WriteBytes(machine.NativePath(kFirebird), "MZ");
+        ShippedMachine shipped(package);
+        FakeSystem& machine = shipped.system;
+        const fs::path& dir = shipped.dir.path();
         standardError.clear();
         FakeBoxes boxes;
         const fs::path log = dir / "run.log";
@@ -567,11 +570,8 @@ TEST_F(UnattendedRun, ComponentsComeFromTheListOrTheFirstPagesPreset) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.firebirdPresent << " " << c.switches.size());
-        TempDir dir;
-        zelvona::test::Log machineCalls;
-        FakeSystem machine(machineCalls, dir / "machine");
-        WriteBytes(machine.NativePath("C:\\Setup\\Zelvona.daz"), package);
-        WriteBytes(machine.NativePath(kFirebird), "MZ");
+        ShippedMachine shipped(package);
+        FakeSystem& machine = shipped.system;
         environment.FirebirdPresent = c.firebirdPresent;
         std::vector<std::u16string> wide = {u"/VERYSILENT", u"/SUPPRESSMSGBOXES"};
         for (const std::string& s : c.switches)
@@ -599,10 +599,8 @@ TEST_F(UnattendedRun, UnwritableLogIsSaidOnceAndTheInstallGoesOn) {
 
     // With boxes for a person, the box says it.
     FakeBoxes boxes;
-    TempDir dir;
-    zelvona::test::Log machineCalls;
-    FakeSystem machine(machineCalls, dir / "machine");
-    WriteBytes(machine.NativePath("C:\\Setup\\Zelvona.daz"), package);
+    ShippedMachine shipped(package);
+    FakeSystem& machine = shipped.system;
     EXPECT_EQ(RunUnattended(ParseCommandLine({u"/VERYSILENT", u"/COMPONENTS=program",
                                               Utf8ToUtf16("/LOG=" + badLog)}),
                             environment, machine, nullptr, &boxes),
