@@ -114,35 +114,12 @@ void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
 
-// Wine carries out a restart that Windows is asked for: the session ends and
-// the RunOnce entries run, as at the next start of Windows. A recorder entry
-// there is the witness that the restart was asked for.
-const wchar_t kRunOnceKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-const wchar_t kRestartWitness[] = L"ZelvonaTesztUjraindulas";
-
 std::wstring RestartWitnessLine(const InstallRun& run) {
     return L"\"" + (run.setupDir / L"Firebird.exe").wstring() + L"\" --ujraindult";
 }
 
 void ArmRestartWitness(InstallRun& run) {
-    UniqueHKey key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, nullptr, 0,
-                              KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.Put(), nullptr),
-              ERROR_SUCCESS);
-    const std::wstring line = RestartWitnessLine(run);
-    ASSERT_EQ(RegSetValueExW(key.Get(), kRestartWitness, 0, REG_SZ,
-                             reinterpret_cast<const BYTE*>(line.c_str()),
-                             static_cast<DWORD>((line.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-}
-
-void DisarmRestartWitness() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &key) ==
-        ERROR_SUCCESS) {
-        RegDeleteValueW(key, kRestartWitness);
-        RegCloseKey(key);
-    }
+    ASSERT_TRUE(test::ArmRestartWitness(RestartWitnessLine(run)));
 }
 
 void InstallRun::SetUp() {
@@ -153,7 +130,7 @@ void InstallRun::SetUp() {
 
 void InstallRun::TearDown() {
     lockedFile.Reset();
-    DisarmRestartWitness();
+    test::DisarmRestartWitness();
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\ZelvonaTelepito.exe");
     Clean();
     if (comStarted_)

@@ -89,7 +89,10 @@ protected:
         setupDir = tmp / L"Telepítő";
         ASSERT_EQ(ShipSetupFolder(setupDir, tmp / L"termek", product), "");
     }
-    void TearDown() override { Clean(); }
+    void TearDown() override {
+        DisarmRestartWitness();
+        Clean();
+    }
 
     static void Clean() { RemoveInstall(); }
 
@@ -259,9 +262,13 @@ TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
 }
 
 TEST_F(UnattendedInstall, ServerInstallerAskingForARestartGivesEightAndNoRestart) {
+    const std::wstring witness = L"\"" + (setupDir / L"Firebird.exe").wstring() + L"\" --ujraindult";
+    ASSERT_TRUE(ArmRestartWitness(witness));
     const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART " + LogSwitch(), 8);
     ASSERT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.exitCode, 8u);
+    Sleep(1000); // a restart would have run the witness by now
+    EXPECT_EQ(Recorded().find("--ujraindult"), std::string::npos) << Recorded();
     EXPECT_EQ(ReadSetting(kSettingsKey, L"FirebirdInstalled"), L"1");
     // The program waits for the restart: it is not started.
     EXPECT_EQ(Recorded().find("Zelvona\\Zelvona.exe"), std::string::npos) << Recorded();

@@ -55,9 +55,10 @@ std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& product
 
 namespace {
 
+// `access` with its registry view flag.
 UniqueHKey OpenKey(const std::wstring& key, REGSAM access) {
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, access | kRegistryView, &opened) !=
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, access, &opened) !=
         ERROR_SUCCESS)
         return {};
     return UniqueHKey(opened);
@@ -66,7 +67,7 @@ UniqueHKey OpenKey(const std::wstring& key, REGSAM access) {
 } // namespace
 
 std::wstring RegistryValue(const std::wstring& key, const wchar_t* name) {
-    const UniqueHKey opened = OpenKey(key, KEY_READ);
+    const UniqueHKey opened = OpenKey(key, KEY_READ | kRegistryView);
     if (!opened)
         return {};
     BYTE data[4096] = {};
@@ -82,7 +83,7 @@ std::wstring RegistryValue(const std::wstring& key, const wchar_t* name) {
 }
 
 bool KeyExists(const std::wstring& key) {
-    return static_cast<bool>(OpenKey(key, KEY_READ));
+    return static_cast<bool>(OpenKey(key, KEY_READ | kRegistryView));
 }
 
 bool WriteSetting(const wchar_t* name, const std::wstring& value) {
@@ -108,6 +109,31 @@ std::wstring LinkTarget(const fs::path& link) {
         FAILED(shellLink->GetPath(path, MAX_PATH, nullptr, 0)))
         return {};
     return path;
+}
+
+namespace {
+const wchar_t kRunOnceKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+const wchar_t kRestartWitness[] = L"ZelvonaTesztUjraindulas";
+} // namespace
+
+bool ArmRestartWitness(const std::wstring& commandLine) {
+    // Wine's restart runs the native view's entries, whatever this program's bitness.
+    HKEY created = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, nullptr, 0,
+                        KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &created,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    const UniqueHKey key(created);
+    return RegSetValueExW(key.Get(), kRestartWitness, 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(commandLine.c_str()),
+                          static_cast<DWORD>((commandLine.size() + 1) * sizeof(wchar_t))) ==
+           ERROR_SUCCESS;
+}
+
+void DisarmRestartWitness() {
+    const UniqueHKey key = OpenKey(kRunOnceKey, KEY_SET_VALUE | KEY_WOW64_64KEY);
+    if (key)
+        RegDeleteValueW(key.Get(), kRestartWitness);
 }
 
 void RemoveInstall() {

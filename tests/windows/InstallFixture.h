@@ -49,6 +49,12 @@ bool WriteSetting(const wchar_t* name, const std::wstring& value);
 // cannot be loaded. COM must be started on the calling thread.
 std::wstring LinkTarget(const fs::path& link);
 
+// Wine carries out a restart that Windows is asked for: the session ends and
+// the RunOnce entries run, as at the next start of Windows. A command line
+// entered there is the witness that a restart was asked for.
+bool ArmRestartWitness(const std::wstring& commandLine);
+void DisarmRestartWitness();
+
 // Removes what an install put on the machine: the product's folders in every
 // layout (drives C: and D: included), its shortcuts, settings and uninstall
 // entry. The installed program a run started may still be ending, so a folder
