@@ -5,7 +5,8 @@
 # each build in a fresh prefix, with Xvfb for those that need a display.
 # Which builds run: ZELVONA_WIN_BUILD (scripts/wine-env.sh).
 # Usage: test-windows.sh RESULTS_FILE
-# Records "windows-build P F" (builds that compiled), "windows-win32 P F" and
+# Records "windows-build P F" (builds that compiled), "windows-xp-imports P F"
+# (the shipped 32-bit programs load on Windows XP), "windows-win32 P F" and
 # "windows-win64 P F" (GoogleTest counts; a missing or crashed program counts
 # as a failure), and "windows-same-results" when both builds ran.
 set -uo pipefail
@@ -43,6 +44,18 @@ for build in win32 win64; do
     fi
 done
 record_result "$results" windows-build "$build_passed" "$build_failed"
+
+# The shipped 32-bit programs must still load on Windows XP, which no Wine
+# prefix can show: Wine has every later function too.
+win32_dir=$(wine_build_dir win32)
+if "$ZELVONA_ROOT/scripts/xp-imports.sh" "$win32_dir/setup/ZelvonaTelepito.exe" \
+    "$win32_dir/tools/zelvona-package.exe"; then
+    log "the 32-bit programs import nothing that Windows XP lacks"
+    record_result "$results" windows-xp-imports 1 0
+else
+    record_result "$results" windows-xp-imports 0 1
+    status=1
+fi
 
 mapfile -t builds < <(wine_selected_builds)
 

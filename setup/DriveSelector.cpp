@@ -23,11 +23,16 @@ SHSTOCKICONID StockIconOf(UINT driveType, wchar_t letter) {
 }
 
 // The drive type's small icon. Stock icons need no access to the drive, so
-// an empty floppy or CD drive causes no wait.
+// an empty floppy or CD drive causes no wait. Windows XP has none: looked up
+// at run time, so the program still loads there, and the drive's own icon
+// is used instead.
 HICON IconOf(UINT driveType, wchar_t letter, const wchar_t* root) {
+    using StockIconFunction = HRESULT(WINAPI*)(SHSTOCKICONID, UINT, SHSTOCKICONINFO*);
+    static const auto stockIcon = reinterpret_cast<StockIconFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"shell32.dll"), "SHGetStockIconInfo")));
     SHSTOCKICONINFO info{};
     info.cbSize = sizeof info;
-    if (SUCCEEDED(SHGetStockIconInfo(StockIconOf(driveType, letter), SHGSI_ICON | SHGSI_SMALLICON, &info)) &&
+    if (stockIcon && SUCCEEDED(stockIcon(StockIconOf(driveType, letter), SHGSI_ICON | SHGSI_SMALLICON, &info)) &&
         info.hIcon)
         return info.hIcon;
     SHFILEINFOW file{};
