@@ -99,6 +99,13 @@ void TDriveComboBox::Create(HWND parent, int id, int left, int top, int width, i
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     for (const Entry& entry : entries_)
         SendMessageW(handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
+    // The selector starts on the current folder's drive (the first drive when
+    // that has none), so a drive is chosen even when the start-up never gets
+    // to its preset.
+    wchar_t current[MAX_PATH + 1] = {};
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, current);
+    if ((length == 0 || length > MAX_PATH || !SelectDrive(current[0])) && !entries_.empty())
+        SendMessageW(handle_, CB_SETCURSEL, 0, 0);
 
     // Make the closed box exactly as high as designed: its frame adds a fixed
     // amount to the selection field's height. The field height read back is

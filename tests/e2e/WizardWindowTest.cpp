@@ -511,9 +511,19 @@ TEST(BuildMode, WithoutTheAccentOrAsSecondArgumentTheWizardShows) {
 }
 
 TEST(BuildMode, MissingProductFileShowsTheErrorBoxThenTheWizard) {
-    TempFolder work(L"zelvona-build");
-    WriteProductFiles(work.path(), false);
-    SetupProcess setup({L"Létrehoz"}, work.path());
+    // On drive D (scripts/wine-env.sh gives the prefixes one), so the
+    // selector's start on the working folder's drive shows.
+    const fs::path work = L"D:\\zelvona-epites-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(fs::create_directories(work)) << "no drive D: in this prefix";
+    struct Remove {
+        fs::path folder;
+        ~Remove() {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        }
+    } remove{work};
+    WriteProductFiles(work, false);
+    SetupProcess setup({L"Létrehoz"}, work);
     const HWND box = setup.WaitForDialog(L"Zelvona telepítő");
     ASSERT_NE(box, nullptr) << "no error box";
     bool namesTheFile = false;
@@ -527,9 +537,10 @@ TEST(BuildMode, MissingProductFileShowsTheErrorBoxThenTheWizard) {
 
     const HWND main = setup.WaitForMainWindow();
     ASSERT_NE(main, nullptr) << "the wizard did not follow the error box";
-    // The files before the missing one were packed; the drive preset was skipped.
+    // The files before the missing one were packed; the preset of drive C
+    // was skipped, and the selector stayed on the working folder's drive.
     EXPECT_EQ(StoredNames(work / L"Zelvona.daz"), (std::vector<std::string>{"data\\Zelvona.fdb", "Zelvona.exe"}));
-    EXPECT_EQ(setup.Report().selectedDrive, "");
+    EXPECT_EQ(setup.Report().selectedDrive, "D");
 }
 
 namespace {
