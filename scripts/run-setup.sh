@@ -62,7 +62,6 @@ log "generating six sample product files and their package"
 # Shipped side by side: the setup program, its package, the server's installer.
 cp "$dir/setup/ZelvonaTelepito.exe" "$out/product/Zelvona.daz" "$out/telepito/"
 cp "$dir/tests/windows/zelvona_test_recorder.exe" "$out/telepito/Firebird.exe"
-cp "$dir/tests/windows/zelvona_test_recorder.exe" "$out/telepito/cacls.exe"
 ls -l "$out/telepito"
 
 headless=${ZELVONA_RUN_HEADLESS:-}
@@ -77,6 +76,14 @@ if [ -z "$headless" ]; then
     # A person's display has a window manager: let it frame the windows.
     _wine_env wine reg delete 'HKCU\Software\Wine\X11 Driver' /f >/dev/null 2>&1
 fi
+# The access-control tool is the system folder's own, whatever lies beside the
+# setup: the stand-in takes its place there (the 32-bit program's system
+# folder is syswow64), and Wine is told to run it rather than its built-in.
+system_dir="$WINEPREFIX/drive_c/windows/system32"
+[ "$build" = win32 ] && [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] &&
+    system_dir="$WINEPREFIX/drive_c/windows/syswow64"
+cp "$dir/tests/windows/zelvona_test_recorder.exe" "$system_dir/cacls.exe"
+_wine_env wine reg add 'HKCU\Software\Wine\DllOverrides' /v cacls.exe /d native /f >/dev/null 2>&1
 
 record=$(winepath -w "$out/record.log" 2>/dev/null)
 export ZELVONA_RECORDER_LOG="$record" ZELVONA_RECORDER_SLEEP=2000

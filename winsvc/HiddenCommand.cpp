@@ -11,19 +11,24 @@ namespace {
 // in the setup program's folder first, where a planted file could run in its
 // place.
 std::wstring CommandProcessorPath() {
+    const std::wstring folder = GetSystemDir();
+    return folder.empty() ? L"cmd.exe" : folder + L"cmd.exe";
+}
+
+} // namespace
+
+std::wstring GetSystemDir() {
     std::wstring folder(MAX_PATH, L'\0');
     UINT length = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-    if (length >= folder.size()) {
+    if (length >= folder.size()) { // too small: `length` is the size needed
         folder.resize(length);
         length = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
     }
     if (length == 0 || length >= folder.size())
-        return L"cmd.exe";
+        return {};
     folder.resize(length);
-    return WithTrailingBackslash(folder) + L"cmd.exe";
+    return WithTrailingBackslash(folder);
 }
-
-} // namespace
 
 std::wstring GetTempDir() {
     std::wstring path(MAX_PATH + 1, L'\0');

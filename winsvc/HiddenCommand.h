@@ -11,6 +11,10 @@ namespace zelvona {
 // empty only when the system cannot report one.
 std::wstring GetTempDir();
 
+// The system folder (GetSystemDirectoryW), always ending in a backslash; empty
+// only when the system cannot report one. The system's own tools live there.
+std::wstring GetSystemDir();
+
 // Runs `cmd.exe /C <command>` hidden, in `workingFolder` (the temporary folder
 // when empty), and returns everything the command wrote to its standard output
 // and standard error, in the order written, as the bytes it wrote (the console

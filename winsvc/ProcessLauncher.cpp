@@ -24,10 +24,12 @@ bool WaitDispatchingMessages(HANDLE object) {
 }
 
 LaunchResult LaunchProcess(std::wstring_view program, std::wstring_view parameters, bool visible,
-                           bool wait, std::wstring_view workingFolder) {
+                           bool wait, std::wstring_view workingFolder,
+                           std::wstring_view executable) {
     LaunchResult result;
     std::wstring commandLine = ProcessCommandLine(program, parameters);
     const std::wstring folder(workingFolder);
+    const std::wstring file(executable);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -36,7 +38,8 @@ LaunchResult LaunchProcess(std::wstring_view program, std::wstring_view paramete
     const DWORD creationFlags = visible ? NORMAL_PRIORITY_CLASS : CREATE_NO_WINDOW;
 
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, creationFlags,
+    if (!::CreateProcessW(file.empty() ? nullptr : file.c_str(), commandLine.data(), nullptr,
+                          nullptr, FALSE, creationFlags,
                           nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
         result.Error = ::GetLastError();
         return result;

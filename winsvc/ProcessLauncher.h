@@ -26,12 +26,16 @@ struct LaunchResult {
 // console window. `workingFolder` empty: the new process inherits the current
 // folder.
 //
+// `executable`, when given, is the file that runs, whatever the command line's
+// first word says.
+//
 // With `wait`, returns only when the process has ended, with its exit code;
 // meanwhile every message of the calling thread's queue is taken and
 // dispatched (TranslateMessage, DispatchMessageW), so windows stay painted and
 // any of their handlers may run.
 LaunchResult LaunchProcess(std::wstring_view program, std::wstring_view parameters, bool visible,
-                           bool wait, std::wstring_view workingFolder = {});
+                           bool wait, std::wstring_view workingFolder = {},
+                           std::wstring_view executable = {});
 
 // As LaunchProcess, for callers that only care whether the program started:
 // false when it could not be started (not found, not executable, bad folder).

@@ -92,14 +92,16 @@ public:
         uint32_t ExitCode = 0; // when started and waited for
         std::string Error;     // the system's reason when not started
     };
-    // Runs QuoteIfNeeded(program) + " " + parameters, shown or hidden. With
-    // `wait`, returns when the program has ended, processing the window's
-    // messages meanwhile, with its exit code.
+    // Runs QuoteIfNeeded(program) + " " + parameters, shown or hidden; a bare
+    // program name is the system folder's tool of that name. With `wait`,
+    // returns when the program has ended, processing the window's messages
+    // meanwhile, with its exit code.
     virtual ProcessResult RunProcess(const std::string& program, const std::string& parameters,
                                      bool visible, bool wait) = 0;
-    // Runs "cmd.exe /C " + command hidden (in the temporary folder when
-    // `workingFolder` is empty) and returns its standard output and error.
-    // Processes no messages while it runs.
+    // Runs "cmd.exe /C " + command hidden (in the system folder when
+    // `workingFolder` is empty, so that only the system's tools answer to bare
+    // names) and returns its standard output and error. Processes no messages
+    // while it runs.
     virtual std::string RunHiddenCommand(const std::string& command,
                                          const std::string& workingFolder) = 0;
 

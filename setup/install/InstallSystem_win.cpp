@@ -111,7 +111,16 @@ InstallSystem::ProcessResult WindowsInstallSystem::RunProcess(const std::string&
     // The exit code is kept: the database server installer's outcome decides
     // the install's.
     ProcessResult result;
-    const LaunchResult launch = LaunchProcess(Wide(program), Wide(parameters), visible, wait);
+    // A bare name is a tool of the system's (the access-control tool). The
+    // setup runs with administrator rights, and Windows would look beside the
+    // setup program first, often a downloads folder: the system folder's own
+    // file runs, while the command line keeps the bare name.
+    std::wstring executable;
+    if (program.find_first_of("\\/:") == std::string::npos)
+        if (const std::wstring systemDir = GetSystemDir(); !systemDir.empty())
+            executable = systemDir + Wide(program);
+    const LaunchResult launch =
+        LaunchProcess(Wide(program), Wide(parameters), visible, wait, {}, executable);
     result.Started = launch.Started;
     if (!launch.Started) {
         result.Error = ErrorText(launch.Error);
@@ -124,7 +133,10 @@ InstallSystem::ProcessResult WindowsInstallSystem::RunProcess(const std::string&
 
 std::string WindowsInstallSystem::RunHiddenCommand(const std::string& command,
                                                    const std::string& workingFolder) {
-    return OemToUtf8(zelvona::RunHiddenCommand(Wide(command), Wide(workingFolder)));
+    // cmd.exe looks for a command's programs in its current folder first; the
+    // temporary folder is anyone's who runs as the user, the system folder is not.
+    const std::wstring folder = workingFolder.empty() ? GetSystemDir() : Wide(workingFolder);
+    return OemToUtf8(zelvona::RunHiddenCommand(Wide(command), folder));
 }
 
 bool WindowsInstallSystem::CreateProductKey() {

@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 
 using namespace zelvona;
@@ -95,6 +96,8 @@ public:
     // The command lines the stand-ins recorded, in order; with `installed`,
     // waits until the installed program has recorded itself.
     std::vector<std::wstring> Recorded(bool waitForInstalledProgram = false) const;
+    // The files the recorded programs ran from, in the same order.
+    std::vector<fs::path> RecordedFiles() const;
 
     std::wstring ProgramDir() const { return Folder(CSIDL_PROGRAM_FILES) + L"\\Zelvona"; }
     std::wstring DataDir() const { return Folder(CSIDL_COMMON_APPDATA) + L"\\Zelvona"; }
@@ -104,6 +107,7 @@ public:
     fs::path setupDir = tmp / L"Zelvona telepítő";
     fs::path recorderLog = tmp / L"recorder.log";
     test::SampleProduct product;
+    std::unique_ptr<test::SystemToolStandIns> systemTools;
     UniqueHandle lockedFile;
 
 private:
@@ -126,10 +130,13 @@ void InstallRun::SetUp() {
     comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     Clean();
     ASSERT_EQ(test::ShipSetupFolder(setupDir, tmp / L"termek", product), "");
+    systemTools = std::make_unique<test::SystemToolStandIns>(setupDir);
+    ASSERT_EQ(systemTools->Problem(), "");
 }
 
 void InstallRun::TearDown() {
     lockedFile.Reset();
+    systemTools.reset();
     test::DisarmRestartWitness();
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\ZelvonaTelepito.exe");
     Clean();
@@ -161,6 +168,15 @@ std::vector<std::wstring> InstallRun::Recorded(bool waitForInstalledProgram) con
     if (waitForInstalledProgram)
         Sleep(300); // until it has ended and its file is free
     return lines;
+}
+
+std::vector<fs::path> InstallRun::RecordedFiles() const {
+    std::vector<fs::path> files;
+    std::istringstream log(ReadFileBytes(recorderLog));
+    for (std::string line; std::getline(log, line);)
+        if (line.rfind("self=", 0) == 0)
+            files.push_back(Wide(line.substr(5)));
+    return files;
 }
 
 bool Checked(HWND box) {
@@ -349,6 +365,11 @@ void ExpectFullRunRecorded(InstallRun& run, const std::wstring& programDir,
     EXPECT_EQ(lines[0], ServerCommandLine(run, vistaOrLater));
     if (accessStep) {
         EXPECT_TRUE(IsAccessLine(lines[1], dataDir)) << Utf8(lines[1]);
+        // The system's tool, never a look-alike beside the setup program.
+        const std::vector<fs::path> files = run.RecordedFiles();
+        ASSERT_EQ(files.size(), lines.size());
+        EXPECT_TRUE(fs::equivalent(files[1], run.systemTools->SystemAccessTool()))
+            << Utf8(files[1].wstring());
     }
     EXPECT_EQ(lines.back(), Quoted(programDir + L"\\Zelvona.exe"));
 }

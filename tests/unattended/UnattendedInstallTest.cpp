@@ -88,8 +88,11 @@ protected:
         Clean();
         setupDir = tmp / L"Telepítő";
         ASSERT_EQ(ShipSetupFolder(setupDir, tmp / L"termek", product), "");
+        systemTools = std::make_unique<SystemToolStandIns>(setupDir);
+        ASSERT_EQ(systemTools->Problem(), "");
     }
     void TearDown() override {
+        systemTools.reset();
         DisarmRestartWitness();
         Clean();
     }
@@ -161,6 +164,7 @@ protected:
     fs::path installLog = tmp / L"napló" / L"telepítés.log";
     fs::path recorderLog = tmp / L"recorder.log";
     SampleProduct product;
+    std::unique_ptr<SystemToolStandIns> systemTools;
 
 private:
     bool logFolder_ = fs::create_directories(tmp / L"napló");

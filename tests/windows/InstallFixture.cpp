@@ -34,7 +34,6 @@ std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& product
     fs::copy_file(build / L"setup" / L"ZelvonaTelepito.exe", setupFolder / L"ZelvonaTelepito.exe",
                   fs::copy_options::overwrite_existing);
     fs::copy_file(recorder, setupFolder / L"Firebird.exe", fs::copy_options::overwrite_existing);
-    fs::copy_file(recorder, setupFolder / L"cacls.exe", fs::copy_options::overwrite_existing);
 
     fs::create_directories(productFolder / L"data");
     fs::copy_file(recorder, productFolder / L"Zelvona.exe", fs::copy_options::overwrite_existing);
@@ -51,6 +50,52 @@ std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& product
     fs::copy_file(productFolder / L"Zelvona.daz", setupFolder / L"Zelvona.daz",
                   fs::copy_options::overwrite_existing);
     return {};
+}
+
+namespace {
+
+const wchar_t kWineDllOverrides[] = L"Software\\Wine\\DllOverrides";
+
+fs::path RecorderProgram() {
+    return BuildFolder() / L"tests" / L"windows" / L"zelvona_test_recorder.exe";
+}
+
+} // namespace
+
+SystemToolStandIns::SystemToolStandIns(const fs::path& setupFolder) {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    systemTool_ = fs::path(system) / L"cacls.exe";
+    savedTool_ = fs::path(system) / L"cacls.exe.zelvona-eredeti";
+    std::error_code ec;
+    if (fs::exists(systemTool_) && !fs::exists(savedTool_))
+        fs::rename(systemTool_, savedTool_, ec);
+    if (ec || !fs::copy_file(RecorderProgram(), systemTool_, fs::copy_options::overwrite_existing, ec))
+        problem_ = "the stand-in cannot replace " + systemTool_.string() + ": " + ec.message();
+    // Wine prefers its built-in tools to a file of the same name.
+    const wchar_t native[] = L"native";
+    if (RegSetKeyValueW(HKEY_CURRENT_USER, kWineDllOverrides, L"cacls.exe", REG_SZ, native,
+                        sizeof native) != ERROR_SUCCESS)
+        problem_ = "the override for cacls.exe cannot be set";
+
+    for (const fs::path& lookalike :
+         {setupFolder / L"cacls.exe", fs::temp_directory_path() / L"whoami.exe"}) {
+        if (fs::copy_file(RecorderProgram(), lookalike, fs::copy_options::overwrite_existing, ec))
+            lookalikes_.push_back(lookalike);
+        else
+            problem_ = "cannot plant " + lookalike.string() + ": " + ec.message();
+    }
+}
+
+SystemToolStandIns::~SystemToolStandIns() {
+    std::error_code ec;
+    for (const fs::path& lookalike : lookalikes_)
+        fs::remove(lookalike, ec);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kWineDllOverrides, L"cacls.exe");
+    if (fs::exists(savedTool_)) {
+        fs::remove(systemTool_, ec);
+        fs::rename(savedTool_, systemTool_, ec);
+    }
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace zelvona::test {
 
@@ -33,10 +34,35 @@ struct SampleProduct {
 
 // Fills `setupFolder` as shipped: ZelvonaTelepito.exe, Zelvona.daz built by
 // the package routine from sample files written to `productFolder`, and the
-// recording stand-in as Firebird.exe and as cacls.exe (found beside the setup
-// before the system's). Returns "" when done, else what went wrong.
+// recording stand-in as Firebird.exe. Returns "" when done, else what went
+// wrong.
 std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& productFolder,
                      SampleProduct& product);
+
+// For the test's lifetime the system's access-control tool is the recording
+// stand-in (Wine would run its own), and look-alikes of the system's tools
+// lie where a careless search finds them first: "cacls.exe" beside the setup
+// program, "whoami.exe" in the temporary folder, where commands run by
+// default. The setup runs with administrator rights, so only the system's own
+// may answer; a look-alike that runs shows in the recorder's log.
+class SystemToolStandIns {
+public:
+    explicit SystemToolStandIns(const fs::path& setupFolder);
+    ~SystemToolStandIns();
+    SystemToolStandIns(const SystemToolStandIns&) = delete;
+    SystemToolStandIns& operator=(const SystemToolStandIns&) = delete;
+
+    // "" when all was put in place, else what was not.
+    const std::string& Problem() const { return problem_; }
+    const fs::path& SystemAccessTool() const { return systemTool_; }
+    const std::vector<fs::path>& Lookalikes() const { return lookalikes_; }
+
+private:
+    fs::path systemTool_;
+    fs::path savedTool_;
+    std::vector<fs::path> lookalikes_;
+    std::string problem_;
+};
 
 // A value under HKEY_LOCAL_MACHINE: "sz:<text>", "dword:<n>", other types as
 // "type<n>", "" when missing.

@@ -116,6 +116,17 @@ TEST_F(RunProcessTest, WaitedLaunchGivesTheExitCode) {
     EXPECT_EQ(missing.Error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+// The system's tools are run from the system folder while their command line
+// keeps the bare name that the tool expects to see.
+TEST_F(RunProcessTest, GivenExecutableRunsUnderTheCommandLinesName) {
+    const LaunchResult result =
+        LaunchProcess(L"cacls.exe", L"\"C:\\Adat\" /E", false, true, {}, recorder.wstring());
+    ASSERT_TRUE(result.Started);
+    const auto record = ReadRecord(log);
+    EXPECT_EQ(record.at("cmdline"), "cacls.exe \"C:\\Adat\" /E");
+    EXPECT_TRUE(fs::equivalent(fs::path(Utf8ToWide(record.at("self"))), recorder));
+}
+
 TEST_F(RunProcessTest, WorkingFolderGivenOrInherited) {
     TempFolder other(L"zelvona-other");
     ASSERT_TRUE(RunProcess(recorder.wstring(), L"", false, true, other.str()));

@@ -5,6 +5,7 @@
 //
 // Appends one block to the log file (UTF-8):
 //   cmdline=<its whole command line>
+//   self=<the file it runs from>
 //   cwd=<its current folder>
 //   show=<STARTUPINFO wShowWindow, or -1 without STARTF_USESHOWWINDOW>
 //   console=<1 when it has a console window, else 0>
@@ -43,12 +44,11 @@ int wmain() {
     if (!sleep.empty())
         Sleep(static_cast<DWORD>(std::wcstoul(sleep.c_str(), nullptr, 10)));
 
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring log = Env(L"ZELVONA_RECORDER_LOG");
-    if (log.empty()) {
-        wchar_t self[MAX_PATH];
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (log.empty())
         log = std::wstring(self) + L".log";
-    }
     wchar_t cwd[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, cwd);
     STARTUPINFOW startup{};
@@ -56,7 +56,8 @@ int wmain() {
     GetStartupInfoW(&startup);
     const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
 
-    std::string block = "cmdline=" + Utf8(GetCommandLineW()) + "\ncwd=" + Utf8(cwd) +
+    std::string block = "cmdline=" + Utf8(GetCommandLineW()) + "\nself=" + Utf8(self) +
+                        "\ncwd=" + Utf8(cwd) +
                         "\nshow=" + std::to_string(show) +
                         "\nconsole=" + (GetConsoleWindow() ? "1" : "0") + "\nend\n";
     // Several recorders may log at once: append under an exclusive open, retried.
