@@ -63,7 +63,7 @@ LoggingInstallSystem::RunProcess(const std::string& program, const std::string& 
     const std::string commandLine = QuoteIfNeeded(program) + " " + parameters;
     log_.Write("Program indítása (" + std::string(visible ? "látható" : "rejtett") +
                (wait ? ", megvárva" : "") + "): " + commandLine);
-    const ProcessResult result = LoggedCall(log_, "Program: " + commandLine, [&] {
+    ProcessResult result = LoggedCall(log_, "Program: " + commandLine, [&] {
         return inner_.RunProcess(program, parameters, visible, wait);
     });
     if (!result.Started)
@@ -78,7 +78,7 @@ std::string LoggingInstallSystem::RunHiddenCommand(const std::string& command,
                                                    const std::string& workingFolder) {
     const std::string commandLine = "cmd.exe /C " + command;
     log_.Write("Rejtett parancs: " + commandLine);
-    const std::string output = LoggedCall(log_, "Rejtett parancs: " + commandLine, [&] {
+    std::string output = LoggedCall(log_, "Rejtett parancs: " + commandLine, [&] {
         return inner_.RunHiddenCommand(command, workingFolder);
     });
     log_.Write("Rejtett parancs kimenete: " + Trimmed(output));
@@ -140,7 +140,7 @@ void LoggingInstallSystem::StartProgram(const std::string& commandLine) {
 
 install::InstallSystem::RestartResult LoggingInstallSystem::RequestRestart() {
     log_.Write("A Windows újraindításának kérése");
-    const RestartResult result =
+    RestartResult result =
         LoggedCall(log_, "Újraindítás", [&] { return inner_.RequestRestart(); });
     restartAccepted_ = result.Accepted;
     log_.Write(result.Accepted ? std::string("A Windows elfogadta az újraindítást")
