@@ -25,6 +25,8 @@ LATER_THAN_XP=(
     SetProcessDPIAware SetProcessDpiAwarenessContext GetDpiForWindow GetDpiForSystem
     ChangeWindowMessageFilter ChangeWindowMessageFilterEx SHGetStockIconInfo SHGetKnownFolderPath
     SHCreateItemFromParsingName TaskDialog TaskDialogIndirect
+    # msvcrt.dll
+    _fseeki64 _ftelli64
 )
 
 objdump=objdump
