@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that Windows programs import nothing that Windows XP lacks: such an
-# import keeps a program from loading there at all, whatever the code does.
+# Checks that Windows programs import nothing that Windows XP lacks, and ask
+# for no later subsystem version than XP's (5.1): either keeps a program from
+# loading there at all, whatever the code does.
 # The list holds the functions of later Windows that a toolchain or our code
 # is likely to reach for.
 # Usage: xp-imports.sh EXE...   (exit 1 and the offending imports when found)
@@ -39,7 +40,14 @@ for exe in "$@"; do
         status=1
         continue
     fi
-    imports=$("$objdump" -p "$exe" 2>/dev/null | awk '/DLL Name:/ { next } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ { print $NF }')
+    headers=$("$objdump" -p "$exe" 2>/dev/null)
+    major=$(awk '/^MajorSubsystemVersion/ { print $2 }' <<<"$headers")
+    minor=$(awk '/^MinorSubsystemVersion/ { print $2 }' <<<"$headers")
+    if [ -z "$major" ] || [ "$major" -gt 5 ] || { [ "$major" -eq 5 ] && [ "${minor:-0}" -gt 1 ]; }; then
+        echo "xp-imports: $(basename "$exe") asks for subsystem version ${major:-?}.${minor:-?}, XP is 5.1" >&2
+        status=1
+    fi
+    imports=$(printf '%s\n' "$headers" | awk '/DLL Name:/ { next } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ { print $NF }')
     if [ -z "$imports" ]; then
         echo "xp-imports: no import table read from $exe" >&2
         status=1
