@@ -2,28 +2,22 @@
 
 #include "StartupRules.h"
 
+#include <shellapi.h>
+
 namespace zelvona {
 
 TApplication Application;
 
-std::wstring WideFromUtf8(std::string_view utf8) {
-    if (utf8.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
-
-std::string Utf8FromWide(std::wstring_view wide) {
-    if (wide.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string utf8(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr,
-                        nullptr);
-    return utf8;
+std::vector<std::u16string> ProgramArguments() {
+    std::vector<std::u16string> arguments;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv)
+        return arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.emplace_back(argv[i], argv[i] + wcslen(argv[i]));
+    LocalFree(argv);
+    return arguments;
 }
 
 void TApplication::Dispatch(MSG& msg) {
@@ -115,7 +109,7 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::ShowException(std::string_view utf8Message) const {
-    const std::wstring wide = WideFromUtf8(utf8Message);
+    const std::wstring wide = Utf8ToWide(utf8Message);
     const std::u16string text = ErrorBoxText(std::u16string(wide.begin(), wide.end()));
     const std::wstring shown(text.begin(), text.end());
     // Before the window is shown (build mode, start-up) the box has no owner.

@@ -2,10 +2,13 @@
 // keyboard rules, processing of pending messages and the standard error box.
 #pragma once
 
+#include "WinError.h" // Utf8ToWide, WideToUtf8
+
 #include <windows.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvona {
 
@@ -73,8 +76,9 @@ extern TApplication Application;
 template <typename F>
 void Guarded(F&& handler) noexcept;
 
-std::wstring WideFromUtf8(std::string_view utf8);
-std::string Utf8FromWide(std::wstring_view wide);
+// The process's command line as CommandLineToArgvW splits it, without the
+// program's own name.
+std::vector<std::u16string> ProgramArguments();
 
 } // namespace zelvona
 

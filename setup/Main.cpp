@@ -17,12 +17,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                                              ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
 
-    Application.Title = WideFromUtf8(kApplicationTitle);
+    Application.Title = Utf8ToWide(kApplicationTitle);
 
     // Switches of an install without the wizard (docs/unattended.md). A
     // command line without them takes the wizard's road, as it always did.
     const unattended::CommandLine commandLine =
-        unattended::ParseCommandLine(unattended::ProgramArguments());
+        unattended::ParseCommandLine(ProgramArguments());
     if (commandLine.Help) {
         unattended::ShowHelp();
         return 0;

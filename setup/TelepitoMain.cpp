@@ -237,17 +237,11 @@ std::string ResourceText(int id) {
     return bytes ? std::string(static_cast<const char*>(bytes), SizeofResource(instance, info)) : std::string();
 }
 
+// The arguments the wizard's rules look at: switches (docs/unattended.md)
+// never take the first argument's place.
 std::vector<std::u16string> CommandLineArguments() {
-    std::vector<std::u16string> arguments;
-    int count = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!argv)
-        return arguments;
-    // Switches (docs/unattended.md) never take the first argument's place.
-    for (int i = 1; i < count; ++i)
-        if (argv[i][0] != L'/')
-            arguments.emplace_back(argv[i], argv[i] + wcslen(argv[i]));
-    LocalFree(argv);
+    std::vector<std::u16string> arguments = ProgramArguments();
+    std::erase_if(arguments, [](const std::u16string& a) { return !a.empty() && a[0] == u'/'; });
     return arguments;
 }
 
@@ -265,7 +259,7 @@ std::wstring TestReportPath() {
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     if (length == 0 || length > MAX_PATH)
         return {};
-    return std::wstring(temp) + WideFromUtf8(name) + L".txt";
+    return std::wstring(temp) + Utf8ToWide(name) + L".txt";
 }
 
 bool IsPushButton(HWND hwnd) {
@@ -381,7 +375,7 @@ void TfrmTelepitoMain::CreateControls() {
         richEditClass = RICHEDIT_CLASSW;
     }
 
-    const std::wstring copyright = WideFromUtf8(kCopyrightNotice);
+    const std::wstring copyright = Utf8ToWide(kCopyrightNotice);
     int id = kFirstControlId;
     for (const ControlDesign& d : kDesign) {
         HWND parent = d.page == TPage::Main ? pnlMain : d.page == TPage::Licenc ? pnlLicenc : handle_;
@@ -465,7 +459,7 @@ void TfrmTelepitoMain::CreateControls() {
     if (redLicenc) {
         std::string text = ExpandUsageAgreement(ResourceText(IDR_USAGE_AGREEMENT));
         std::wstring wide;
-        for (const wchar_t ch : WideFromUtf8(text)) {
+        for (const wchar_t ch : Utf8ToWide(text)) {
             if (ch == L'\n')
                 wide += L'\r';
             wide += ch;
@@ -563,7 +557,7 @@ void TfrmTelepitoMain::btnVisszaClick() {
 void TfrmTelepitoMain::btnMegsem1Click() { PostMessageW(handle_, WM_CLOSE, 0, 0); }
 
 void TfrmTelepitoMain::btnSegitsegClick() {
-    const std::wstring url = WideFromUtf8(kHelpPageUrl);
+    const std::wstring url = Utf8ToWide(kHelpPageUrl);
     ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOW);
 }
 
@@ -595,7 +589,7 @@ void TfrmTelepitoMain::btnTelepitClick() {
     choices.Drive = static_cast<char>(DriveComboBox.Drive());
     const std::vector<std::u16string> arguments = CommandLineArguments();
     if (!arguments.empty())
-        choices.FirstArgument = Utf8FromWide(std::wstring(arguments[0].begin(), arguments[0].end()));
+        choices.FirstArgument = WideToUtf8(std::wstring(arguments[0].begin(), arguments[0].end()));
 
     install::WindowsInstallSystem system(handle_, FOSVersionInfo.dwMajorVersion);
     install::InstallSequence run(*this, system, std::move(choices));
@@ -804,7 +798,7 @@ void TfrmTelepitoMain::WriteTestReport() const {
     if (!out)
         return;
     const auto escape = [](std::wstring_view text) {
-        std::string utf8 = Utf8FromWide(text), escaped;
+        std::string utf8 = WideToUtf8(text), escaped;
         for (char ch : utf8) {
             if (ch == '\n')
                 escaped += "\\n";
@@ -846,14 +840,14 @@ void TfrmTelepitoMain::WriteTestReport() const {
         text.resize(length);
         std::fprintf(out, "control\t%s\t%llu\t%s\t%ld\t%ld\t%d\t%s\n", c.name,
                      static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(c.handle)),
-                     font ? Utf8FromWide(lf.lfFaceName).c_str() : "", static_cast<long>(lf.lfHeight),
+                     font ? WideToUtf8(lf.lfFaceName).c_str() : "", static_cast<long>(lf.lfHeight),
                      static_cast<long>(lf.lfWeight), lf.lfItalic ? 1 : 0, escape(text).c_str());
     }
     std::fprintf(out, "focus\t%s\n", focusName);
     for (const std::wstring& item : DriveComboBox.Items())
         std::fprintf(out, "drive\t%s\n", escape(item).c_str());
     const wchar_t selected[] = {DriveComboBox.Drive(), 0};
-    std::fprintf(out, "selected\t%s\n", Utf8FromWide(selected).c_str());
+    std::fprintf(out, "selected\t%s\n", WideToUtf8(selected).c_str());
     std::fprintf(out, "firebird\t%d\n", FFirebirdPresent ? 1 : 0);
     std::fprintf(out, "icon\t%d\n", SendMessageW(handle_, WM_GETICON, ICON_BIG, 0) ? 1 : 0);
     std::fclose(out);

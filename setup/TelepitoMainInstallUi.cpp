@@ -30,13 +30,13 @@ void TfrmTelepitoMain::PrepareProgressPage() {
 void TfrmTelepitoMain::ShowHeadline() { ShowWindow(lblTelepitesFolyamatban, SW_SHOW); }
 
 void TfrmTelepitoMain::SetHeadline(const std::string& text) {
-    SetWindowTextW(lblTelepitesFolyamatban, WideFromUtf8(text).c_str());
+    SetWindowTextW(lblTelepitesFolyamatban, Utf8ToWide(text).c_str());
     FitLabelToText(lblTelepitesFolyamatban);
     InvalidateRect(pnlLicenc, nullptr, TRUE);
 }
 
 void TfrmTelepitoMain::SetStatusText(const std::string& text) {
-    SetWindowTextW(lblInfo, WideFromUtf8(text).c_str());
+    SetWindowTextW(lblInfo, Utf8ToWide(text).c_str());
 }
 
 void TfrmTelepitoMain::SetProgressRange(int minimum, int maximum) {
@@ -60,12 +60,12 @@ void TfrmTelepitoMain::StepProgress() {
 void TfrmTelepitoMain::ProcessMessages() { Application.ProcessMessages(); }
 
 void TfrmTelepitoMain::ShowMessage(MessageKind kind, const std::string& text) {
-    MessageDlg(handle_, WideFromUtf8(text),
+    MessageDlg(handle_, Utf8ToWide(text),
                kind == MessageKind::Error ? TMsgDlgType::Error : TMsgDlgType::Information, TMsgDlgButtons::Ok);
 }
 
 bool TfrmTelepitoMain::Confirm(const std::string& text) {
-    return MessageDlg(handle_, WideFromUtf8(text), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo) ==
+    return MessageDlg(handle_, Utf8ToWide(text), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo) ==
            TModalResult::Yes;
 }
 

@@ -120,18 +120,6 @@ UnattendedEnvironment MachineEnvironment() {
 
 } // namespace
 
-std::vector<std::u16string> ProgramArguments() {
-    std::vector<std::u16string> arguments;
-    int count = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!argv)
-        return arguments;
-    for (int i = 1; i < count; ++i)
-        arguments.emplace_back(argv[i], argv[i] + std::wcslen(argv[i]));
-    LocalFree(argv);
-    return arguments;
-}
-
 void ShowHelp() {
     const std::string text = HelpText();
     WriteToConsole(STD_OUTPUT_HANDLE, text);

@@ -13,10 +13,6 @@
 
 namespace zelvona::unattended {
 
-// CommandLineToArgvW's split of the process's command line, without the
-// program's own name.
-std::vector<std::u16string> ProgramArguments();
-
 // The switches in the program's own message box, and on the console of the
 // program that started this one, when there is such a console.
 void ShowHelp();
