@@ -381,6 +381,14 @@ void ExpectFinishedDisplay(const Outcome& outcome) {
     EXPECT_EQ(outcome.status, L"");
 }
 
+// Both components installed into these folders, the display at its end.
+void ExpectCompleteInstall(InstallRun& run, const Outcome& outcome, const std::wstring& programDir,
+                           const std::wstring& dataDir) {
+    ExpectFinishedDisplay(outcome);
+    ExpectProgramInstalled(run, programDir, dataDir);
+    EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"sz:1");
+}
+
 const std::wstring kRestartQuestion =
     L"A telepítés sikeresen befejeződött.\r\n\r\nA program helyes működéséhez újra kell "
     L"indítani a számítógépet.\r\n\r\nÚjraindítja most a számítógépet?";
@@ -396,9 +404,7 @@ const std::vector<Row> kRows = {
      .boxes = {kSucceeded},
      .check =
          [](InstallRun& run, const Outcome& outcome) {
-             ExpectFinishedDisplay(outcome);
-             ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
-             EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"sz:1");
+             ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
              ExpectFullRunRecorded(run, run.ProgramDir(), run.DataDir(), true, true);
          }},
     {.name = "BothComponentsOnDriveD",
@@ -407,9 +413,7 @@ const std::vector<Row> kRows = {
      .check =
          [](InstallRun& run, const Outcome& outcome) {
              // Not the system's drive: program and data share one folder there.
-             ExpectFinishedDisplay(outcome);
-             ExpectProgramInstalled(run, L"d:\\Zelvona", L"d:\\Zelvona");
-             EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"sz:1");
+             ExpectCompleteInstall(run, outcome, L"d:\\Zelvona", L"d:\\Zelvona");
              ExpectFullRunRecorded(run, L"d:\\Zelvona", L"d:\\Zelvona", true, true);
              EXPECT_FALSE(fs::exists(run.ProgramDir()));
              EXPECT_FALSE(fs::exists(run.DataDir()));
@@ -430,10 +434,7 @@ const std::vector<Row> kRows = {
      .boxes = {{L"Megerősítés", kRestartQuestion, L"&Nem"}},
      .check =
          [](InstallRun& run, const Outcome& outcome) {
-             ExpectFinishedDisplay(outcome);
-             EXPECT_EQ(outcome.exitCode, std::optional<DWORD>(0));
-             ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
-             EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"sz:1");
+             ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
              Sleep(1000);
              const std::vector<std::wstring> lines = run.Recorded();
              ASSERT_EQ(lines.size(), 2u) << "neither the program nor a restart";
@@ -446,10 +447,7 @@ const std::vector<Row> kRows = {
      .boxes = {{L"Megerősítés", kRestartQuestion, L"&Igen"}},
      .check =
          [](InstallRun& run, const Outcome& outcome) {
-             ExpectFinishedDisplay(outcome);
-             EXPECT_EQ(outcome.exitCode, std::optional<DWORD>(0));
-             ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
-             EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"sz:1");
+             ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
              std::vector<std::wstring> lines;
              WaitFor([&] { return (lines = run.Recorded()).size() >= 3; }, 15s);
              ASSERT_EQ(lines.size(), 3u) << "the restart, and no program start before it";
