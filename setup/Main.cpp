@@ -23,8 +23,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // command line without them takes the wizard's road, as it always did.
     const unattended::CommandLine commandLine =
         unattended::ParseCommandLine(ProgramArguments());
-    if (commandLine.Help) {
-        unattended::ShowHelp();
+    // A faulty command line ends with its faults, whatever else it asks for.
+    if (commandLine.Help && commandLine.Errors.empty()) {
+        unattended::ShowHelp(commandLine);
         return 0;
     }
     if (unattended::WithoutWizard(commandLine))

@@ -120,10 +120,11 @@ UnattendedEnvironment MachineEnvironment() {
 
 } // namespace
 
-void ShowHelp() {
+void ShowHelp(const CommandLine& commandLine) {
     const std::string text = HelpText();
     WriteToConsole(STD_OUTPUT_HANDLE, text);
-    MessageDlg(nullptr, Wide(text), TMsgDlgType::Information, TMsgDlgButtons::Ok);
+    if (!commandLine.BoxesSuppressed())
+        MessageDlg(nullptr, Wide(text), TMsgDlgType::Information, TMsgDlgButtons::Ok);
 }
 
 int RunWithoutWizard(const CommandLine& commandLine) {

@@ -13,9 +13,10 @@
 
 namespace zelvona::unattended {
 
-// The switches in the program's own message box, and on the console of the
-// program that started this one, when there is such a console.
-void ShowHelp();
+// The switches on the console of the program that started this one, when
+// there is such a console, and in the program's own message box unless the
+// command line suppresses boxes.
+void ShowHelp(const CommandLine& commandLine);
 
 // What the entry does when WithoutWizard(commandLine) holds: reports the
 // faults, or installs with /VERYSILENT (no window) or /SILENT (the window's

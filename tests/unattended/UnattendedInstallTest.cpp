@@ -294,6 +294,27 @@ TEST_F(UnattendedInstall, DamagedPackageGivesThreeAndCreatesNothing) {
     EXPECT_NE(InstallLog().find("A telepítő csomag hibás: "), std::string::npos) << InstallLog();
 }
 
+// A deployment script's typo must never leave a box waiting for a person.
+TEST_F(UnattendedInstall, HelpWithSuppressedBoxesShowsNoBoxAndFaultsStillCount) {
+    struct Case {
+        const wchar_t* arguments;
+        DWORD exitCode;
+    } cases[] = {
+        {L"/VERYSILENT /SUPPRESSMSGBOXES /?", 0},
+        {L"/SILENT /SUPPRESSMSGBOXES /HELP", 0},
+        {L"/VERYSILENT /SUPPRESSMSGBOXES /? /QUIET", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.arguments));
+        const Outcome outcome = Run(std::wstring(c.arguments) + L" " + LogSwitch());
+        ASSERT_FALSE(outcome.timedOut) << "a box waits for a person";
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_FALSE(outcome.windowSeen);
+        EXPECT_TRUE(Recorded().empty());
+    }
+    EXPECT_NE(InstallLog().find("/QUIET"), std::string::npos) << InstallLog();
+}
+
 TEST_F(UnattendedInstall, MissingDriveIsACommandLineError) {
     const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /DRIVE=Q: " + LogSwitch());
     ASSERT_FALSE(outcome.timedOut);
