@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Cp1250.h"
+#include "HiddenCommand.h" // GetTempDir
 #include "MessageDialog.h"
 #include "StartupRules.h"
 #include "TelepitoMain.h" // IsFirebirdInstalled: the start-up probe
@@ -80,12 +81,6 @@ DriveKind DriveKindOf(char letter) {
     }
 }
 
-std::filesystem::path TempFolder() {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-    return length ? std::filesystem::path(std::wstring(buffer, length)) : std::filesystem::path();
-}
-
 // The same version record the window's start-up probe reads.
 OSVERSIONINFOA OsVersion() {
     OSVERSIONINFOA version{};
@@ -111,7 +106,7 @@ UnattendedEnvironment MachineEnvironment() {
         environment.WindowsLabel.pop_back();
     environment.FirebirdPresent = IsFirebirdInstalled();
     environment.DriveKindOf = DriveKindOf;
-    environment.TempFolder = TempFolder();
+    environment.TempFolder = std::filesystem::path(GetTempDir()); // any length
     environment.StandardError = [](const std::string& text) {
         WriteToConsole(STD_ERROR_HANDLE, text);
     };
