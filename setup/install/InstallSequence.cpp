@@ -168,6 +168,34 @@ std::string InstallSequence::FolderOf(TargetFolder target) const {
     return target == TargetFolder::Program ? ProgramDir : DataDir;
 }
 
+FolderPlan InstallSequence::PlanFolders() const {
+    FolderPlan plan;
+    // A path built on an empty look-up would land in the drive's root.
+    const std::string programFiles =
+        system_.GetSpecialFolderPath(InstallSystem::SpecialFolder::ProgramFiles);
+    if (programFiles.empty()) {
+        plan.Unknown = kProgramFilesUnknownText;
+        return plan;
+    }
+    const std::string driveRoot = TargetDriveRoot(choices_.Drive);
+    plan.Row = ChooseLayoutRow(system_.OsMajorVersion(), JoinPath(programFiles, kProductName), driveRoot,
+                               IsWin7Argument(choices_.FirstArgument));
+    if (plan.Row == LayoutRow::C) {
+        plan.ProgramDir = driveRoot + Text(kProductName);
+        plan.DataDir = plan.ProgramDir;
+        return plan;
+    }
+    const std::string commonData =
+        system_.GetSpecialFolderPath(InstallSystem::SpecialFolder::CommonAppData);
+    if (commonData.empty()) {
+        plan.Unknown = kCommonAppDataUnknownText;
+        return plan;
+    }
+    plan.ProgramDir = JoinPath(programFiles, kProductName);
+    plan.DataDir = JoinPath(commonData, kProductName);
+    return plan;
+}
+
 bool InstallSequence::InstallProgramFiles() {
     if (!choices_.InstallProgram)
         return true;
@@ -176,28 +204,13 @@ bool InstallSequence::InstallProgramFiles() {
     ShowStatus(Text(kStatusFolders));
 
     FTargetDriveRoot = TargetDriveRoot(choices_.Drive);
-    // A path built on an empty look-up would land in the drive's root.
-    const std::string programFiles =
-        system_.GetSpecialFolderPath(InstallSystem::SpecialFolder::ProgramFiles);
-    if (programFiles.empty()) {
-        ReportError(Text(kProgramFilesUnknownText));
+    const FolderPlan plan = PlanFolders();
+    if (!plan.Unknown.empty()) {
+        ReportError(Text(plan.Unknown));
         return false;
     }
-    ProgramDir = JoinPath(programFiles, kProductName);
-    const LayoutRow row = ChooseLayoutRow(osMajorVersion_, ProgramDir, FTargetDriveRoot,
-                                          IsWin7Argument(choices_.FirstArgument));
-    if (row == LayoutRow::C) {
-        ProgramDir = FTargetDriveRoot + Text(kProductName);
-        DataDir = ProgramDir;
-    } else {
-        const std::string commonData =
-            system_.GetSpecialFolderPath(InstallSystem::SpecialFolder::CommonAppData);
-        if (commonData.empty()) {
-            ReportError(Text(kCommonAppDataUnknownText));
-            return false;
-        }
-        DataDir = JoinPath(commonData, kProductName);
-    }
+    ProgramDir = plan.ProgramDir;
+    DataDir = plan.DataDir;
 
     // A damaged package must not damage the machine: the whole of it is
     // checked before anything is created or replaced.

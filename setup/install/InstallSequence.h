@@ -17,10 +17,12 @@
 
 #include "Archive.h"
 #include "InstallPorts.h"
+#include "InstallRules.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zelvona::install {
 
@@ -32,6 +34,15 @@ struct InstallChoices {
     std::optional<std::string> FirstArgument;
 };
 
+// Where the files step puts the program and its data.
+struct FolderPlan {
+    LayoutRow Row = LayoutRow::A;
+    std::string ProgramDir, DataDir;
+    // The step's failure text when a folder look-up gave nothing; the
+    // folders are then empty.
+    std::string_view Unknown;
+};
+
 class InstallSequence {
 public:
     InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices);
@@ -40,6 +51,10 @@ public:
 
     // btnTelepitClick. Runs at most once; a call while running returns at once.
     void Run();
+
+    // The files step's folders, from the chosen drive, the system's folders
+    // and the command line; asks nothing and changes nothing.
+    FolderPlan PlanFolders() const;
 
     // True while Run() is working. A close request from the window frame is
     // to be ignored meanwhile: the run has no point at which it can stop.

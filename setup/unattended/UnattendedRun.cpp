@@ -193,25 +193,12 @@ int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& e
                               ":");
         }
         choices = ChoicesFor(commandLine, environment.FirebirdPresent);
-        const unsigned osMajor = system.OsMajorVersion();
         log.Write("Windows: " + environment.WindowsLabel + " (fő verziószám " +
-                  std::to_string(osMajor) + ")");
+                  std::to_string(system.OsMajorVersion()) + ")");
         log.Write(std::string("Célmeghajtó: ") + choices.Drive + ":");
         log.Write(
             "Összetevők: " + ComponentsText(choices) +
             (commandLine.Components ? " (/COMPONENTS)" : " (a varázsló első oldala szerint)"));
-        if (choices.InstallProgram) {
-            // The same rule the files step applies; an unknown Program Files
-            // folder is that step's failure, said there.
-            const std::string programFiles =
-                system.GetSpecialFolderPath(InstallSystem::SpecialFolder::ProgramFiles);
-            if (!programFiles.empty())
-                log.Write("Mappaelrendezés: " +
-                          RowText(install::ChooseLayoutRow(
-                              osMajor, install::JoinPath(programFiles, install::kProductName),
-                              install::TargetDriveRoot(choices.Drive),
-                              install::IsWin7Argument(choices.FirstArgument))));
-        }
     } catch (const std::exception& e) {
         // Nothing was installed: the program could not start its work.
         session.Report(std::string("Hiba: ") + e.what());
@@ -221,6 +208,24 @@ int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& e
     LoggingInstallSystem loggedSystem(system, log);
     UnattendedUi ui(commandLine, log, display, suppressed ? nullptr : boxes);
     install::InstallSequence run(ui, loggedSystem, choices);
+    try {
+        if (choices.InstallProgram) {
+            // An unknown system folder is the files step's failure, said there.
+            const install::FolderPlan plan = run.PlanFolders();
+            if (plan.Unknown.empty()) {
+                log.Write("Mappaelrendezés: " + RowText(plan.Row));
+                // Settled before anything is installed, the database server
+                // included, so that stopping here leaves the machine as it was.
+                if ((system.FolderExists(plan.ProgramDir) || system.FolderExists(plan.DataDir)) &&
+                    !ui.SettleExistingFolders())
+                    return session.End(kExitExistingFolders);
+            }
+        }
+    } catch (const std::exception& e) {
+        session.Report(std::string("Hiba: ") + e.what());
+        return session.End(kExitCommandLine);
+    }
+
     int code = kExitInstalled;
     try {
         run.Run();

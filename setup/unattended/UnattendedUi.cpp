@@ -129,15 +129,30 @@ bool UnattendedUi::Ask(const std::string& text, const std::optional<bool>& answe
     return yes;
 }
 
+bool UnattendedUi::AskExistingFolders() {
+    std::optional<bool> answer;
+    if (commandLine_.Existing)
+        answer = *commandLine_.Existing == ExistingAnswer::Keep;
+    const bool yes = Ask(std::string(install::kFoldersExistText), answer,
+                         answer ? (*answer ? "/EXISTING=keep" : "/EXISTING=abort") : "");
+    existingDeclined_ = !yes;
+    return yes;
+}
+
+bool UnattendedUi::SettleExistingFolders() {
+    existingSettled_ = AskExistingFolders();
+    return *existingSettled_;
+}
+
 bool UnattendedUi::Confirm(const std::string& text) {
     if (text == install::kFoldersExistText) {
-        std::optional<bool> answer;
-        if (commandLine_.Existing)
-            answer = *commandLine_.Existing == ExistingAnswer::Keep;
-        const bool yes =
-            Ask(text, answer, answer ? (*answer ? "/EXISTING=keep" : "/EXISTING=abort") : "");
-        existingDeclined_ = !yes;
-        return yes;
+        if (existingSettled_) {
+            log_.Write("Kérdés (Megerősítés): " + text);
+            log_.Write(std::string("Válasz: ") + (*existingSettled_ ? "Igen" : "Nem") +
+                       " (a telepítés előtt megválaszolva)");
+            return *existingSettled_;
+        }
+        return AskExistingFolders();
     }
     if (text == install::RestartQuestionText() && commandLine_.NoRestart)
         return Ask(text, false, "/NORESTART");

@@ -56,6 +56,9 @@ public:
     void ProductFileDone(const std::string& path, FileResult result, uint64_t size,
                          const std::string& reason) override;
 
+    // Asks the existing-folders question now, before anything is installed;
+    // the files step's question later takes this answer without asking again.
+    bool SettleExistingFolders();
     // The existing-folders question was answered No.
     bool ExistingFoldersDeclined() const { return existingDeclined_; }
     bool WindowClosed() const { return closed_; }
@@ -65,6 +68,7 @@ public:
 
 private:
     bool Ask(const std::string& text, const std::optional<bool>& answer, const std::string& why);
+    bool AskExistingFolders();
 
     const CommandLine& commandLine_;
     InstallLog& log_;
@@ -72,6 +76,7 @@ private:
     MessageBoxes* boxes_;
     int minimum_ = 0, maximum_ = 100, position_ = 0;
     bool existingDeclined_ = false;
+    std::optional<bool> existingSettled_;
     bool closed_ = false;
 };
 

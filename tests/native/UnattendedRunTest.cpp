@@ -319,6 +319,8 @@ TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
         boxes.answers = c.boxAnswers;
         const fs::path log = dir / "run.log";
         std::vector<std::u16string> wide;
+        // Both components: a stop must come before the server is installed.
+        wide.push_back(u"/COMPONENTS=program,dbserver");
         for (const std::string& s : c.switches)
             wide.push_back(Utf8ToUtf16(s));
         wide.push_back(Utf8ToUtf16("/LOG=" + PathToUtf8(log)));
@@ -328,18 +330,30 @@ TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
         EXPECT_EQ(ReadBytes(machine.NativePath(database)), "the broker's records");
         EXPECT_EQ(ReadBytes(machine.NativePath(oldExe)),
                   c.replaced ? kProductBytes.at("Zelvona.exe") : "old program");
+        // Asked once, before any step; the files step takes that answer.
+        EXPECT_EQ(std::count_if(boxes.shown.begin(), boxes.shown.end(),
+                                [](const std::string& box) {
+                                    return box.rfind("Megerősítés: Figyelem", 0) == 0;
+                                }),
+                  static_cast<long>(c.boxAnswers.size()));
         const auto events = LogEvents(log);
-        ExpectInOrder(
-            events,
-            {"Kérdés (Megerősítés): Figyelem, a telepítés célmappája már létezik!", c.answerLine});
+        ExpectInOrder(events,
+                      {"Kérdés (Megerősítés): Figyelem, a telepítés célmappája már létezik!",
+                       c.answerLine});
         if (c.replaced) {
+            EXPECT_EQ(machine.processes.size(), 2u) << "the server installer, the access tool";
             ExpectInOrder(events,
-                          {"Meglévő adatbázis megtartva: " + database, "Eredmény: kilépési kód 0"});
+                          {c.answerLine, "Lépés kezdete: adatbáziskezelő telepítése",
+                           "Lépés kezdete: program mappák és fájlok",
+                           "Válasz: Igen (a telepítés előtt megválaszolva)",
+                           "Meglévő adatbázis megtartva: " + database, "Eredmény: kilépési kód 0"});
         } else {
+            // Exit code 4 means the machine is as it was: not even the server ran.
+            EXPECT_TRUE(machine.processes.empty());
             EXPECT_TRUE(machine.uninstall.empty());
             EXPECT_TRUE(machine.started.empty());
-            EXPECT_EQ(CountContaining(events, "Mappa létrehozva"), 0u);
-            ExpectInOrder(events, {"A telepítés nem sikerült.",
+            EXPECT_EQ(CountContaining(events, "Lépés kezdete"), 0u);
+            ExpectInOrder(events, {c.answerLine,
                                    "Eredmény: kilépési kód 4 – a célmappák már léteznek"});
         }
     }

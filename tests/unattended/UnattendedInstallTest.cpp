@@ -250,11 +250,23 @@ TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
     const fs::path program =
         fs::path(ReadSetting(kSettingsKey, L"InstallPath")) / L"Zelvona.exe";
     ASSERT_TRUE(OverwriteWhenFree(program, "the broker's own copy"));
+    const auto serverRuns = [this] {
+        const std::string recorded = Recorded();
+        size_t count = 0;
+        for (size_t at = recorded.find("Firebird.exe"); at != std::string::npos;
+             at = recorded.find("Firebird.exe", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t serverRunsBefore = serverRuns();
+    ASSERT_GT(serverRunsBefore, 0u);
 
+    // Both components by default: the stop comes before the server's installer.
     const Outcome abort = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=abort " + LogSwitch());
     EXPECT_EQ(abort.exitCode, 4u);
     EXPECT_FALSE(abort.windowSeen);
     EXPECT_TRUE(ReadFileBytes(program) == "the broker's own copy");
+    EXPECT_EQ(serverRuns(), serverRunsBefore) << "exit code 4: nothing changed";
     EXPECT_NE(InstallLog().find("Válasz: Nem (/EXISTING=abort)"), std::string::npos)
         << InstallLog();
 
