@@ -180,6 +180,19 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
 
     // The source first: a missing source leaves the package as it was.
     BinaryFile source = BinaryFile::Open(SourceFile, BinaryFile::Mode::Read);
+    // A name the reader refuses would make the whole package unreadable, the
+    // files stored before it included: it is never written. An empty source
+    // stores no name.
+    if (source.Size() > 0 && !IsSafeStoredName(std::string_view(storedName).substr(0, ArchiveMaxNameLength)))
+        throw ArchiveError("A név nem tárolható a csomagban (üres fájlnév, meghajtó, \"..\" vagy "
+                           "a gyökérből induló útvonal, a 100. bájtnál levágva is): \"" +
+                           Cp1250ToUtf8(storedName) + "\"");
+    // A package that is its own source would read what it appends, or, made
+    // anew, lose itself. Windows refuses the second open; POSIX does not.
+    std::error_code sameFileError;
+    if (fs::equivalent(SourceFile, PackageFile, sameFileError))
+        throw ArchiveError("A csomag nem veheti fel saját magát: \"" + PathToUtf8(PackageFile) +
+                           "\"");
     BinaryFile package;
     int64_t written = 0;
     bool failed = false;

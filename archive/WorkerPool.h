@@ -28,19 +28,17 @@ private:
 class WorkerPool {
 public:
     explicit WorkerPool(int threads) {
-        for (int i = 0; i < threads; ++i)
-            threads_.emplace_back([this, i] { Loop(i); });
-    }
-    ~WorkerPool() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-            queue_.clear();
+        try {
+            for (int i = 0; i < threads; ++i)
+                threads_.emplace_back([this, i] { Loop(i); });
+        } catch (...) {
+            // Out of threads: the ones started must end before the error goes
+            // on, or their destruction would end the program.
+            Stop();
+            throw;
         }
-        wake_.notify_all();
-        for (auto& t : threads_)
-            t.join();
     }
+    ~WorkerPool() { Stop(); }
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
@@ -63,6 +61,17 @@ public:
     }
 
 private:
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            queue_.clear();
+        }
+        wake_.notify_all();
+        for (auto& t : threads_)
+            t.join();
+        threads_.clear();
+    }
     void Loop(int worker) {
         while (true) {
             PoolJob* job;

@@ -88,7 +88,8 @@ TEST_P(AddFileThreads, ProgressSeesEveryPassIncludingTheLastEmptyRead) {
         ASSERT_TRUE(archive.AddFile(dir / "src", dir / "p.daz", true,
                                     [&](int64_t pass, int64_t total, int64_t size) {
                                         calls.emplace_back(pass, total, size);
-                                    }));
+                                    },
+                                    "src"));
         EXPECT_EQ(calls, c.calls) << c.size;
     }
 }
@@ -125,13 +126,43 @@ TEST(AddFile, StoredNameRules) {
     }
 }
 
-TEST(AddFile, NameOutsideWindows1250IsRefusedBeforeTouchingThePackage) {
+// Every name the reader would refuse: storing one would make the whole
+// package unreadable, the files before it included.
+TEST(AddFile, NamesTheReaderRefusesAreRefusedBeforeTouchingThePackage) {
     TempDir dir;
     WriteBytes(dir / "a", "x");
     TXArchive archive;
-    EXPECT_THROW(archive.AddFile(dir / "a", dir / "p.daz", true, nullptr, "日本.txt"),
-                 ArchiveError);
-    EXPECT_FALSE(std::filesystem::exists(dir / "p.daz"));
+    ASSERT_TRUE(archive.AddFile(dir / "a", dir / "p.daz", true, nullptr, "a"));
+    const Bytes before = ReadBytes(dir / "p.daz");
+    const std::string cutToEmptyName = std::string(99, 'd') + "\\x.txt";
+    const std::string cutToParent = std::string(97, 'd') + "\\..\\x.txt";
+    for (const std::string& name : {std::string("日本.txt"), std::string("/abs/b.txt"),
+                                    std::string("\\\\server\\b.txt"), std::string("../a.txt"),
+                                    std::string("x\\..\\..\\y"), std::string("C:a.txt"),
+                                    std::string("mappa/"), cutToEmptyName, cutToParent}) {
+        SCOPED_TRACE(name);
+        for (const bool createNew : {false, true})
+            EXPECT_THROW(archive.AddFile(dir / "a", dir / "p.daz", createNew, nullptr, name),
+                         ArchiveError);
+        EXPECT_EQ(ReadBytes(dir / "p.daz"), before);
+    }
+    ScanPackage(dir / "p.daz", true).Sound ? SUCCEED() : ADD_FAILURE() << "package damaged";
+}
+
+TEST(AddFile, PackageIsNeverItsOwnSource) {
+    TempDir dir;
+    WriteBytes(dir / "a", "x");
+    TXArchive archive;
+    ASSERT_TRUE(archive.AddFile(dir / "a", dir / "p.daz", true, nullptr, "a"));
+    const Bytes before = ReadBytes(dir / "p.daz");
+    for (const bool createNew : {false, true}) {
+        EXPECT_THROW(archive.AddFile(dir / "p.daz", dir / "p.daz", createNew, nullptr, "p.daz"),
+                     ArchiveError);
+        // Another spelling of the same file.
+        EXPECT_THROW(archive.AddFile(dir / "." / "p.daz", dir / "p.daz", createNew, nullptr, "p"),
+                     ArchiveError);
+        EXPECT_EQ(ReadBytes(dir / "p.daz"), before);
+    }
 }
 
 TEST(AddFile, AppendsWithoutASecondSignatureAndCreateNewReplaces) {
@@ -153,7 +184,7 @@ TEST(AddFile, OneByteFileCountsSignatureHeaderAndStream) {
     TempDir dir;
     WriteBytes(dir / "one", "Z");
     TXArchive archive;
-    ASSERT_TRUE(archive.AddFile(dir / "one", dir / "p.daz", true));
+    ASSERT_TRUE(archive.AddFile(dir / "one", dir / "p.daz", true, nullptr, "one"));
     EXPECT_EQ(archive.ByteCount, static_cast<int64_t>(18 + 112 + ZlibLevel1("Z").size()));
 }
 
@@ -213,7 +244,7 @@ TEST_P(AddFileThreads, ShortWriteIsReportedWithTheFullDiskText) {
     {
         FileSizeLimit limit(limitBytes);
         ok = archive.AddFile(dir / "big", dir / "p.daz", true,
-                             [&](int64_t, int64_t, int64_t) { ++passes; });
+                             [&](int64_t, int64_t, int64_t) { ++passes; }, "big");
     }
     EXPECT_FALSE(ok);
     EXPECT_EQ(archive.LastError, kArchiveWriteFailedText);
