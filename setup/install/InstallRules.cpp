@@ -46,9 +46,11 @@ LayoutRow ChooseLayoutRow(unsigned osMajorVersion, std::string_view programDir,
     return LayoutRow::C;
 }
 
-std::string DatabaseInstallerParameters(unsigned osMajorVersion) {
+std::string DatabaseInstallerParameters(unsigned osMajorVersion, ServerInstallerQuiet quiet) {
     std::string parameters =
-        "/SP- /SILENT /NORESTART "
+        std::string("/SP- ") + (quiet.NoWindow ? "/VERYSILENT" : "/SILENT") +
+        (quiet.SuppressMessageBoxes ? " /SUPPRESSMSGBOXES" : "") +
+        " /NORESTART "
         "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
         "/RESTARTEXITCODE=8";
     if (osMajorVersion > 5)

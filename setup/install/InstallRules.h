@@ -32,8 +32,16 @@ enum class LayoutRow {
 LayoutRow ChooseLayoutRow(unsigned osMajorVersion, std::string_view programDir,
                           std::string_view targetDriveRoot, bool win7Argument);
 
+// How quietly the database server's installer runs. The wizard runs it as
+// designed (its progress shown); a setup run without a window passes its own
+// quietness on, so that no window or box of the installer waits for a person.
+struct ServerInstallerQuiet {
+    bool NoWindow = false;         // "/VERYSILENT" in place of "/SILENT"
+    bool SuppressMessageBoxes = false; // "/SUPPRESSMSGBOXES" added
+};
+
 // Switches for an unattended database server install; "/NOCPL" from Vista on.
-std::string DatabaseInstallerParameters(unsigned osMajorVersion);
+std::string DatabaseInstallerParameters(unsigned osMajorVersion, ServerInstallerQuiet quiet = {});
 // The quoted installer path, a blank, the switches.
 std::string DatabaseInstallerCommandLine(std::string_view installerPath, unsigned osMajorVersion);
 

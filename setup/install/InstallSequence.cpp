@@ -149,7 +149,9 @@ bool InstallSequence::InstallDatabaseServer() {
     // Waited for, so the program is never started before its server is in
     // place and a failed server install is not reported as a success.
     const InstallSystem::ProcessResult result =
-        system_.RunProcess(installer, DatabaseInstallerParameters(osMajorVersion_), true, true);
+        system_.RunProcess(installer,
+                           DatabaseInstallerParameters(osMajorVersion_, choices_.ServerInstaller),
+                           true, true);
     if (!result.Started) {
         ReportError(Text(kDatabaseInstallerNotStartedText) + installer + "): " + result.Error);
         return false;

@@ -32,6 +32,7 @@ struct InstallChoices {
     bool InstallDatabaseServer = true; // chbAdatbaziskezeloTelepitese
     char Drive = 'C';                  // DriveComboBox
     std::optional<std::string> FirstArgument;
+    ServerInstallerQuiet ServerInstaller; // as designed in the wizard
 };
 
 // Where the files step puts the program and its data.

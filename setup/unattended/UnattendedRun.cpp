@@ -80,6 +80,10 @@ install::InstallChoices ChoicesFor(const CommandLine& commandLine, bool firebird
     }
     choices.Drive = commandLine.Drive.value_or('C');
     choices.FirstArgument = commandLine.FirstArgument;
+    // No window of ours means none of the server installer's either, and no
+    // box of its may wait for a person when ours may not.
+    choices.ServerInstaller.NoWindow = commandLine.Level == UiLevel::VerySilent;
+    choices.ServerInstaller.SuppressMessageBoxes = commandLine.BoxesSuppressed();
     return choices;
 }
 

@@ -48,6 +48,17 @@ TEST(InstallRules, DatabaseInstallerCommandLine) {
               "C:\\Setup\\Firebird.exe " + fixed);
     EXPECT_EQ(DatabaseInstallerCommandLine("D:\\Új telepítő\\Firebird.exe", 10),
               "\"D:\\Új telepítő\\Firebird.exe\" " + fixed + " /NOCPL");
+    // A setup without a window passes its quietness on.
+    const std::string rest =
+        " /NORESTART "
+        "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
+        "/RESTARTEXITCODE=8 /NOCPL";
+    EXPECT_EQ(DatabaseInstallerParameters(10, {.NoWindow = true, .SuppressMessageBoxes = true}),
+              "/SP- /VERYSILENT /SUPPRESSMSGBOXES" + rest);
+    EXPECT_EQ(DatabaseInstallerParameters(10, {.NoWindow = false, .SuppressMessageBoxes = true}),
+              "/SP- /SILENT /SUPPRESSMSGBOXES" + rest);
+    EXPECT_EQ(DatabaseInstallerParameters(10, {.NoWindow = true, .SuppressMessageBoxes = false}),
+              "/SP- /VERYSILENT" + rest);
 }
 
 TEST(InstallRules, DatabaseInstallerExitCodes) {

@@ -192,7 +192,9 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
          "Registry kulcs létrehozva: HKLM (32 bites nézet)\\SOFTWARE\\Zelvona",
          "Lépés kezdete: adatbáziskezelő telepítése",
          "Állapotsor: Adatbáziskezelő telepítése folyamatban.",
-         "Program indítása (látható, megvárva): " + kFirebird + " /SP- /SILENT /NORESTART",
+         // Nothing of the server's installer may wait for a person either.
+         "Program indítása (látható, megvárva): " + kFirebird +
+             " /SP- /VERYSILENT /SUPPRESSMSGBOXES /NORESTART",
          "A program véget ért, kilépési kódja: 0 (" + kFirebird,
          "Registry érték írva: HKLM (32 bites nézet)\\SOFTWARE\\Zelvona\\FirebirdInstalled "
          "(REG_SZ) = 1",
@@ -251,6 +253,10 @@ TEST_F(UnattendedRun, SilentShowsTheSameSequenceOnTheWindowAndBoxesForAPerson) {
     FakeUi window(windowCalls);
     FakeBoxes boxes;
     EXPECT_EQ(Run({"/SILENT"}, &window, &boxes), 0);
+    // A person watches: the server's installer shows its progress as designed.
+    ASSERT_FALSE(sys.processes.empty());
+    EXPECT_EQ(sys.processes[0].parameters.rfind("/SP- /SILENT /NORESTART ", 0), 0u)
+        << sys.processes[0].parameters;
 
     // The progress display saw the run as the wizard's page would...
     EXPECT_EQ(window.position, 20);

@@ -194,7 +194,10 @@ TEST_F(UnattendedInstall, VerySilentInstallsEverythingWithoutAWindow) {
     // The installed program was started at the end.
     const std::string recorded = WaitForInstalledProgram();
     EXPECT_NE(recorded.find("Zelvona\\Zelvona.exe\""), std::string::npos) << recorded;
-    EXPECT_NE(recorded.find("Firebird.exe /SP- /SILENT /NORESTART"), std::string::npos) << recorded;
+    // No window or box of the server's installer either.
+    EXPECT_NE(recorded.find("Firebird.exe /SP- /VERYSILENT /SUPPRESSMSGBOXES /NORESTART"),
+              std::string::npos)
+        << recorded;
     EXPECT_NE(recorded.find("/RESTARTEXITCODE=8"), std::string::npos);
 
     const std::string log = InstallLog();
