@@ -183,7 +183,8 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
     // A name the reader refuses would make the whole package unreadable, the
     // files stored before it included: it is never written. An empty source
     // stores no name.
-    if (source.Size() > 0 && !IsSafeStoredName(std::string_view(storedName).substr(0, ArchiveMaxNameLength)))
+    if (source.Size() > 0 &&
+        !IsSafeStoredName(std::string_view(storedName).substr(0, ArchiveMaxNameLength)))
         throw ArchiveError("A név nem tárolható a csomagban (üres fájlnév, meghajtó, \"..\" vagy "
                            "a gyökérből induló útvonal, a 100. bájtnál levágva is): \"" +
                            Cp1250ToUtf8(storedName) + "\"");

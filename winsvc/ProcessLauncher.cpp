@@ -39,8 +39,8 @@ LaunchResult LaunchProcess(std::wstring_view program, std::wstring_view paramete
 
     PROCESS_INFORMATION info{};
     if (!::CreateProcessW(file.empty() ? nullptr : file.c_str(), commandLine.data(), nullptr,
-                          nullptr, FALSE, creationFlags,
-                          nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+                          nullptr, FALSE, creationFlags, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
         result.Error = ::GetLastError();
         return result;
     }

@@ -36,7 +36,7 @@ LayoutRow ChooseLayoutRow(unsigned osMajorVersion, std::string_view programDir,
 // designed (its progress shown); a setup run without a window passes its own
 // quietness on, so that no window or box of the installer waits for a person.
 struct ServerInstallerQuiet {
-    bool NoWindow = false;         // "/VERYSILENT" in place of "/SILENT"
+    bool NoWindow = false;             // "/VERYSILENT" in place of "/SILENT"
     bool SuppressMessageBoxes = false; // "/SUPPRESSMSGBOXES" added
 };
 

@@ -29,7 +29,8 @@ void Shoot(const RECT& area, const fs::path& file) {
     if (SaveScreenArea(area, file))
         std::printf("screenshot %s\n", file.filename().string().c_str());
     else
-        std::fprintf(stderr, "install_demo: %s could not be saved\n", file.filename().string().c_str());
+        std::fprintf(stderr, "install_demo: %s could not be saved\n",
+                     file.filename().string().c_str());
 }
 
 int Fail(const char* what) {

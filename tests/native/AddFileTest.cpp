@@ -85,11 +85,12 @@ TEST_P(AddFileThreads, ProgressSeesEveryPassIncludingTheLastEmptyRead) {
         WriteBytes(dir / "src", SampleBytes(c.size));
         std::vector<std::tuple<int64_t, int64_t, int64_t>> calls;
         TXArchive archive = NewArchive();
-        ASSERT_TRUE(archive.AddFile(dir / "src", dir / "p.daz", true,
-                                    [&](int64_t pass, int64_t total, int64_t size) {
-                                        calls.emplace_back(pass, total, size);
-                                    },
-                                    "src"));
+        ASSERT_TRUE(archive.AddFile(
+            dir / "src", dir / "p.daz", true,
+            [&](int64_t pass, int64_t total, int64_t size) {
+                calls.emplace_back(pass, total, size);
+            },
+            "src"));
         EXPECT_EQ(calls, c.calls) << c.size;
     }
 }
@@ -136,10 +137,10 @@ TEST(AddFile, NamesTheReaderRefusesAreRefusedBeforeTouchingThePackage) {
     const Bytes before = ReadBytes(dir / "p.daz");
     const std::string cutToEmptyName = std::string(99, 'd') + "\\x.txt";
     const std::string cutToParent = std::string(97, 'd') + "\\..\\x.txt";
-    for (const std::string& name : {std::string("日本.txt"), std::string("/abs/b.txt"),
-                                    std::string("\\\\server\\b.txt"), std::string("../a.txt"),
-                                    std::string("x\\..\\..\\y"), std::string("C:a.txt"),
-                                    std::string("mappa/"), cutToEmptyName, cutToParent}) {
+    for (const std::string& name :
+         {std::string("日本.txt"), std::string("/abs/b.txt"), std::string("\\\\server\\b.txt"),
+          std::string("../a.txt"), std::string("x\\..\\..\\y"), std::string("C:a.txt"),
+          std::string("mappa/"), cutToEmptyName, cutToParent}) {
         SCOPED_TRACE(name);
         for (const bool createNew : {false, true})
             EXPECT_THROW(archive.AddFile(dir / "a", dir / "p.daz", createNew, nullptr, name),
@@ -243,8 +244,8 @@ TEST_P(AddFileThreads, ShortWriteIsReportedWithTheFullDiskText) {
     bool ok;
     {
         FileSizeLimit limit(limitBytes);
-        ok = archive.AddFile(dir / "big", dir / "p.daz", true,
-                             [&](int64_t, int64_t, int64_t) { ++passes; }, "big");
+        ok = archive.AddFile(
+            dir / "big", dir / "p.daz", true, [&](int64_t, int64_t, int64_t) { ++passes; }, "big");
     }
     EXPECT_FALSE(ok);
     EXPECT_EQ(archive.LastError, kArchiveWriteFailedText);

@@ -184,11 +184,9 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
          "Parancssor: /VERYSILENT /SUPPRESSMSGBOXES /LOG=" + PathToUtf8(logFile),
          "Kapcsolók: /VERYSILENT /SUPPRESSMSGBOXES /LOG=\"" + PathToUtf8(logFile) + "\"",
          "Windows: Windows 10 (fő verziószám 10)",
-         "Célmeghajtó: C:",
-         "Összetevők: program, dbserver (a varázsló első oldala szerint)",
+         "Célmeghajtó: C:", "Összetevők: program, dbserver (a varázsló első oldala szerint)",
          "Mappaelrendezés: a – Program Files és a közös alkalmazásadat-mappa",
-         "Folyamatjelző beállítva: 0",
-         "Folyamatjelző tartománya: 0..20",
+         "Folyamatjelző beállítva: 0", "Folyamatjelző tartománya: 0..20",
          "Registry kulcs létrehozva: HKLM (32 bites nézet)\\SOFTWARE\\Zelvona",
          "Lépés kezdete: adatbáziskezelő telepítése",
          "Állapotsor: Adatbáziskezelő telepítése folyamatban.",
@@ -199,12 +197,9 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
          "Registry érték írva: HKLM (32 bites nézet)\\SOFTWARE\\Zelvona\\FirebirdInstalled "
          "(REG_SZ) = 1",
          "Lépés vége: adatbáziskezelő telepítése – sikerült",
-         "Lépés kezdete: program mappák és fájlok",
-         "Állapotsor: Mappák létrehozása folyamatban",
-         "A telepítő csomag ép",
-         "Mappa létrehozva: " + kProgramDir,
-         "Mappa létrehozva: " + kDataDir + "\\data",
-         "Mappa létrehozva: " + kDataDir + "\\docs",
+         "Lépés kezdete: program mappák és fájlok", "Állapotsor: Mappák létrehozása folyamatban",
+         "A telepítő csomag ép", "Mappa létrehozva: " + kProgramDir,
+         "Mappa létrehozva: " + kDataDir + "\\data", "Mappa létrehozva: " + kDataDir + "\\docs",
          "Mappa létrehozva: " + kDataDir + "\\mentes",
          "Rejtett parancs: cmd.exe /C whoami /groups /fo csv |find \"S-1-1-0\"",
          "Rejtett parancs kimenete: \"Mindenki\"",
@@ -230,10 +225,8 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
              "\\ZelvonaEltavolito.exe",
          "Lépés vége: parancsikonok és eltávolítási bejegyzés – sikerült",
          "SOFTWARE\\Zelvona\\InstallPath (REG_SZ) = " + kProgramDir,
-         "SOFTWARE\\Zelvona\\DataPath (REG_SZ) = " + kDataDir,
-         "Címsor: A telepítés elkészült.",
-         "Állapotsor törölve",
-         "Folyamatjelző beállítva: 20",
+         "SOFTWARE\\Zelvona\\DataPath (REG_SZ) = " + kDataDir, "Címsor: A telepítés elkészült.",
+         "Állapotsor törölve", "Folyamatjelző beállítva: 20",
          "Üzenet (Információ, üzenetablak nélkül): A telepítés sikeresen befejeződött.",
          "Program indítása (nem várja meg): \"" + kProgramDir + "\\Zelvona.exe\"",
          "Eredmény: kilépési kód 0 – a telepítés elkészült"});
@@ -343,9 +336,9 @@ TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
                                 }),
                   static_cast<long>(c.boxAnswers.size()));
         const auto events = LogEvents(log);
-        ExpectInOrder(events,
-                      {"Kérdés (Megerősítés): Figyelem, a telepítés célmappája már létezik!",
-                       c.answerLine});
+        ExpectInOrder(
+            events,
+            {"Kérdés (Megerősítés): Figyelem, a telepítés célmappája már létezik!", c.answerLine});
         if (c.replaced) {
             EXPECT_EQ(machine.processes.size(), 2u) << "the server installer, the access tool";
             ExpectInOrder(events,
@@ -359,8 +352,8 @@ TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
             EXPECT_TRUE(machine.uninstall.empty());
             EXPECT_TRUE(machine.started.empty());
             EXPECT_EQ(CountContaining(events, "Lépés kezdete"), 0u);
-            ExpectInOrder(events, {c.answerLine,
-                                   "Eredmény: kilépési kód 4 – a célmappák már léteznek"});
+            ExpectInOrder(events,
+                          {c.answerLine, "Eredmény: kilépési kód 4 – a célmappák már léteznek"});
         }
     }
 }

@@ -250,8 +250,7 @@ TEST_F(UnattendedInstall, SwitchesDoNotHideTheBuildWordFromTheWizardRoad) {
 TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
     ASSERT_EQ(Run(L"/VERYSILENT /SUPPRESSMSGBOXES").exitCode, 0u);
     WaitForInstalledProgram();
-    const fs::path program =
-        fs::path(ReadSetting(kSettingsKey, L"InstallPath")) / L"Zelvona.exe";
+    const fs::path program = fs::path(ReadSetting(kSettingsKey, L"InstallPath")) / L"Zelvona.exe";
     ASSERT_TRUE(OverwriteWhenFree(program, "the broker's own copy"));
     const auto serverRuns = [this] {
         const std::string recorded = Recorded();
@@ -281,7 +280,8 @@ TEST_F(UnattendedInstall, ExistingFoldersWithAbortGiveFourAndKeepEverything) {
 }
 
 TEST_F(UnattendedInstall, ServerInstallerAskingForARestartGivesEightAndNoRestart) {
-    const std::wstring witness = L"\"" + (setupDir / L"Firebird.exe").wstring() + L"\" --ujraindult";
+    const std::wstring witness =
+        L"\"" + (setupDir / L"Firebird.exe").wstring() + L"\" --ujraindult";
     ASSERT_TRUE(ArmRestartWitness(witness));
     const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART " + LogSwitch(), 8);
     ASSERT_FALSE(outcome.timedOut);

@@ -27,7 +27,7 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
 }
 
 std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& productFolder,
-                     SampleProduct& product) {
+                            SampleProduct& product) {
     const fs::path build = BuildFolder();
     const fs::path recorder = build / L"tests" / L"windows" / L"zelvona_test_recorder.exe";
     fs::create_directories(setupFolder);
@@ -70,7 +70,8 @@ SystemToolStandIns::SystemToolStandIns(const fs::path& setupFolder) {
     std::error_code ec;
     if (fs::exists(systemTool_) && !fs::exists(savedTool_))
         fs::rename(systemTool_, savedTool_, ec);
-    if (ec || !fs::copy_file(RecorderProgram(), systemTool_, fs::copy_options::overwrite_existing, ec))
+    if (ec ||
+        !fs::copy_file(RecorderProgram(), systemTool_, fs::copy_options::overwrite_existing, ec))
         problem_ = "the stand-in cannot replace " + systemTool_.string() + ": " + ec.message();
     // Wine prefers its built-in tools to a file of the same name.
     const wchar_t native[] = L"native";
@@ -103,8 +104,7 @@ namespace {
 // `access` with its registry view flag.
 UniqueHKey OpenKey(const std::wstring& key, REGSAM access) {
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, access, &opened) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, access, &opened) != ERROR_SUCCESS)
         return {};
     return UniqueHKey(opened);
 }
@@ -134,8 +134,7 @@ bool KeyExists(const std::wstring& key) {
 bool WriteSetting(const wchar_t* name, const std::wstring& value) {
     HKEY created = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey.c_str(), 0, nullptr, 0,
-                        KEY_SET_VALUE | kRegistryView, nullptr, &created,
-                        nullptr) != ERROR_SUCCESS)
+                        KEY_SET_VALUE | kRegistryView, nullptr, &created, nullptr) != ERROR_SUCCESS)
         return false;
     const UniqueHKey key(created);
     return RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),

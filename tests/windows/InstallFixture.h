@@ -37,7 +37,7 @@ struct SampleProduct {
 // recording stand-in as Firebird.exe. Returns "" when done, else what went
 // wrong.
 std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& productFolder,
-                     SampleProduct& product);
+                            SampleProduct& product);
 
 // For the test's lifetime the system's access-control tool is the recording
 // stand-in (Wine would run its own), and look-alikes of the system's tools
