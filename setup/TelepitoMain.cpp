@@ -273,6 +273,17 @@ bool IsPushButton(HWND hwnd) {
 
 } // namespace
 
+OSVERSIONINFOA SystemVersionRecord() {
+    OSVERSIONINFOA version{};
+    static_assert(sizeof version == 148);
+    version.dwOSVersionInfoSize = sizeof version;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    GetVersionExA(&version);
+#pragma GCC diagnostic pop
+    return version;
+}
+
 bool IsFirebirdInstalled() {
     const std::wstring programFiles =
         GetSpecialFolderPath(CSIDL_PROGRAM_FILES, frmTelepitoMain ? frmTelepitoMain->Handle() : nullptr);
@@ -485,12 +496,7 @@ void TfrmTelepitoMain::FormCreate() {
     ShowWindow(pnlLicenc, SW_HIDE);
     ShowWindow(pnlMain, SW_SHOW);
     try {
-        static_assert(sizeof FOSVersionInfo == 148);
-        FOSVersionInfo.dwOSVersionInfoSize = 148;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        GetVersionExA(&FOSVersionInfo);
-#pragma GCC diagnostic pop
+        FOSVersionInfo = SystemVersionRecord();
         const std::string label =
             OsLabel({FOSVersionInfo.dwPlatformId, FOSVersionInfo.dwMajorVersion, FOSVersionInfo.dwMinorVersion},
                     std::string_view(FOSVersionInfo.szCSDVersion, sizeof FOSVersionInfo.szCSDVersion));

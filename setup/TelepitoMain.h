@@ -128,4 +128,8 @@ extern TfrmTelepitoMain* frmTelepitoMain;
 // the (32-bit) Program Files folder.
 bool IsFirebirdInstalled();
 
+// The system's version record in its ANSI form (148 bytes), as the start-up
+// probe reads it.
+OSVERSIONINFOA SystemVersionRecord();
+
 } // namespace zelvona

@@ -81,19 +81,8 @@ DriveKind DriveKindOf(char letter) {
     }
 }
 
-// The same version record the window's start-up probe reads.
-OSVERSIONINFOA OsVersion() {
-    OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof version;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    GetVersionExA(&version);
-#pragma GCC diagnostic pop
-    return version;
-}
-
 UnattendedEnvironment MachineEnvironment() {
-    const OSVERSIONINFOA version = OsVersion();
+    const OSVERSIONINFOA version = SystemVersionRecord();
     UnattendedEnvironment environment;
     const std::wstring raw = GetCommandLineW();
     environment.CommandLineText = Utf16ToUtf8(std::u16string(raw.begin(), raw.end()));
@@ -157,7 +146,7 @@ int RunWithoutWizard(const CommandLine& commandLine) {
 
 int RunOnThisMachine(const CommandLine& commandLine, install::InstallUi* display, HWND owner) {
     const UnattendedEnvironment environment = MachineEnvironment();
-    install::WindowsInstallSystem system(owner, OsVersion().dwMajorVersion);
+    install::WindowsInstallSystem system(owner, SystemVersionRecord().dwMajorVersion);
     WindowsMessageBoxes boxes(owner);
     return RunUnattended(commandLine, environment, system, display, &boxes);
 }

@@ -45,14 +45,6 @@ std::wstring Folder(int csidl) {
     return GetSpecialFolderPath(TwinFolderCsidl(csidl));
 }
 
-// Everything the texts of a box say, its buttons included.
-std::wstring BoxText(HWND box) {
-    std::wstring text;
-    for (HWND child : ChildWindows(box))
-        text += WindowText(child) + L"\n";
-    return text;
-}
-
 // A message box the run shows, and how it is answered.
 struct Box {
     std::wstring caption;

@@ -321,6 +321,13 @@ HWND ChildWithText(HWND parent, const std::wstring& text) {
     return nullptr;
 }
 
+std::wstring BoxText(HWND box) {
+    std::wstring text;
+    for (HWND child : ChildWindows(box))
+        text += WindowText(child) + L"\n";
+    return text;
+}
+
 std::vector<HWND> ChildrenTopToBottom(HWND parent) {
     std::vector<HWND> children;
     for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))

@@ -134,6 +134,8 @@ void PressCloseBox(HWND window);
 std::wstring WindowText(HWND window);
 std::vector<HWND> ChildWindows(HWND parent);
 HWND ChildWithText(HWND parent, const std::wstring& text);
+// Everything the texts of a box say, its buttons included, one per line.
+std::wstring BoxText(HWND box);
 // Siblings of `parent`'s children from the top of the stacking order down.
 std::vector<HWND> ChildrenTopToBottom(HWND parent);
 

@@ -526,10 +526,7 @@ TEST(BuildMode, MissingProductFileShowsTheErrorBoxThenTheWizard) {
     SetupProcess setup({L"Létrehoz"}, work);
     const HWND box = setup.WaitForDialog(L"Zelvona telepítő");
     ASSERT_NE(box, nullptr) << "no error box";
-    bool namesTheFile = false;
-    for (HWND child : ChildWindows(box))
-        namesTheFile |= WindowText(child).find(L"Zelvona.ini") != std::wstring::npos;
-    EXPECT_TRUE(namesTheFile);
+    EXPECT_NE(BoxText(box).find(L"Zelvona.ini"), std::wstring::npos) << Utf8(BoxText(box));
     EXPECT_FALSE(IsWindowVisible(setup.MainWindow()));
     const HWND ok = ChildWithText(box, L"OK");
     ASSERT_NE(ok, nullptr);
@@ -668,10 +665,8 @@ TEST(BuildMode, ShortWriteShowsTheErrorAndEndsWithFailure) {
     SetupProcess setup({L"létrehoz"}, work);
     const HWND box = setup.WaitForDialog(L"Zelvona telepítő");
     ASSERT_NE(box, nullptr) << "the short write was not reported";
-    bool namesTheFailure = false;
-    for (HWND child : ChildWindows(box))
-        namesTheFailure |= WindowText(child).find(L"Zelvona.daz: Hiba az adatok írása közben") != std::wstring::npos;
-    EXPECT_TRUE(namesTheFailure);
+    EXPECT_NE(BoxText(box).find(L"Zelvona.daz: Hiba az adatok írása közben"), std::wstring::npos)
+        << Utf8(BoxText(box));
     Click(ChildWithText(box, L"OK"));
     const auto code = setup.WaitForExit(15s);
     ASSERT_TRUE(code.has_value()) << "the program went on after a damaged package";

@@ -147,7 +147,7 @@ TEST(AddFile, NamesTheReaderRefusesAreRefusedBeforeTouchingThePackage) {
                          ArchiveError);
         EXPECT_EQ(ReadBytes(dir / "p.daz"), before);
     }
-    ScanPackage(dir / "p.daz", true).Sound ? SUCCEED() : ADD_FAILURE() << "package damaged";
+    EXPECT_TRUE(ScanPackage(dir / "p.daz", true).Sound);
 }
 
 TEST(AddFile, PackageIsNeverItsOwnSource) {
