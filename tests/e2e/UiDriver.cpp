@@ -212,23 +212,31 @@ HWND SetupProcess::FindBox() const {
 }
 
 bool SetupProcess::RoundTrip() const {
-    std::error_code ec;
-    fs::remove(reportPath_, ec);
-    if (fs::exists(reportPath_))
-        throw std::runtime_error("an old report stays in the way");
-    if (!PostMessageW(main_, RegisterWindowMessageW(L"ZelvonaWriteTestReport"), 0, 0))
-        return false;
-    // Handled once the report is whole: its last line is the icon's.
-    return WaitFor(
-               [&] {
-                   if (!IsWindow(main_))
-                       return true;
-                   const std::string report = ReadWhole(reportPath_);
-                   return !report.empty() && report.back() == '\n' &&
-                          report.rfind("\nicon\t") != std::string::npos;
-               },
-               15s) &&
-           IsWindow(main_);
+    const UINT message = RegisterWindowMessageW(L"ZelvonaWriteTestReport");
+    // Twice: the program may still be on its way back to its message loop
+    // when the first is posted, and post messages of its own after it; the
+    // second is handled after those.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::error_code ec;
+        fs::remove(reportPath_, ec);
+        if (fs::exists(reportPath_))
+            throw std::runtime_error("an old report stays in the way");
+        if (!PostMessageW(main_, message, 0, 0))
+            return false;
+        // Handled once the report is whole: its last line is the icon's.
+        const bool handled = WaitFor(
+            [&] {
+                if (!IsWindow(main_))
+                    return true;
+                const std::string report = ReadWhole(reportPath_);
+                return !report.empty() && report.back() == '\n' &&
+                       report.rfind("\nicon\t") != std::string::npos;
+            },
+            15s);
+        if (!handled || !IsWindow(main_))
+            return false;
+    }
+    return true;
 }
 
 WindowReport SetupProcess::Report() const {
