@@ -39,14 +39,12 @@ public:
         mainWindow_ = window;
         keys_ = keys;
     }
-    HWND MainWindow() const { return mainWindow_; }
 
     // Ends the program before the run loop shows anything (build mode).
     void Terminate(int exitCode) {
         terminated_ = true;
         exitCode_ = exitCode;
     }
-    bool Terminated() const { return terminated_; }
 
     // Shows the main window and dispatches messages until it is destroyed.
     // Returns the process exit code.

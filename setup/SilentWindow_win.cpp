@@ -10,7 +10,7 @@ SilentProgressWindow::~SilentProgressWindow() = default;
 
 void SilentProgressWindow::Create(const StartupFacts& facts) {
     form_->Create(facts);
-    form_->btnTovabbClick();
+    form_->ShowProgressPage();
 }
 
 void SilentProgressWindow::Show() {

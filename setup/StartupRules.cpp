@@ -40,10 +40,6 @@ bool IsBuildModeArgument(std::u16string_view argument) {
     return bytes && Cp1250LowerCase(*bytes) == kTrigger;
 }
 
-bool BuildModeRequested(const std::vector<std::u16string>& arguments) {
-    return !arguments.empty() && IsBuildModeArgument(arguments.front());
-}
-
 std::u16string ErrorBoxText(std::u16string_view message) {
     std::u16string text(message);
     if (!text.empty() && text.back() > u'.')

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zelvona {
 
@@ -25,13 +24,10 @@ std::string OsName(const OsVersion& version);
 // through unchanged: the service-pack text is in the system's ANSI code page.
 std::string OsLabel(const OsVersion& version, std::string_view servicePackField);
 
-// The build mode's trigger: the first argument lower-cased by the
-// Windows-1250 rule equals "létrehoz". A text that code page cannot hold is
-// never the trigger.
+// The build mode's trigger: the first argument that is not a switch,
+// lower-cased by the Windows-1250 rule, equals "létrehoz". A text that code
+// page cannot hold is never the trigger.
 bool IsBuildModeArgument(std::u16string_view argument);
-
-// Only the first argument counts; `arguments` excludes the program's name.
-bool BuildModeRequested(const std::vector<std::u16string>& arguments);
 
 // The standard error box's text: a full stop is added when the last character
 // has a code above that of the full stop: a text ending in a letter or a digit

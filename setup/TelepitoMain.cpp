@@ -126,9 +126,7 @@ void TfrmTelepitoMain::CreateControls() {
     for (const DesignedControl& entry : Design()) {
         const ControlDesign& d = entry.design;
         ControlSite site;
-        site.parent = d.page == TPage::Main     ? pnlMain
-                      : d.page == TPage::Licenc ? pnlLicenc
-                                                : handle_;
+        site.parent = ParentOf(d.page);
         site.id = id++;
         site.dpi = dpi_;
         site.font = d.fontPx ? fonts_.Get(d.fontPx, d.flags & Bold, d.flags & Italic) : nullptr;
@@ -148,7 +146,8 @@ void TfrmTelepitoMain::CreateControls() {
         const std::wstring caption = d.text ? d.text : L"";
         keys_.Add(hwnd, d.page, tabStop ? d.tabOrder : -1,
                   AccessKeyOf(std::u16string(caption.begin(), caption.end())));
-        controls_.push_back({d.name, hwnd, tabStop, d.kind == TKind::RichEdit, site.font});
+        controls_.push_back(
+            {d.name, hwnd, tabStop, d.kind == TKind::RichEdit, site.font, entry.onClick});
     }
 
     // Later controls of the design are drawn over earlier ones.
@@ -167,6 +166,13 @@ void TfrmTelepitoMain::CreateControls() {
     }
 }
 
+HWND TfrmTelepitoMain::ParentOf(TPage page) const {
+    for (const DesignedPage& p : Pages())
+        if (p.page == page)
+            return this->*p.panel;
+    return handle_;
+}
+
 HWND TfrmTelepitoMain::Control(std::string_view name) const {
     for (const auto& c : controls_)
         if (name == c.name)
@@ -175,8 +181,7 @@ HWND TfrmTelepitoMain::Control(std::string_view name) const {
 }
 
 void TfrmTelepitoMain::FormCreate() {
-    ShowWindow(pnlLicenc, SW_HIDE);
-    ShowWindow(pnlMain, SW_SHOW);
+    ShowPage(0);
     try {
         FOSVersionInfo = facts_.VersionRecord;
         const std::string label = OsLabel(
@@ -236,18 +241,36 @@ bool TfrmTelepitoMain::Checked(HWND checkBox) {
     return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
+void TfrmTelepitoMain::ShowPage(std::size_t index) {
+    const auto pages = Pages();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i == index)
+            continue;
+        const HWND panel = this->*pages[i].panel;
+        // The focus would stay on a control of the hidden page.
+        if (GetFocus() && IsChild(panel, GetFocus()))
+            SetFocus(handle_);
+        ShowWindow(panel, SW_HIDE);
+    }
+    ShowWindow(this->*pages[index].panel, SW_SHOW);
+    shownPage_ = index;
+}
+
+void TfrmTelepitoMain::ShowProgressPage() {
+    const auto pages = Pages();
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        if (IsChild(this->*pages[i].panel, btnTelepit))
+            ShowPage(i);
+}
+
 void TfrmTelepitoMain::btnTovabbClick() {
-    if (GetFocus() && IsChild(pnlMain, GetFocus()))
-        SetFocus(handle_);
-    ShowWindow(pnlMain, SW_HIDE);
-    ShowWindow(pnlLicenc, SW_SHOW);
+    if (shownPage_ + 1 < Pages().size())
+        ShowPage(shownPage_ + 1);
 }
 
 void TfrmTelepitoMain::btnVisszaClick() {
-    if (GetFocus() && IsChild(pnlLicenc, GetFocus()))
-        SetFocus(handle_);
-    ShowWindow(pnlLicenc, SW_HIDE);
-    ShowWindow(pnlMain, SW_SHOW);
+    if (shownPage_ > 0)
+        ShowPage(shownPage_ - 1);
 }
 
 void TfrmTelepitoMain::btnMegsem1Click() {
@@ -304,22 +327,12 @@ void TfrmTelepitoMain::btnTelepitClick() {
 void TfrmTelepitoMain::OnCommand(HWND control, int code) {
     if (code != BN_CLICKED)
         return;
-    Guarded([&] {
-        if (control == btnTovabb)
-            btnTovabbClick();
-        else if (control == btnVissza)
-            btnVisszaClick();
-        else if (control == btnMegsem1 || control == btnMegsem2)
-            btnMegsem1Click();
-        else if (control == btnSegitseg)
-            btnSegitsegClick();
-        else if (control == btnTelepit)
-            btnTelepitClick();
-        else if (control == chbAdatbaziskezeloTelepitese)
-            chbAdatbaziskezeloTelepiteseClick();
-        else if (control == chbProgramTelepitese)
-            CheckOnClick();
-    });
+    for (const BuiltControl& c : controls_)
+        if (c.handle == control && c.onClick) {
+            const Handler handler = c.onClick;
+            Guarded([&] { (this->*handler)(); });
+            return;
+        }
 }
 
 bool TfrmTelepitoMain::HandleKeyMessage(const MSG& msg) {

@@ -1,6 +1,7 @@
-// The setup window TfrmTelepitoMain: the start-up probe (FormCreate), the
-// build mode and the wizard's handlers. Its design is TelepitoMainDesign.cpp,
-// its part in the install run TelepitoMainInstallUi.cpp.
+// The setup window TfrmTelepitoMain: its start-up presets from what the entry
+// learnt (FormCreate), the build mode and the wizard's handlers. Its design
+// (controls, pages, click handlers) is TelepitoMainDesign.cpp, its part in the
+// install run TelepitoMainInstallUi.cpp.
 #pragma once
 
 #include "Application.h"
@@ -14,6 +15,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -57,6 +59,10 @@ public:
     void CheckOnClick();
     void btnTelepitClick();
 
+    // Shows the page that Install is on, which the run turns into its
+    // progress display (/SILENT shows no other).
+    void ShowProgressPage();
+
     // Sets a check box; its click handler runs when the state changes, as
     // after a user's click.
     void SetChecked(HWND checkBox, bool checked);
@@ -88,12 +94,23 @@ public:
 private:
     static constexpr int kWindowFontPx = 13;
 
+    using Handler = void (TfrmTelepitoMain::*)();
+
     struct DesignedControl {
         HWND TfrmTelepitoMain::*field; // null for the drive selector
         ControlDesign design;
-        int pictureId; // bitmap resource, 0 for none
+        int pictureId = 0;         // bitmap resource, 0 for none
+        Handler onClick = nullptr; // a button's press, a check box's change
     };
     static std::span<const DesignedControl> Design();
+
+    // A wizard page: the panel of the design that holds the page's controls.
+    struct DesignedPage {
+        TPage page;
+        HWND TfrmTelepitoMain::*panel;
+    };
+    // In the order Next and Back walk them, which is TPage's order.
+    static std::span<const DesignedPage> Pages();
 
     struct BuiltControl {
         const char* name;
@@ -101,11 +118,15 @@ private:
         bool tabStop;
         bool richText;
         HFONT font;
+        Handler onClick;
     };
 
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    HWND ParentOf(TPage page) const;
+    // Hides every other page, then shows this one.
+    void ShowPage(std::size_t index);
     void RunBuildMode();
     void OnCommand(HWND control, int code);
     void WriteTestReport() const;
@@ -129,6 +150,7 @@ private:
     std::vector<UniqueBitmap> pictures_;
     // Released after the window and its rich-edit control are gone.
     UniqueModule richEdit_;
+    std::size_t shownPage_ = 0; // index into Pages()
     HWND lastFocus_ = nullptr;
     bool activatedOnce_ = false;
     UINT testReportMessage_ = 0;

@@ -1,7 +1,11 @@
-// The window's design: every control with its place, text, font and tab
-// order, as the form designer would keep it.
+// The window's design: every control with its place, text, font, tab order
+// and click handler, and the wizard's pages, as the form designer would keep
+// them.
 #include "ResourceIds.h"
 #include "TelepitoMain.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace zelvona {
 
@@ -63,12 +67,14 @@ std::span<const TfrmTelepitoMain::DesignedControl> TfrmTelepitoMain::Design() {
         {&F::chbProgramTelepitese,
          {"chbProgramTelepitese", TKind::CheckBox, TPage::Main, 20, 150, 300, 17,
           L"program telepítése", kWindowFontPx, Visible | InitiallyChecked, akLeft | akTop, 3},
-         0},
+         0,
+         &F::CheckOnClick},
         {&F::chbAdatbaziskezeloTelepitese,
          {"chbAdatbaziskezeloTelepitese", TKind::CheckBox, TPage::Main, 20, 180, 300, 17,
           L"adatbáziskezelő telepítése (Firebird 2.1)", kWindowFontPx, Visible | InitiallyChecked,
           akLeft | akTop, 4},
-         0},
+         0,
+         &F::chbAdatbaziskezeloTelepiteseClick},
         {&F::lblHelp,
          {"lblHelp", TKind::Label, TPage::Main, 20, 220, 350, 56,
           L"Amennyiben több gépen szeretné használni a programot, kattinson a Segítség gombra, "
@@ -80,15 +86,18 @@ std::span<const TfrmTelepitoMain::DesignedControl> TfrmTelepitoMain::Design() {
         {&F::btnSegitseg,
          {"btnSegitseg", TKind::Button, TPage::Main, 10, 290, 100, 30, L"&Segítség", kWindowFontPx,
           0, akLeft | akTop, 5},
-         IDB_HELPBUTTON},
+         IDB_HELPBUTTON,
+         &F::btnSegitsegClick},
         {&F::btnTovabb,
          {"btnTovabb", TKind::Button, TPage::Main, 150, 290, 100, 30, L"&Tovább »", 13,
           Visible | Bold, akLeft | akBottom, 0},
-         0},
+         0,
+         &F::btnTovabbClick},
         {&F::btnMegsem1,
          {"btnMegsem1", TKind::Button, TPage::Main, 290, 290, 100, 30, L"&Mégsem", kWindowFontPx,
           Visible, akRight | akBottom, 1},
-         0},
+         0,
+         &F::btnMegsem1Click},
 
         {&F::lblInfo,
          {"lblInfo", TKind::Label, TPage::Licenc, 10, 10, 366, 13,
@@ -102,15 +111,18 @@ std::span<const TfrmTelepitoMain::DesignedControl> TfrmTelepitoMain::Design() {
         {&F::btnTelepit,
          {"btnTelepit", TKind::Button, TPage::Licenc, 150, 290, 100, 30, L"&Telepítés", 13,
           Visible | Bold, akLeft | akBottom, 0},
-         0},
+         0,
+         &F::btnTelepitClick},
         {&F::btnMegsem2,
          {"btnMegsem2", TKind::Button, TPage::Licenc, 290, 290, 100, 30, L"&Mégsem", kWindowFontPx,
           Visible, akRight | akBottom, 1},
-         0},
+         0,
+         &F::btnMegsem1Click},
         {&F::btnVissza,
          {"btnVissza", TKind::Button, TPage::Licenc, 10, 290, 100, 30, L"« &Vissza", 13, Visible,
           akLeft | akBottom, 2},
-         0},
+         0,
+         &F::btnVisszaClick},
         {&F::redLicenc,
          {"redLicenc", TKind::RichEdit, TPage::Licenc, 10, 30, 380, 250, nullptr, kWindowFontPx,
           Visible, akLeft | akTop | akRight | akBottom, 3},
@@ -121,6 +133,18 @@ std::span<const TfrmTelepitoMain::DesignedControl> TfrmTelepitoMain::Design() {
          0},
     };
     return design;
+}
+
+std::span<const TfrmTelepitoMain::DesignedPage> TfrmTelepitoMain::Pages() {
+    static constexpr DesignedPage pages[] = {
+        {TPage::Main, &F::pnlMain},
+        {TPage::Licenc, &F::pnlLicenc},
+    };
+    // The keyboard visits the pages in TPage's order, the wizard in this one.
+    static_assert(std::is_sorted(
+        std::begin(pages), std::end(pages),
+        [](const DesignedPage& a, const DesignedPage& b) { return a.page < b.page; }));
+    return pages;
 }
 
 } // namespace zelvona

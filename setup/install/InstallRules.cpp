@@ -44,10 +44,6 @@ std::string DatabaseInstallerParameters(unsigned osMajorVersion, ServerInstaller
     return parameters;
 }
 
-std::string DatabaseInstallerCommandLine(std::string_view installerPath, unsigned osMajorVersion) {
-    return QuoteIfNeeded(installerPath) + " " + DatabaseInstallerParameters(osMajorVersion);
-}
-
 DatabaseInstallerOutcome JudgeDatabaseInstallerExit(uint32_t exitCode) {
     if (exitCode == 0)
         return DatabaseInstallerOutcome::Succeeded;
@@ -80,7 +76,14 @@ std::string AccessToolParameters(std::string_view folder, std::string_view group
 }
 
 std::string AccessToolFileParameters(std::string_view file, std::string_view groupName) {
-    return "\"" + std::string(file) + "\" /E /C /G " + std::string(groupName) + ":F";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of
+    // operator+ that starts with a string literal.
+    std::string parameters = "\"";
+    parameters += file;
+    parameters += "\" /E /C /G ";
+    parameters += groupName;
+    parameters += ":F";
+    return parameters;
 }
 
 AccessGrants AccessGrantsFor(std::string_view programDir, std::string_view dataDir) {

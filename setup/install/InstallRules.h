@@ -41,8 +41,6 @@ struct ServerInstallerQuiet {
 
 // Switches for an unattended database server install; "/NOCPL" from Vista on.
 std::string DatabaseInstallerParameters(unsigned osMajorVersion, ServerInstallerQuiet quiet = {});
-// The quoted installer path, a blank, the switches.
-std::string DatabaseInstallerCommandLine(std::string_view installerPath, unsigned osMajorVersion);
 
 // The installer is asked to end with this code when the machine must restart.
 inline constexpr uint32_t kRestartExitCode = 8;

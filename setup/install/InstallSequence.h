@@ -11,7 +11,7 @@
 //   WindowsInstallSystem system(handle, FOSVersionInfo.dwMajorVersion);
 //   InstallSequence run(window /* its InstallUi */, system, choices);
 //   run.Run(); // inside the window's error boundary
-// and, while run.Running(), ignores close requests from its frame (the
+// and ignores close requests from its frame until Run() returns (the
 // messages processed during the run reach its window procedure).
 #pragma once
 

@@ -5,6 +5,7 @@
 #include "UnattendedText.h"
 
 #include <map>
+#include <span>
 #include <string_view>
 
 namespace zelvona::unattended {
@@ -82,29 +83,149 @@ std::string CanonicalComponents(const ComponentList& list) {
     return list.Program ? "program" : "dbserver";
 }
 
+std::string_view CanonicalExisting(ExistingAnswer answer) {
+    return answer == ExistingAnswer::Keep ? "keep" : "abort";
+}
+
 enum class ValueRule { None, Optional, Required };
 
-struct SwitchSpec {
-    std::string_view Name; // upper case, without the '/'
-    ValueRule Value;
+using Canonical = std::optional<std::string>;
+
+std::string Flag(bool given, std::string_view spelling) {
+    return given ? std::string(spelling) : std::string();
+}
+
+// One switch: how it is named and takes its value, what it does to the
+// command line, how the log spells it and what the help says of it. The
+// rows' order is the log's and the help's.
+struct Switch {
+    std::string_view Name{};  // upper case, without the '/'
+    std::string_view Alias{}; // a second name of the same switch, or empty
+    ValueRule Value = ValueRule::None;
+    // The value as given, in its one canonical spelling; nullopt when
+    // malformed, and Hint says what is wanted. Null: the switch has no value.
+    Canonical (*Parse)(std::string value) = nullptr;
+    std::string_view Hint{};
+    // The switch's effect, from the canonical value ("" without one).
+    void (*Apply)(CommandLine& commandLine, const std::string& canonical) = nullptr;
+    // The switch as understood, for the log; empty when not in effect.
+    std::string (*Described)(const CommandLine& commandLine) = nullptr;
+    std::string Help{};
 };
 
-constexpr SwitchSpec kSwitches[] = {
-    {"SILENT", ValueRule::None},
-    {"VERYSILENT", ValueRule::None},
-    {"SUPPRESSMSGBOXES", ValueRule::None},
-    {"DRIVE", ValueRule::Required},
-    {"COMPONENTS", ValueRule::Required},
-    {"EXISTING", ValueRule::Required},
-    {"NORESTART", ValueRule::None},
-    {"LOG", ValueRule::Optional},
-    {"?", ValueRule::None},
-    {"HELP", ValueRule::None},
-};
+std::span<const Switch> Switches() {
+    static const Switch rows[] = {
+        {.Name = "SILENT",
+         .Apply =
+             [](CommandLine& c, const std::string&) {
+                 if (c.Level == UiLevel::Wizard)
+                     c.Level = UiLevel::Silent;
+             },
+         .Described =
+             [](const CommandLine& c) { return Flag(c.Level == UiLevel::Silent, "/SILENT"); },
+         .Help = "/SILENT – varázsló nélkül: csak a folyamatjelző látszik, a végén az ablak "
+                 "bezárul."},
+        {.Name = "VERYSILENT",
+         // Both given: the quieter one wins.
+         .Apply = [](CommandLine& c, const std::string&) { c.Level = UiLevel::VerySilent; },
+         .Described =
+             [](const CommandLine& c) {
+                 return Flag(c.Level == UiLevel::VerySilent, "/VERYSILENT");
+             },
+         .Help = "/VERYSILENT – ablak nélkül."},
+        {.Name = "SUPPRESSMSGBOXES",
+         .Apply = [](CommandLine& c, const std::string&) { c.SuppressMessageBoxes = true; },
+         .Described =
+             [](const CommandLine& c) { return Flag(c.SuppressMessageBoxes, "/SUPPRESSMSGBOXES"); },
+         .Help = "/SUPPRESSMSGBOXES – a /SILENT vagy /VERYSILENT mellett: egy üzenetablak sem vár "
+                 "válaszra; a kérdésekre a kapcsolók felelnek, az üzenetek a naplóba kerülnek."},
+        {.Name = "DRIVE",
+         .Value = ValueRule::Required,
+         .Parse = [](std::string value) -> Canonical {
+             const auto drive = ParseDrive(value);
+             return drive ? Canonical(std::string(1, *drive) + ":") : std::nullopt;
+         },
+         .Hint = kDriveHint,
+         .Apply = [](CommandLine& c, const std::string& canonical) { c.Drive = canonical[0]; },
+         .Described =
+             [](const CommandLine& c) {
+                 return c.Drive ? std::string("/DRIVE=") + *c.Drive + ":" : std::string();
+             },
+         .Help = "/DRIVE=X: – a célmeghajtó (alapértelmezés: C:), helyi lemez vagy hálózati "
+                 "meghajtó."},
+        {.Name = "COMPONENTS",
+         .Value = ValueRule::Required,
+         .Parse = [](std::string value) -> Canonical {
+             const auto list = ParseComponents(value);
+             return list ? Canonical(CanonicalComponents(*list)) : std::nullopt;
+         },
+         .Hint = kComponentsHint,
+         .Apply = [](CommandLine& c,
+                     const std::string& canonical) { c.Components = ParseComponents(canonical); },
+         .Described =
+             [](const CommandLine& c) {
+                 return c.Components ? "/COMPONENTS=" + CanonicalComponents(*c.Components)
+                                     : std::string();
+             },
+         .Help = "/COMPONENTS=program,dbserver – a telepítendő összetevők (alapértelmezés: amit a "
+                 "varázsló első oldala ajánl)."},
+        {.Name = "EXISTING",
+         .Value = ValueRule::Required,
+         .Parse = [](std::string value) -> Canonical {
+             const auto answer = ParseExisting(value);
+             return answer ? Canonical(CanonicalExisting(*answer)) : std::nullopt;
+         },
+         .Hint = kExistingHint,
+         .Apply = [](CommandLine& c,
+                     const std::string& canonical) { c.Existing = ParseExisting(canonical); },
+         .Described =
+             [](const CommandLine& c) {
+                 return c.Existing ? "/EXISTING=" + std::string(CanonicalExisting(*c.Existing))
+                                   : std::string();
+             },
+         .Help = "/EXISTING=keep|abort – ha a célmappák már léteznek: keep folytatja (az "
+                 "adatbázis megmarad), abort leállítja a telepítést (üzenetablakok nélkül ez az "
+                 "alapértelmezés)."},
+        {.Name = "NORESTART",
+         .Apply = [](CommandLine& c, const std::string&) { c.NoRestart = true; },
+         .Described = [](const CommandLine& c) { return Flag(c.NoRestart, "/NORESTART"); },
+         .Help = "/NORESTART – nem indítja újra a számítógépet; a szükséges újraindítást a "
+                 "kilépési kód jelzi."},
+        {.Name = "LOG",
+         .Value = ValueRule::Optional,
+         .Parse = [](std::string value) -> Canonical {
+             // The C runtime's splitting has taken the quotes off already;
+             // a pair that still stands came through some other door.
+             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                 value = value.substr(1, value.size() - 2);
+             return value.empty() ? std::nullopt : Canonical(value);
+         },
+         .Hint = kLogHint,
+         .Apply =
+             [](CommandLine& c, const std::string& canonical) {
+                 c.Log = true;
+                 c.LogFile = canonical;
+             },
+         .Described =
+             [](const CommandLine& c) {
+                 if (!c.Log)
+                     return std::string();
+                 return c.LogFile.empty() ? std::string("/LOG") : "/LOG=\"" + c.LogFile + "\"";
+             },
+         .Help = "/LOG vagy /LOG=\"FÁJL\" – naplót ír; fájlnév nélkül a Temp mappába (" +
+                 std::string(kDefaultLogName) + ")."},
+        {.Name = "?",
+         .Alias = "HELP",
+         .Apply = [](CommandLine& c, const std::string&) { c.Help = true; },
+         .Described = [](const CommandLine& c) { return Flag(c.Help, "/?"); },
+         .Help = "/? vagy /HELP – ez a leírás."},
+    };
+    return rows;
+}
 
-const SwitchSpec* FindSwitch(std::string_view upperName) {
-    for (const SwitchSpec& known : kSwitches)
-        if (known.Name == upperName)
+const Switch* FindSwitch(std::string_view upperName) {
+    for (const Switch& known : Switches())
+        if (known.Name == upperName || (!known.Alias.empty() && known.Alias == upperName))
             return &known;
     return nullptr;
 }
@@ -119,7 +240,7 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
     CommandLine result;
     // Canonical value of each switch seen, with the argument that gave it,
     // so that a repetition can be told from a contradiction.
-    std::map<std::string, std::pair<std::string, std::string>> seen;
+    std::map<const Switch*, std::pair<std::string, std::string>> seen;
 
     for (const std::u16string& wide : arguments) {
         const std::string argument = Utf16ToUtf8(wide);
@@ -135,9 +256,8 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
         const std::string name = AsciiUpper(
             argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
         const bool hasValue = equals != std::string::npos;
-        std::string value = hasValue ? argument.substr(equals + 1) : std::string();
 
-        const SwitchSpec* known = FindSwitch(name);
+        const Switch* known = FindSwitch(name);
         if (!known) {
             result.Errors.push_back(std::string(kUnknownSwitchText) + argument);
             continue;
@@ -149,70 +269,24 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
 
         // The value in one canonical spelling; empty for a switch without one.
         std::string canonical;
-        if (name == "DRIVE") {
-            const auto drive = ParseDrive(value);
-            if (!drive) {
-                result.Errors.push_back(Malformed(argument, kDriveHint));
+        if (known->Value == ValueRule::Required || hasValue) {
+            const Canonical parsed =
+                known->Parse(hasValue ? argument.substr(equals + 1) : std::string());
+            if (!parsed) {
+                result.Errors.push_back(Malformed(argument, known->Hint));
                 continue;
             }
-            canonical = std::string(1, *drive) + ":";
-        } else if (name == "COMPONENTS") {
-            const auto list = ParseComponents(value);
-            if (!list) {
-                result.Errors.push_back(Malformed(argument, kComponentsHint));
-                continue;
-            }
-            canonical = CanonicalComponents(*list);
-        } else if (name == "EXISTING") {
-            const auto answer = ParseExisting(value);
-            if (!answer) {
-                result.Errors.push_back(Malformed(argument, kExistingHint));
-                continue;
-            }
-            canonical = *answer == ExistingAnswer::Keep ? "keep" : "abort";
-        } else if (name == "LOG" && hasValue) {
-            // The C runtime's splitting has taken the quotes off already;
-            // a pair that still stands came through some other door.
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            if (value.empty()) {
-                result.Errors.push_back(Malformed(argument, kLogHint));
-                continue;
-            }
-            canonical = value;
+            canonical = *parsed;
         }
 
-        const std::string key = name == "HELP" ? "?" : name;
-        const auto [it, first] = seen.try_emplace(key, canonical, argument);
+        const auto [it, first] = seen.try_emplace(known, canonical, argument);
         if (!first) {
             if (it->second.first != canonical)
                 result.Errors.push_back(std::string(kSwitchTwiceText) + it->second.second + ", " +
                                         argument);
             continue;
         }
-
-        if (name == "SILENT") {
-            if (result.Level == UiLevel::Wizard)
-                result.Level = UiLevel::Silent;
-        } else if (name == "VERYSILENT") {
-            // Both given: the quieter one wins.
-            result.Level = UiLevel::VerySilent;
-        } else if (name == "SUPPRESSMSGBOXES") {
-            result.SuppressMessageBoxes = true;
-        } else if (name == "DRIVE") {
-            result.Drive = canonical[0];
-        } else if (name == "COMPONENTS") {
-            result.Components = ParseComponents(canonical);
-        } else if (name == "EXISTING") {
-            result.Existing = ParseExisting(canonical);
-        } else if (name == "NORESTART") {
-            result.NoRestart = true;
-        } else if (name == "LOG") {
-            result.Log = true;
-            result.LogFile = canonical;
-        } else {
-            result.Help = true;
-        }
+        known->Apply(result, canonical);
     }
     return result;
 }
@@ -221,77 +295,33 @@ bool WithoutWizard(const CommandLine& commandLine) {
     return !commandLine.Errors.empty() || commandLine.Unattended();
 }
 
-std::string DescribeSwitches(const CommandLine& c) {
+std::string DescribeSwitches(const CommandLine& commandLine) {
     std::string out;
-    const auto add = [&out](const std::string& text) {
+    for (const Switch& row : Switches()) {
+        const std::string text = row.Described(commandLine);
+        if (text.empty())
+            continue;
         if (!out.empty())
             out += ' ';
         out += text;
-    };
-    if (c.Level == UiLevel::Silent)
-        add("/SILENT");
-    if (c.Level == UiLevel::VerySilent)
-        add("/VERYSILENT");
-    if (c.SuppressMessageBoxes)
-        add("/SUPPRESSMSGBOXES");
-    if (c.Drive)
-        add(std::string("/DRIVE=") + *c.Drive + ":");
-    if (c.Components)
-        add("/COMPONENTS=" + CanonicalComponents(*c.Components));
-    if (c.Existing)
-        add(std::string("/EXISTING=") + (*c.Existing == ExistingAnswer::Keep ? "keep" : "abort"));
-    if (c.NoRestart)
-        add("/NORESTART");
-    if (c.Log)
-        add(c.LogFile.empty() ? std::string("/LOG") : "/LOG=\"" + c.LogFile + "\"");
-    if (c.Help)
-        add("/?");
-    return out;
-}
-
-std::string JoinArguments(const std::vector<std::u16string>& arguments) {
-    std::string out;
-    for (const std::u16string& wide : arguments) {
-        const std::string argument = Utf16ToUtf8(wide);
-        if (!out.empty())
-            out += ' ';
-        if (argument.empty() || argument.find_first_of(" \t") != std::string::npos)
-            out += '"' + argument + '"';
-        else
-            out += argument;
     }
     return out;
 }
 
 std::string HelpText() {
-    return "Zelvona telepítő – parancssori kapcsolók\r\n"
-           "\r\n"
-           "ZelvonaTelepito.exe [Win7] [kapcsolók]\r\n"
-           "\r\n"
-           "/SILENT – varázsló nélkül: csak a folyamatjelző látszik, a végén az ablak bezárul.\r\n"
-           "/VERYSILENT – ablak nélkül.\r\n"
-           "/SUPPRESSMSGBOXES – a /SILENT vagy /VERYSILENT mellett: egy üzenetablak sem vár "
-           "válaszra; a kérdésekre a kapcsolók felelnek, az üzenetek a naplóba kerülnek.\r\n"
-           "/DRIVE=X: – a célmeghajtó (alapértelmezés: C:), helyi lemez vagy hálózati "
-           "meghajtó.\r\n"
-           "/COMPONENTS=program,dbserver – a telepítendő összetevők (alapértelmezés: amit a "
-           "varázsló első oldala ajánl).\r\n"
-           "/EXISTING=keep|abort – ha a célmappák már léteznek: keep folytatja (az adatbázis "
-           "megmarad), abort leállítja a telepítést (üzenetablakok nélkül ez az "
-           "alapértelmezés).\r\n"
-           "/NORESTART – nem indítja újra a számítógépet; a szükséges újraindítást a kilépési "
-           "kód jelzi.\r\n"
-           "/LOG vagy /LOG=\"FÁJL\" – naplót ír; fájlnév nélkül a Temp mappába (" +
-           std::string(kDefaultLogName) +
-           ").\r\n"
-           "/? vagy /HELP – ez a leírás.\r\n"
-           "\r\n"
-           "Kilépési kódok /SILENT és /VERYSILENT esetén:\r\n"
-           "0 – a telepítés elkészült\r\n"
-           "1 – hibás parancssor, vagy a telepítő nem tudott elindulni\r\n"
-           "3 – a telepítés nem sikerült\r\n"
-           "4 – a célmappák már léteznek, és a válasz: abort (vagy Nem)\r\n"
-           "8 – a telepítés elkészült, de a számítógépet újra kell indítani\r\n";
+    std::string text = "Zelvona telepítő – parancssori kapcsolók\r\n"
+                       "\r\n"
+                       "ZelvonaTelepito.exe [Win7] [kapcsolók]\r\n"
+                       "\r\n";
+    for (const Switch& row : Switches())
+        text += row.Help + "\r\n";
+    return text + "\r\n"
+                  "Kilépési kódok /SILENT és /VERYSILENT esetén:\r\n"
+                  "0 – a telepítés elkészült\r\n"
+                  "1 – hibás parancssor, vagy a telepítő nem tudott elindulni\r\n"
+                  "3 – a telepítés nem sikerült\r\n"
+                  "4 – a célmappák már léteznek, és a válasz: abort (vagy Nem)\r\n"
+                  "8 – a telepítés elkészült, de a számítógépet újra kell indítani\r\n";
 }
 
 std::string ErrorMessage(const CommandLine& commandLine) {

@@ -68,9 +68,6 @@ bool WithoutWizard(const CommandLine& commandLine);
 // the log: "/VERYSILENT /SUPPRESSMSGBOXES /DRIVE=D: ...".
 std::string DescribeSwitches(const CommandLine& commandLine);
 
-// The arguments joined back into one line, each holding a blank quoted.
-std::string JoinArguments(const std::vector<std::u16string>& arguments);
-
 // The help text of /? and /HELP.
 std::string HelpText();
 

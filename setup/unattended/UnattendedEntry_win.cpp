@@ -46,7 +46,7 @@ void WriteToConsole(DWORD stream, const std::string& utf8) {
 }
 
 // Some process has the file open, as the setup that is running has its log:
-// the log is written through the C runtime, which lets others share it.
+// while anyone holds it, an open that shares nothing fails.
 bool HeldOpenByOthers(const std::filesystem::path& file) {
     const UniqueHandle alone(
         CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));

@@ -293,8 +293,8 @@ Outcome InstallRun::Drive(const Row& row) {
         WaitFor([&] { return !IsWindow(box); }, 5s);
     }
     if (row.staysOpen) {
-        Sleep(500);
-        outcome.stayedOpenDisabled = setup.Running() && IsWindowVisible(setup.MainWindow()) &&
+        // Whatever the program posted itself on its way out of the run is handled.
+        outcome.stayedOpenDisabled = setup.RoundTrip() && IsWindowVisible(setup.MainWindow()) &&
                                      IsWindowVisible(report["ProgressBar"].handle);
         for (const char* name : {"btnTelepit", "btnMegsem2", "btnVissza"})
             outcome.stayedOpenDisabled &= !IsWindowEnabled(report[name].handle);

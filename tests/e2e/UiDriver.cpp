@@ -1,6 +1,7 @@
 #include "UiDriver.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -86,13 +87,19 @@ struct FindContext {
     const std::wstring* caption; // null: any
     HWND exclude;
     HWND found;
+    bool hiddenToo = false;
 };
+
+std::string ReadWhole(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM lParam) {
     auto* ctx = reinterpret_cast<FindContext*>(lParam);
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != ctx->pid || hwnd == ctx->exclude || !IsWindowVisible(hwnd))
+    if (pid != ctx->pid || hwnd == ctx->exclude || (!ctx->hiddenToo && !IsWindowVisible(hwnd)))
         return TRUE;
     wchar_t cls[64] = {};
     GetClassNameW(hwnd, cls, 64);
@@ -179,8 +186,16 @@ HWND SetupProcess::WaitForDialog(const std::wstring& caption, std::chrono::milli
             return found != nullptr || !Running();
         },
         timeout);
+    // Keys sent before the box has the focus would go to the window below.
     if (found)
-        Sleep(100); // let it take the focus
+        WaitFor(
+            [&] {
+                GUITHREADINFO thread{};
+                thread.cbSize = sizeof thread;
+                return GetGUIThreadInfo(GetWindowThreadProcessId(found, nullptr), &thread) &&
+                       (thread.hwndFocus == found || IsChild(found, thread.hwndFocus));
+            },
+            5s);
     return found;
 }
 
@@ -188,6 +203,40 @@ HWND SetupProcess::FindOtherWindow() const {
     FindContext ctx{info_.dwProcessId, nullptr, nullptr, main_, nullptr};
     EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&ctx));
     return ctx.found;
+}
+
+HWND SetupProcess::FindBox() const {
+    FindContext ctx{info_.dwProcessId, L"#32770", nullptr, nullptr, nullptr, true};
+    EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&ctx));
+    return ctx.found;
+}
+
+bool SetupProcess::RoundTrip() const {
+    const UINT message = RegisterWindowMessageW(L"ZelvonaWriteTestReport");
+    // Twice: the program may still be on its way back to its message loop
+    // when the first is posted, and post messages of its own after it; the
+    // second is handled after those.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::error_code ec;
+        fs::remove(reportPath_, ec);
+        if (fs::exists(reportPath_))
+            throw std::runtime_error("an old report stays in the way");
+        if (!PostMessageW(main_, message, 0, 0))
+            return false;
+        // Handled once the report is whole: its last line is the icon's.
+        const bool handled = WaitFor(
+            [&] {
+                if (!IsWindow(main_))
+                    return true;
+                const std::string report = ReadWhole(reportPath_);
+                return !report.empty() && report.back() == '\n' &&
+                       report.rfind("\nicon\t") != std::string::npos;
+            },
+            15s);
+        if (!handled || !IsWindow(main_))
+            return false;
+    }
+    return true;
 }
 
 WindowReport SetupProcess::Report() const {
@@ -274,7 +323,6 @@ void SendKey(HWND target, WORD key, bool shift, bool alt) {
     if (shift)
         push(VK_SHIFT, true);
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    Sleep(300);
 }
 
 void Click(HWND button) {
@@ -284,12 +332,10 @@ void Click(HWND button) {
 
 void ClickAsync(HWND button) {
     PostMessageW(button, BM_CLICK, 0, 0);
-    Sleep(300);
 }
 
 void PressCloseBox(HWND window) {
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-    Sleep(300);
 }
 
 std::wstring WindowText(HWND window) {

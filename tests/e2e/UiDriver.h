@@ -105,10 +105,19 @@ public:
     HWND MainWindow() const { return main_; }
 
     // A top-level window of the process with this class and caption (a
-    // message box), once visible.
+    // message box), once visible and holding the focus.
     HWND WaitForDialog(const std::wstring& caption, std::chrono::milliseconds timeout = 15s) const;
     // Any visible top-level window of the process other than the main window.
     HWND FindOtherWindow() const;
+    // A message box of the process, shown or not yet: a modal box shows
+    // itself only once its message queue has run empty.
+    HWND FindBox() const;
+
+    // Posts a message to the main window and waits until the program has
+    // handled it: then it has handled every message posted to it before, and
+    // any box that handling opened exists. False when the window went away.
+    // Keyboard input takes another queue: wait for what the keys do instead.
+    bool RoundTrip() const;
 
     // Asks the program for its report (fonts, names, focus).
     WindowReport Report() const;
@@ -120,14 +129,15 @@ private:
 };
 
 // Input. Keys go to the foreground window through the system's input queue,
-// after the target window was brought to the front.
+// after the target window was brought to the front; they are handled after
+// the call returns, in the order sent.
 void SendKey(HWND target, WORD key, bool shift = false, bool alt = false);
 // Clicks a button as the system does for a mouse click (BM_CLICK) and returns
 // once the program has handled it.
 void Click(HWND button);
 // The same without waiting: for a click that opens a modal box.
 void ClickAsync(HWND button);
-// The close box of a window.
+// The close box of a window; posted, so handled after the call returns.
 void PressCloseBox(HWND window);
 
 // Texts of a window and its children through the system (works across processes).

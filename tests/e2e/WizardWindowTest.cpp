@@ -12,67 +12,45 @@
 
 #include <shlobj.h>
 
+#include <array>
 #include <fstream>
-
+#include <ostream>
+#include <set>
 #include <tuple>
 
 using namespace zelvona;
 using namespace zelvona::e2e;
 
+namespace zelvona::e2e {
+// For the failure messages.
+std::ostream& operator<<(std::ostream& out, const Placement& p) {
+    return out << p.left << ", " << p.top << ", " << p.width << " x " << p.height;
+}
+} // namespace zelvona::e2e
+
 namespace {
 
-// The design as the window must show it, each parent's controls from the
-// bottom of the stacking order to the top.
-struct ExpectedControl {
-    const char* name;
-    const char* parent;
-    int left, top, width, height;
-    bool autoSize;     // the size follows the text: checked loosely (the font may be a stand-in)
-    const char* text;  // null: not checked here
-    int fontPx;        // 0: no font
-    bool bold, italic;
-    bool visible, enabled;
-    int checked; // -1: not a check box
+// Each parent's controls from the bottom of the stacking order to the top:
+// later ones are drawn over earlier ones.
+const std::pair<const char*, std::vector<std::string>> kStacking[] = {
+    {"frmTelepitoMain",
+     {"bvlBottom", "lblCopyright", "imgLogo", "lblOSVer", "bvlVertical", "pnlLicenc", "pnlMain"}},
+    {"pnlMain",
+     {"lblUdvozles", "lblDescription", "lblDrive", "DriveComboBox", "chbProgramTelepitese",
+      "chbAdatbaziskezeloTelepitese", "lblHelp", "btnSegitseg", "btnTovabb", "btnMegsem1"}},
+    {"pnlLicenc",
+     {"lblInfo", "lblTelepitesFolyamatban", "btnTelepit", "btnMegsem2", "btnVissza", "redLicenc",
+      "ProgressBar"}},
 };
 
-const ExpectedControl kExpected[] = {
-    {"bvlBottom", "frmTelepitoMain", 5, 336, 640, 5, false, nullptr, 0, false, false, true, true, -1},
-    {"lblCopyright", "frmTelepitoMain", 495, 344, 145, 13, true, ZELVONA_COPYRIGHT_NOTICE, 11, false, false, true,
-     false, -1},
-    {"imgLogo", "frmTelepitoMain", 0, 0, 250, 335, false, nullptr, 0, false, false, true, true, -1},
-    {"lblOSVer", "frmTelepitoMain", 10, 344, 350, 13, false, nullptr, 11, false, false, true, false, -1},
-    {"bvlVertical", "frmTelepitoMain", 248, 0, 2, 336, false, nullptr, 0, false, false, true, true, -1},
-    {"pnlLicenc", "frmTelepitoMain", 250, 0, 400, 335, false, nullptr, 0, false, false, false, true, -1},
-    {"pnlMain", "frmTelepitoMain", 250, 0, 400, 335, false, nullptr, 0, false, false, true, true, -1},
+// Labels that take the size of their text: the design's sizes are those of
+// its texts, checked loosely (the font may be a stand-in).
+const std::set<std::string> kAutoSize = {"lblCopyright", "lblUdvozles", "lblDescription",
+                                         "lblDrive", "lblTelepitesFolyamatban"};
 
-    {"lblUdvozles", "pnlMain", 20, 20, 204, 23, true, "ZELVONA TELEPÍTŐ", 19, true, false, true, true, -1},
-    {"lblDescription", "pnlMain", 20, 45, 261, 14, true, "biztosításközvetítői nyilvántartó rendszer", 12, false,
-     false, true, true, -1},
-    {"lblDrive", "pnlMain", 20, 85, 189, 14, true, "Válassza ki a telepítés helyét:", 12, false, false, true, true,
-     -1},
-    {"DriveComboBox", "pnlMain", 20, 110, 190, 22, false, nullptr, 13, false, false, true, true, -1},
-    {"chbProgramTelepitese", "pnlMain", 20, 150, 300, 17, false, "program telepítése", 13, false, false, true, true,
-     1},
-    {"chbAdatbaziskezeloTelepitese", "pnlMain", 20, 180, 300, 17, false, "adatbáziskezelő telepítése (Firebird 2.1)",
-     13, false, false, true, true, 1},
-    {"lblHelp", "pnlMain", 20, 220, 350, 56, false,
-     "Amennyiben több gépen szeretné használni a programot, kattinson a Segítség gombra, hogy elolvashassa ennek "
-     "módját!",
-     13, false, true, false, true, -1},
-    {"btnSegitseg", "pnlMain", 10, 290, 100, 30, false, "&Segítség", 13, false, false, false, true, -1},
-    {"btnTovabb", "pnlMain", 150, 290, 100, 30, false, "&Tovább »", 13, true, false, true, true, -1},
-    {"btnMegsem1", "pnlMain", 290, 290, 100, 30, false, "&Mégsem", 13, false, false, true, true, -1},
-
-    {"lblInfo", "pnlLicenc", 10, 10, 366, 13, false, "A telepítés az alábbi szerződés elfogadását vonja maga után:",
-     11, false, false, true, true, -1},
-    {"lblTelepitesFolyamatban", "pnlLicenc", 10, 10, 325, 23, true, "A TELEPÍTÉS FOLYAMATBAN...", 19, true, false,
-     false, true, -1},
-    {"btnTelepit", "pnlLicenc", 150, 290, 100, 30, false, "&Telepítés", 13, true, false, true, true, -1},
-    {"btnMegsem2", "pnlLicenc", 290, 290, 100, 30, false, "&Mégsem", 13, false, false, true, true, -1},
-    {"btnVissza", "pnlLicenc", 10, 290, 100, 30, false, "« &Vissza", 13, false, false, true, true, -1},
-    {"redLicenc", "pnlLicenc", 10, 30, 380, 250, false, nullptr, 13, false, false, true, true, -1},
-    {"ProgressBar", "pnlLicenc", 10, 80, 380, 17, false, nullptr, 0, false, false, false, true, -1},
-};
+// Controls that show no text of their own.
+const std::set<std::string> kNoText = {"bvlBottom", "imgLogo", "bvlVertical",
+                                       "pnlLicenc", "pnlMain", "ProgressBar"};
 
 const std::wstring kQuestion =
     L"Az adatbázis kezelő (Firebird 2.1) valószínűleg már telepítve van, ezért az újbóli telepítése jó eséllyel "
@@ -115,10 +93,26 @@ protected:
     bool OnAgreementPage() const {
         return IsWindowVisible(Control("pnlLicenc")) && !IsWindowVisible(Control("pnlMain"));
     }
+    Placement At(const std::string& name) const { return PlacementOf(Control(name)); }
+    // An auto-size label: its place exactly, its size near that of the design text.
+    void ExpectAbout(const std::string& name, const Placement& design) const {
+        const Placement p = At(name);
+        EXPECT_EQ(p.left, design.left) << name;
+        EXPECT_EQ(p.top, design.top) << name;
+        EXPECT_NEAR(p.height, design.height, 3) << name;
+        EXPECT_NEAR(p.width, design.width, design.width / 4) << name;
+    }
     std::string Focus() const { return process_->Report().focus; }
     // Keys travel through the input queue: wait until the program has acted on them.
     bool FocusBecomes(const std::string& name) const {
         return WaitFor([&] { return Focus() == name; }, 5s);
+    }
+    // The keys sent before are handled once a Tab sent after them has moved
+    // the focus: keys are handled in the order they were sent.
+    void KeysHandled() const {
+        const std::string before = Focus();
+        SendKey(main_, VK_TAB);
+        ASSERT_TRUE(WaitFor([&] { return Focus() != before; }, 5s)) << "the keys were not handled";
     }
 
     TempFolder work_{L"zelvona-wizard"};
@@ -159,47 +153,114 @@ TEST_F(WizardWindow, ShowsTheDesignAt96Dpi) {
     EXPECT_FALSE(GetWindowLongPtrW(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     EXPECT_FALSE(exStyle & WS_EX_APPWINDOW);
 
-    std::map<std::string, std::vector<std::string>> stacking; // bottom to top
-    for (const ExpectedControl& e : kExpected) {
-        SCOPED_TRACE(e.name);
-        const ControlInfo& c = report_[e.name];
-        const HWND parent = std::string(e.parent) == "frmTelepitoMain" ? main_ : Control(e.parent);
-        EXPECT_EQ(GetParent(c.handle), parent);
-        stacking[e.parent].push_back(e.name);
-
-        const Placement p = PlacementOf(c.handle);
-        EXPECT_EQ(p.left, e.left);
-        EXPECT_EQ(p.top, e.top);
-        if (e.autoSize) {
-            EXPECT_NEAR(p.height, e.height, 3);
-            EXPECT_NEAR(p.width, e.width, e.width / 4);
-        } else {
-            EXPECT_EQ(p.width, e.width);
-            EXPECT_EQ(p.height, e.height);
-        }
-        if (e.text) {
-            EXPECT_EQ(c.text, e.text);
-        }
-        if (e.fontPx) {
-            EXPECT_EQ(c.fontFace, "Verdana");
-            EXPECT_EQ(c.fontHeight, -e.fontPx);
-            EXPECT_EQ(c.fontWeight, e.bold ? FW_BOLD : FW_NORMAL);
-            EXPECT_EQ(c.italic, e.italic);
-        }
-        EXPECT_EQ((Style(c.handle) & WS_VISIBLE) != 0, e.visible);
-        EXPECT_EQ(IsWindowEnabled(c.handle) != 0, e.enabled);
-        if (e.checked >= 0) {
-            EXPECT_EQ(Checked(c.handle), e.checked == 1);
-        }
-    }
-
-    for (const auto& [parent, bottomToTop] : stacking) {
-        const HWND parentHandle = parent == "frmTelepitoMain" ? main_ : Control(parent);
+    // Every control of the design, on its parent, in its stacking order.
+    size_t designed = 0;
+    for (const auto& [parent, bottomToTop] : kStacking) {
+        const HWND parentHandle =
+            std::string(parent) == "frmTelepitoMain" ? main_ : Control(parent);
+        for (const std::string& name : bottomToTop)
+            EXPECT_EQ(GetParent(Control(name)), parentHandle) << name;
         std::vector<std::string> shown;
         for (HWND child : ChildrenTopToBottom(parentHandle))
             shown.push_back(report_.NameOf(child));
         EXPECT_EQ(shown, std::vector<std::string>(bottomToTop.rbegin(), bottomToTop.rend())) << parent;
+        designed += bottomToTop.size();
     }
+    EXPECT_EQ(report_.controls.size(), designed);
+
+    // The logo at the top left with the vertical bevel over its two rightmost
+    // columns; the two pages in one place right of it; below them the bottom
+    // bevel and the status strip.
+    EXPECT_EQ(At("imgLogo"), (Placement{0, 0, 250, 335}));
+    EXPECT_EQ(At("bvlVertical"), (Placement{248, 0, 2, 336}));
+    for (const char* page : {"pnlMain", "pnlLicenc"})
+        EXPECT_EQ(At(page), (Placement{250, 0, 400, 335})) << page;
+    EXPECT_EQ(At("bvlBottom"), (Placement{5, 336, 640, 5}));
+    EXPECT_EQ(At("lblOSVer"), (Placement{10, 344, 350, 13}));
+    ExpectAbout("lblCopyright", {495, 344, 145, 13});
+    // Each page's buttons in one row 290 down, 100 x 30 at 10, 150 and 290:
+    // Install in Next's place, Back in Help's.
+    for (const auto& row : {std::array{"btnSegitseg", "btnTovabb", "btnMegsem1"},
+                            std::array{"btnVissza", "btnTelepit", "btnMegsem2"}})
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(At(row[i]), (Placement{10 + 140 * i, 290, 100, 30})) << row[i];
+    // The first page: one column 20 from its left edge.
+    ExpectAbout("lblUdvozles", {20, 20, 204, 23});
+    ExpectAbout("lblDescription", {20, 45, 261, 14});
+    ExpectAbout("lblDrive", {20, 85, 189, 14});
+    EXPECT_EQ(At("DriveComboBox"), (Placement{20, 110, 190, 22}));
+    EXPECT_EQ(At("chbProgramTelepitese"), (Placement{20, 150, 300, 17}));
+    EXPECT_EQ(At("chbAdatbaziskezeloTelepitese"), (Placement{20, 180, 300, 17}));
+    EXPECT_EQ(At("lblHelp"), (Placement{20, 220, 350, 56}));
+    // The agreement page: the headline lies on the status line, the progress
+    // bar on the agreement box.
+    EXPECT_EQ(At("lblInfo"), (Placement{10, 10, 366, 13}));
+    ExpectAbout("lblTelepitesFolyamatban", {10, 10, 325, 23});
+    EXPECT_EQ(At("redLicenc"), (Placement{10, 30, 380, 250}));
+    EXPECT_EQ(At("ProgressBar"), (Placement{10, 80, 380, 17}));
+
+    // Verdana throughout, the window's 13 px unless the design says otherwise.
+    struct Font {
+        int px;
+        bool bold = false, italic = false;
+    };
+    const std::map<std::string, Font> fonts = {
+        {"lblCopyright", {11}},
+        {"lblOSVer", {11}},
+        {"lblInfo", {11}},
+        {"lblDescription", {12}},
+        {"lblDrive", {12}},
+        {"lblUdvozles", {19, true}},
+        {"lblTelepitesFolyamatban", {19, true}},
+        {"btnTovabb", {13, true}},
+        {"btnTelepit", {13, true}},
+        {"lblHelp", {13, false, true}},
+    };
+    for (const auto& [name, c] : report_.controls) {
+        if (kNoText.contains(name))
+            continue;
+        const Font font = fonts.contains(name) ? fonts.at(name) : Font{13};
+        EXPECT_EQ(c.fontFace, "Verdana") << name;
+        EXPECT_EQ(c.fontHeight, -font.px) << name;
+        EXPECT_EQ(c.fontWeight, font.bold ? FW_BOLD : FW_NORMAL) << name;
+        EXPECT_EQ(c.italic, font.italic) << name;
+    }
+
+    // The texts, exactly.
+    const std::pair<const char*, const char*> texts[] = {
+        {"lblCopyright", ZELVONA_COPYRIGHT_NOTICE},
+        {"lblUdvozles", "ZELVONA TELEPÍTŐ"},
+        {"lblDescription", "biztosításközvetítői nyilvántartó rendszer"},
+        {"lblDrive", "Válassza ki a telepítés helyét:"},
+        {"chbProgramTelepitese", "program telepítése"},
+        {"chbAdatbaziskezeloTelepitese", "adatbáziskezelő telepítése (Firebird 2.1)"},
+        {"lblHelp",
+         "Amennyiben több gépen szeretné használni a programot, kattinson a Segítség gombra, "
+         "hogy elolvashassa ennek módját!"},
+        {"btnSegitseg", "&Segítség"},
+        {"btnTovabb", "&Tovább »"},
+        {"btnMegsem1", "&Mégsem"},
+        {"lblInfo", "A telepítés az alábbi szerződés elfogadását vonja maga után:"},
+        {"lblTelepitesFolyamatban", "A TELEPÍTÉS FOLYAMATBAN..."},
+        {"btnTelepit", "&Telepítés"},
+        {"btnMegsem2", "&Mégsem"},
+        {"btnVissza", "« &Vissza"},
+    };
+    for (const auto& [name, text] : texts)
+        EXPECT_EQ(report_[name].text, text) << name;
+
+    // Hidden: Help and its hint (nothing shows them), the headline and the bar
+    // (the run shows them), the agreement page (start-up hides it). Greyed:
+    // the status strip. The rest shows and takes input; both boxes are ticked.
+    const std::set<std::string> hidden = {"lblHelp", "btnSegitseg", "lblTelepitesFolyamatban",
+                                          "ProgressBar", "pnlLicenc"};
+    const std::set<std::string> greyed = {"lblOSVer", "lblCopyright"};
+    for (const auto& [name, c] : report_.controls) {
+        EXPECT_EQ((Style(c.handle) & WS_VISIBLE) != 0, !hidden.contains(name)) << name;
+        EXPECT_EQ(IsWindowEnabled(c.handle) != 0, !greyed.contains(name)) << name;
+    }
+    EXPECT_TRUE(Checked(Control("chbProgramTelepitese")));
+    EXPECT_TRUE(Checked(Control("chbAdatbaziskezeloTelepitese")));
 
     // Start-up: first page, OS label, drive C, the agreement loaded.
     EXPECT_TRUE(OnFirstPage());
@@ -261,7 +322,16 @@ private:
 
 } // namespace
 
+// In proportion to the same window at 96 DPI, whose figures the test above checks.
 TEST_F(WizardWindow, ScalesPlacesSizesAndFontsWithTheScreenResolution) {
+    Start();
+    ASSERT_EQ(report_.dpi, 96);
+    const WindowReport at96 = report_;
+    std::map<std::string, Placement> places96;
+    for (const auto& [name, c] : at96.controls)
+        places96[name] = PlacementOf(c.handle);
+    process_.reset();
+
     constexpr int dpi = 144;
     {
         ScopedLogPixels resolution(dpi);
@@ -273,18 +343,18 @@ TEST_F(WizardWindow, ScalesPlacesSizesAndFontsWithTheScreenResolution) {
     GetClientRect(main_, &client);
     EXPECT_EQ(client.right, scaled(652));
     EXPECT_EQ(client.bottom, scaled(366));
-    for (const ExpectedControl& e : kExpected) {
-        SCOPED_TRACE(e.name);
-        const ControlInfo& c = report_[e.name];
-        const Placement p = PlacementOf(c.handle);
-        EXPECT_EQ(p.left, scaled(e.left));
-        EXPECT_EQ(p.top, scaled(e.top));
-        if (!e.autoSize) {
-            EXPECT_EQ(p.width, scaled(e.width));
-            EXPECT_EQ(p.height, scaled(e.height));
+    ASSERT_EQ(report_.controls.size(), at96.controls.size());
+    for (const auto& [name, c] : report_.controls) {
+        SCOPED_TRACE(name);
+        const Placement p = PlacementOf(c.handle), design = places96.at(name);
+        EXPECT_EQ(p.left, scaled(design.left));
+        EXPECT_EQ(p.top, scaled(design.top));
+        if (!kAutoSize.contains(name)) {
+            EXPECT_EQ(p.width, scaled(design.width));
+            EXPECT_EQ(p.height, scaled(design.height));
         }
-        if (e.fontPx) {
-            EXPECT_EQ(c.fontHeight, -scaled(e.fontPx));
+        if (!kNoText.contains(name)) {
+            EXPECT_EQ(c.fontHeight, -scaled(-at96[name].fontHeight));
         }
     }
 }
@@ -346,6 +416,7 @@ TEST_F(WizardWindow, NextNeedsAComponent) {
     EXPECT_EQ(process_->FindOtherWindow(), nullptr) << "unchecking asks nothing";
     // Neither the button nor its access key leads to the agreement page now.
     SendKey(main_, 'T', false, true);
+    KeysHandled();
     EXPECT_TRUE(OnFirstPage());
     Click(Control("chbAdatbaziskezeloTelepitese"));
     EXPECT_TRUE(IsWindowEnabled(next));
@@ -399,9 +470,10 @@ TEST_F(WizardWindow, InstalledServerStartsUncheckedAndCheckingAsks) {
             break;
         }
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5s)) << "the question stayed open";
-        Sleep(300);
-        // Unchecking after a no raises the click again, which must not ask a second time.
-        EXPECT_EQ(process_->FindOtherWindow(), nullptr);
+        // Unchecking after a no raises the click again, which must not ask a
+        // second time. A box asked by then exists, shown or not.
+        ASSERT_TRUE(process_->RoundTrip());
+        EXPECT_EQ(process_->FindBox(), nullptr);
         EXPECT_EQ(Checked(box), answer == Answer::Yes);
         EXPECT_TRUE(IsWindowEnabled(Control("btnTovabb")));
     }
@@ -424,6 +496,7 @@ TEST_F(WizardWindow, KeyboardFollowsTheTabOrderAndThePageAccessKeys) {
     // Escape does nothing; Enter on a check box does not press any button.
     SendKey(main_, VK_ESCAPE);
     SendKey(main_, VK_RETURN);
+    KeysHandled();
     EXPECT_TRUE(OnFirstPage());
     EXPECT_TRUE(process_->Running());
 
@@ -434,6 +507,7 @@ TEST_F(WizardWindow, KeyboardFollowsTheTabOrderAndThePageAccessKeys) {
         EXPECT_TRUE(FocusBecomes(expected)) << "focus on " << Focus() << ", not " << expected;
     }
     SendKey(main_, VK_ESCAPE);
+    KeysHandled();
     EXPECT_TRUE(OnAgreementPage());
     SendKey(main_, 'V', false, true);
     ASSERT_TRUE(WaitFor([&] { return OnFirstPage(); }, 5s)) << "Alt+V is Back";

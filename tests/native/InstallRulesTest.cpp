@@ -35,7 +35,7 @@ TEST(InstallRules, LayoutRowFollowsVersionDriveAndExactWin7Argument) {
     EXPECT_EQ(TargetDriveRoot('D'), "d:\\");
 }
 
-TEST(InstallRules, DatabaseInstallerCommandLine) {
+TEST(InstallRules, DatabaseInstallerParameters) {
     const std::string fixed =
         "/SP- /SILENT /NORESTART "
         "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
@@ -44,10 +44,6 @@ TEST(InstallRules, DatabaseInstallerCommandLine) {
     EXPECT_EQ(DatabaseInstallerParameters(4), fixed);
     EXPECT_EQ(DatabaseInstallerParameters(6), fixed + " /NOCPL");
     EXPECT_EQ(DatabaseInstallerParameters(10), fixed + " /NOCPL");
-    EXPECT_EQ(DatabaseInstallerCommandLine("C:\\Setup\\Firebird.exe", 5),
-              "C:\\Setup\\Firebird.exe " + fixed);
-    EXPECT_EQ(DatabaseInstallerCommandLine("D:\\Új telepítő\\Firebird.exe", 10),
-              "\"D:\\Új telepítő\\Firebird.exe\" " + fixed + " /NOCPL");
     // A setup without a window passes its quietness on.
     const std::string rest =
         " /NORESTART "

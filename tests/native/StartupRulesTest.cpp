@@ -1,6 +1,7 @@
 #include "StartupRules.h"
 
 #include "Cp1250.h"
+#include "unattended/CommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -53,11 +54,14 @@ TEST(BuildModeTrigger, FirstArgumentLowerCasedByWindows1250MustReadLetrehoz) {
 }
 
 TEST(BuildModeTrigger, OnlyTheFirstArgumentCounts) {
-    EXPECT_FALSE(BuildModeRequested({}));
-    EXPECT_TRUE(BuildModeRequested({u"LÉTREHOZ"}));
-    EXPECT_TRUE(BuildModeRequested({u"létrehoz", u"Win7"}));
-    EXPECT_FALSE(BuildModeRequested({u"Win7", u"létrehoz"}));
-    EXPECT_FALSE(BuildModeRequested({u"", u"létrehoz"}));
+    const auto build = [](const std::vector<std::u16string>& arguments) {
+        return unattended::ParseCommandLine(arguments).BuildMode;
+    };
+    EXPECT_FALSE(build({}));
+    EXPECT_TRUE(build({u"LÉTREHOZ"}));
+    EXPECT_TRUE(build({u"létrehoz", u"Win7"}));
+    EXPECT_FALSE(build({u"Win7", u"létrehoz"}));
+    EXPECT_FALSE(build({u"", u"létrehoz"}));
 }
 
 TEST(ErrorBoxText, FullStopFollowsCharactersAboveTheFullStop) {

@@ -221,9 +221,12 @@ TEST(CommandLine, WhichRoadTheEntryTakes) {
         {Args({"/X"}), true},                      // a fault ends with 1
         {Args({"létrehoz", "/DRIVE=1:"}), true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(WithoutWizard(ParseCommandLine(c.args)), c.withoutWizard)
-            << JoinArguments(c.args);
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::u16string& argument : c.args)
+            shown += Utf16ToUtf8(argument) + ' ';
+        EXPECT_EQ(WithoutWizard(ParseCommandLine(c.args)), c.withoutWizard) << shown;
+    }
 }
 
 TEST(CommandLine, SwitchesAsUnderstoodInOneSpelling) {
@@ -233,8 +236,6 @@ TEST(CommandLine, SwitchesAsUnderstoodInOneSpelling) {
     EXPECT_EQ(DescribeSwitches(r),
               "/SILENT /SUPPRESSMSGBOXES /DRIVE=D: /COMPONENTS=program,dbserver "
               "/EXISTING=keep /NORESTART /LOG=\"C:\\a b.log\"");
-    EXPECT_EQ(JoinArguments(Args({"/LOG=C:\\a b.log", "Win7", ""})),
-              "\"/LOG=C:\\a b.log\" Win7 \"\"");
 }
 
 TEST(CommandLine, HelpNamesEverySwitchAndExitCode) {

@@ -157,7 +157,9 @@ protected:
         for (const std::string& a : arguments)
             wide.push_back(Utf8ToUtf16(a));
         const CommandLine commandLine = ParseCommandLine(wide);
-        environment.CommandLineText = JoinArguments(wide);
+        environment.CommandLineText.clear();
+        for (const std::string& a : arguments)
+            environment.CommandLineText += (environment.CommandLineText.empty() ? "" : " ") + a;
         return RunUnattended(commandLine, environment, sys, display, boxes);
     }
 
