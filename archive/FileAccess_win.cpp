@@ -1,6 +1,7 @@
 #include "FileAccess.h"
 
 #include "Cp1250.h"
+#include "TextRules.h"
 
 #include <windows.h>
 
@@ -26,15 +27,11 @@ std::string SystemMessage(DWORD code) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     const std::unique_ptr<wchar_t, LocalFreeDeleter> text(buffer);
-    std::u16string message;
-    if (len > 0 && text)
-        message.assign(reinterpret_cast<const char16_t*>(text.get()), len);
-    while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n' ||
-                                message.back() == u' ' || message.back() == u'.'))
-        message.pop_back();
-    if (message.empty())
-        return "Rendszerhiba " + std::to_string(code);
-    return Utf16ToUtf8(message);
+    const std::string message =
+        len > 0 && text
+            ? Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.get()), len))
+            : std::string();
+    return SystemErrorText(code, message);
 }
 
 } // namespace

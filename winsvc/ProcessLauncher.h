@@ -2,7 +2,7 @@
 // for it while the calling thread's window messages keep being dispatched.
 #pragma once
 
-#include "ServiceRules.h" // QuoteIfNeeded
+#include "TextRules.h" // QuoteIfNeeded
 
 #include <windows.h>
 

@@ -1,30 +1,10 @@
 #include "ServiceRules.h"
 
-#include <cstdio>
-#include <type_traits>
+#include "TextRules.h"
 
 namespace zelvona {
 
 namespace {
-
-template <typename Char> std::basic_string_view<Char> Trim(std::basic_string_view<Char> text) {
-    auto isControlOrBlank = [](Char c) { return static_cast<std::make_unsigned_t<Char>>(c) <= 32; };
-    size_t begin = 0, end = text.size();
-    while (begin < end && isControlOrBlank(text[begin]))
-        ++begin;
-    while (end > begin && isControlOrBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-template <typename Char> std::basic_string<Char> Quote(std::basic_string_view<Char> text) {
-    std::basic_string<Char> trimmed(Trim(text));
-    if (trimmed.find(Char(' ')) == std::basic_string<Char>::npos)
-        return trimmed;
-    if (trimmed.size() >= 2 && trimmed.front() == Char('"') && trimmed.back() == Char('"'))
-        return trimmed;
-    return Char('"') + trimmed + Char('"');
-}
 
 // folder + "\" + name, without doubling the backslash of a drive root.
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
@@ -34,20 +14,6 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
 }
 
 } // namespace
-
-std::string_view TrimControl(std::string_view text) {
-    return Trim(text);
-}
-std::wstring_view TrimControl(std::wstring_view text) {
-    return Trim(text);
-}
-
-std::wstring QuoteIfNeeded(std::wstring_view text) {
-    return Quote(text);
-}
-std::string QuoteIfNeeded(std::string_view text) {
-    return Quote(text);
-}
 
 std::wstring ProcessCommandLine(std::wstring_view program, std::wstring_view parameters) {
     std::wstring line = QuoteIfNeeded(program);
@@ -100,23 +66,6 @@ ShortcutPlan PlanShortcut(std::wstring_view folder, std::wstring_view programBas
         plan.linkFiles.push_back(JoinPath(plan.startMenuFolder, std::wstring(linkName) + L".lnk"));
     }
     return plan;
-}
-
-std::string TrimSystemMessage(std::string_view message) {
-    size_t end = message.size();
-    while (end > 0 &&
-           (static_cast<unsigned char>(message[end - 1]) <= 32 || message[end - 1] == '.'))
-        --end;
-    return std::string(message.substr(0, end));
-}
-
-std::string OleErrorText(std::uint32_t code, std::string_view systemMessage) {
-    std::string text = TrimSystemMessage(systemMessage);
-    if (!text.empty())
-        return text;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "OLE error %.8X", static_cast<unsigned>(code));
-    return buffer;
 }
 
 } // namespace zelvona

@@ -4,25 +4,11 @@
 // these decide.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zelvona {
-
-// The text without the characters with a code 0..32 at either end. Bytes
-// alike in UTF-8 and Windows-1250, which both keep 0..32 as is.
-std::string_view TrimControl(std::string_view text);
-std::wstring_view TrimControl(std::wstring_view text);
-
-// Prepares a program path as the first element of a command line: trims every
-// leading and trailing character with a code 0..32, then encloses the rest in
-// double quotes when it holds a blank and is not already enclosed in them. A
-// path without blanks is only trimmed, whatever quotes it holds. The narrow
-// overload works on bytes (UTF-8 or Windows-1250 alike: both keep 0..32 as is).
-std::wstring QuoteIfNeeded(std::wstring_view text);
-std::string QuoteIfNeeded(std::string_view text);
 
 // RunProcess's command line: the quoted program, one blank, the parameters as
 // given. The blank is there also when the parameters are empty.
@@ -67,13 +53,5 @@ struct ShortcutPlan {
 ShortcutPlan PlanShortcut(std::wstring_view folder, std::wstring_view programBaseName,
                           std::wstring_view linkName, bool onDesktop,
                           std::wstring_view desktopFolder, std::wstring_view programsFolder);
-
-// The text of a COM failure as the error box shows it: the system's message
-// for the code without trailing blanks, line ends and full stops (the box adds
-// its own full stop), or "OLE error XXXXXXXX" when the system has none.
-std::string OleErrorText(std::uint32_t code, std::string_view systemMessage);
-
-// The same trimming for any system message text.
-std::string TrimSystemMessage(std::string_view message);
 
 } // namespace zelvona

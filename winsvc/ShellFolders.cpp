@@ -28,8 +28,7 @@ std::wstring FolderFromLocation(int csidl) {
 }
 
 [[noreturn]] void ThrowOleError(HRESULT hr) {
-    throw WinError(
-        OleErrorText(static_cast<std::uint32_t>(hr), SystemMessage(static_cast<DWORD>(hr))), hr);
+    throw WinError(SystemErrorText(static_cast<DWORD>(hr)), hr);
 }
 
 // Interface lookups on the link object fail as a failed interface cast does.

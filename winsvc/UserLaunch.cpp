@@ -20,10 +20,7 @@ namespace zelvona {
 namespace {
 
 std::wstring Failure(const std::wstring& path, DWORD code) {
-    std::string reason = SystemMessage(code);
-    if (reason.empty())
-        reason = "hibakód " + std::to_string(code);
-    return path + L": " + Utf8ToWide(reason);
+    return path + L": " + Utf8ToWide(SystemErrorText(code));
 }
 
 // "C:\..." or "\\server\share\...". A relative name, "\..." or "C:..." would

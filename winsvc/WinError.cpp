@@ -1,7 +1,7 @@
 #include "WinError.h"
 
 #include "Cp1250.h"
-#include "ServiceRules.h"
+#include "TextRules.h"
 #include "WinHandles.h"
 
 namespace zelvona {
@@ -20,15 +20,15 @@ std::wstring Utf8ToWide(std::string_view text) {
     return std::wstring(reinterpret_cast<const wchar_t*>(utf16.data()), utf16.size());
 }
 
-std::string SystemMessage(DWORD code) {
+std::string SystemErrorText(DWORD code) {
     wchar_t* buffer = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     const UniqueLocalMemory owner(buffer);
-    if (length == 0 || buffer == nullptr)
-        return {};
-    return TrimSystemMessage(WideToUtf8(std::wstring_view(buffer, length)));
+    const std::string message =
+        length > 0 && buffer ? WideToUtf8(std::wstring_view(buffer, length)) : std::string();
+    return SystemErrorText(static_cast<std::uint32_t>(code), message);
 }
 
 } // namespace zelvona

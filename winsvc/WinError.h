@@ -20,9 +20,10 @@ private:
     long code_;
 };
 
-// The system's message for an error code or HRESULT, in UTF-8, without the
-// trailing line end and full stop; empty when the system has none.
-std::string SystemMessage(DWORD code);
+// The system's reason for an error code or HRESULT, in UTF-8, worded as
+// every message of the program words it (TextRules.h), so that it also
+// says something when the system has no message for the code.
+std::string SystemErrorText(DWORD code);
 
 // UTF-16 <-> UTF-8 for Windows' wide strings, by the archive's converter
 // (malformed input becomes U+FFFD).

@@ -1,7 +1,7 @@
 #include "InstallRules.h"
 
 #include "InstallText.h"
-#include "ServiceRules.h" // QuoteIfNeeded, TrimControl
+#include "TextRules.h" // QuoteIfNeeded, TrimControl
 
 namespace zelvona::install {
 

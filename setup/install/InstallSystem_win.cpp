@@ -32,8 +32,7 @@ DWORD Attributes(const std::string& path) {
 }
 
 std::string ErrorText(DWORD code) {
-    std::string text = SystemMessage(code);
-    return text.empty() ? "hibakód " + std::to_string(code) : text;
+    return SystemErrorText(code);
 }
 
 std::string LastErrorText() {

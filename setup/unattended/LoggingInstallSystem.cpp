@@ -1,6 +1,6 @@
 #include "LoggingInstallSystem.h"
 
-#include "ServiceRules.h" // QuoteIfNeeded
+#include "TextRules.h" // QuoteIfNeeded, TrimControl
 #include "install/InstallRules.h"
 #include "install/InstallText.h"
 

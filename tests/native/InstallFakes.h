@@ -8,7 +8,7 @@
 
 #include "install/InstallPorts.h"
 
-#include "ServiceRules.h"
+#include "TextRules.h"
 #include "TestSupport.h"
 
 #include <algorithm>

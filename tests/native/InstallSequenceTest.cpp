@@ -6,7 +6,7 @@
 #include "Archive.h"
 #include "InstallFakes.h"
 #include "ProductBuild.h"
-#include "ServiceRules.h"
+#include "TextRules.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

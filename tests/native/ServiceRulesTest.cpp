@@ -1,5 +1,7 @@
-// The pure rules behind the Windows service routines.
+// The pure rules behind the Windows service routines, and the text rules
+// they share with every layer (base/TextRules.h).
 #include "ServiceRules.h"
+#include "TextRules.h"
 
 #include <gtest/gtest.h>
 
@@ -132,14 +134,25 @@ TEST(ShortcutPlan, AFolderTheShellCannotGiveLeavesItsFileOut) {
         PlanShortcut(L"C:\\Zelvona", L"Zelvona", L"Zelvona", true, L"", L"").linkFiles.empty());
 }
 
-TEST(ErrorTexts, SystemMessagesAndOleErrors) {
-    EXPECT_EQ(TrimSystemMessage("Access is denied.\r\n"), "Access is denied");
-    EXPECT_EQ(TrimSystemMessage("Hozzáférés megtagadva. \r\n"), "Hozzáférés megtagadva");
-    EXPECT_EQ(TrimSystemMessage("...\r\n"), "");
-    EXPECT_EQ(OleErrorText(0x800401F0u, "CoInitialize has not been called.\r\n"),
-              "CoInitialize has not been called");
-    EXPECT_EQ(OleErrorText(0x80040154u, ""), "OLE error 80040154");
-    EXPECT_EQ(OleErrorText(0x0000ABCDu, " \r\n"), "OLE error 0000ABCD");
+// One wording for every system error, whichever layer met it: the archive's
+// file errors, the service routines' and the install's.
+TEST(ErrorTexts, SystemMessageTrimmedOrTheCodeInItsKind) {
+    const struct {
+        std::uint32_t code;
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {5, "Access is denied.\r\n", "Access is denied"},
+        {5, "Hozzáférés megtagadva. \r\n", "Hozzáférés megtagadva"},
+        {0x800401F0u, "CoInitialize has not been called.\r\n", "CoInitialize has not been called"},
+        // The system has no message: the code says what it is.
+        {0x80040154u, "", "OLE error 80040154"},
+        {0x8007000Eu, " \r\n", "OLE error 8007000E"},
+        {1234, "", "hibakód 1234"},
+        {0x0000ABCDu, "...\r\n", "hibakód 43981"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SystemErrorText(c.code, c.message), c.text) << c.code;
 }
 
 } // namespace

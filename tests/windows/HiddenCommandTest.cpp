@@ -1,6 +1,7 @@
 // RunHiddenCommand and GetTempDir against the real command processor.
 #include "HiddenCommand.h"
 #include "ServiceRules.h"
+#include "TextRules.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The package tool as a Windows console program: create, list, verify and
 // extract, with accented names, through the real command processor.
 #include "HiddenCommand.h"
-#include "ServiceRules.h"
+#include "TextRules.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -107,7 +107,7 @@ std::wstring Quoted(const std::wstring& text) {
 }
 
 std::wstring Failure(const std::wstring& path, DWORD code) {
-    return path + L": " + Utf8ToWide(SystemMessage(code));
+    return path + L": " + Utf8ToWide(SystemErrorText(code));
 }
 
 class StartAsSignedInUserTest : public testing::Test {
