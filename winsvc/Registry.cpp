@@ -1,18 +1,25 @@
 #include "Registry.h"
 
-#include "WinError.h"
 #include "WinTwin.h"
+
+#include <string>
 
 namespace zelvona {
 
 namespace {
 
-void SetValue(HKEY key, std::wstring_view name, DWORD type, const void* data, DWORD size) {
+bool Done(LONG status, LONG* error) {
+    if (error)
+        *error = status;
+    return status == ERROR_SUCCESS;
+}
+
+bool SetValue(HKEY key, std::wstring_view name, DWORD type, const void* data, DWORD size,
+              LONG* error) {
     const std::wstring valueName(name);
-    const LSTATUS status =
-        ::RegSetValueExW(key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-    if (status != ERROR_SUCCESS)
-        throw WinError("Failed to set data for '" + WideToUtf8(name) + "'", status);
+    return Done(
+        ::RegSetValueExW(key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data), size),
+        error);
 }
 
 } // namespace
@@ -21,11 +28,9 @@ std::optional<RegistryKey> RegistryKey::CreateOrOpen(HKEY root, std::wstring_vie
                                                      REGSAM access, LONG* error) {
     const std::wstring path(subKey);
     UniqueHKey key;
-    const LONG status = ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                          access | kRegistryView, nullptr, key.Put(), nullptr);
-    if (error)
-        *error = status;
-    if (status != ERROR_SUCCESS) {
+    if (!Done(::RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                access | kRegistryView, nullptr, key.Put(), nullptr),
+              error)) {
         key.Release(); // nothing was obtained
         return std::nullopt;
     }
@@ -43,15 +48,25 @@ std::optional<RegistryKey> RegistryKey::Open(HKEY root, std::wstring_view subKey
     return RegistryKey(std::move(key));
 }
 
-void RegistryKey::WriteString(std::wstring_view name, std::wstring_view value) {
+bool RegistryKey::WriteString(std::wstring_view name, std::wstring_view value, LONG* error) {
     const std::wstring data(value);
-    SetValue(key_.Get(), name, REG_SZ, data.c_str(),
-             static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    return SetValue(key_.Get(), name, REG_SZ, data.c_str(),
+                    static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)), error);
 }
 
-void RegistryKey::WriteDword(std::wstring_view name, std::uint32_t value) {
+bool RegistryKey::WriteDword(std::wstring_view name, std::uint32_t value, LONG* error) {
     const DWORD data = value;
-    SetValue(key_.Get(), name, REG_DWORD, &data, sizeof data);
+    return SetValue(key_.Get(), name, REG_DWORD, &data, sizeof data, error);
+}
+
+bool CreateRegKey(HKEY root, std::wstring_view subKey, LONG* error) {
+    return RegistryKey::CreateOrOpen(root, subKey, KEY_READ | KEY_WRITE, error).has_value();
+}
+
+bool WriteRegString(HKEY root, std::wstring_view subKey, std::wstring_view valueName,
+                    std::wstring_view value, LONG* error) {
+    const auto key = RegistryKey::CreateOrOpen(root, subKey, KEY_READ | KEY_WRITE, error);
+    return key && key->WriteString(valueName, value, error);
 }
 
 } // namespace zelvona

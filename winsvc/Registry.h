@@ -1,6 +1,12 @@
-// A registry key opened in the 32-bit view (see WinTwin.h), for the writers
-// that want errors raised rather than swallowed (the uninstall entry). The
-// product settings writer (Settings.h) sits on the same view.
+// The registry writers: the product settings (CreateRegKey, WriteRegString)
+// and the uninstall entry (RegistryKey). Every key is opened in the 32-bit
+// view (see WinTwin.h), where the shipped 32-bit program keeps it.
+//
+// One policy for all of them: a failure is reported, by a false result and
+// the system's code in `error` when asked for, and never raised. Whether it
+// matters is the caller's to say: the settings' failures are silent by
+// design, a value of the uninstall entry that cannot be written is raised by
+// the install's adapter.
 #pragma once
 
 #include "WinHandles.h"
@@ -9,7 +15,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace zelvona {
@@ -17,9 +22,8 @@ namespace zelvona {
 class RegistryKey {
 public:
     // Opens root\subKey, creating it (and missing parents) when it does not
-    // exist; std::nullopt when it can be neither opened nor created, the
-    // system's code in `error` when given. `access` is combined with the
-    // 32-bit view flag.
+    // exist; std::nullopt when it can be neither opened nor created.
+    // `access` is combined with the 32-bit view flag.
     static std::optional<RegistryKey> CreateOrOpen(HKEY root, std::wstring_view subKey,
                                                    REGSAM access = KEY_ALL_ACCESS,
                                                    LONG* error = nullptr);
@@ -27,10 +31,10 @@ public:
     static std::optional<RegistryKey> Open(HKEY root, std::wstring_view subKey,
                                            REGSAM access = KEY_READ);
 
-    // Write one value, replacing one of the same name. Throw WinError
-    // "Failed to set data for '<name>'" when the system refuses.
-    void WriteString(std::wstring_view name, std::wstring_view value); // REG_SZ
-    void WriteDword(std::wstring_view name, std::uint32_t value);      // REG_DWORD
+    // Writes one value, replacing one of the same name. A REG_SZ is stored
+    // as UTF-16 with its terminating NUL counted in the size.
+    bool WriteString(std::wstring_view name, std::wstring_view value, LONG* error = nullptr);
+    bool WriteDword(std::wstring_view name, std::uint32_t value, LONG* error = nullptr);
 
     HKEY Get() const noexcept { return key_.Get(); }
 
@@ -38,5 +42,14 @@ private:
     explicit RegistryKey(UniqueHKey key) noexcept : key_(std::move(key)) {}
     UniqueHKey key_;
 };
+
+// Creates (or opens) root\subKey with read and write access and closes it
+// again.
+bool CreateRegKey(HKEY root, std::wstring_view subKey, LONG* error = nullptr);
+
+// Writes one REG_SZ value, creating the key when needed. False also when the
+// key could not be created or opened.
+bool WriteRegString(HKEY root, std::wstring_view subKey, std::wstring_view valueName,
+                    std::wstring_view value, LONG* error = nullptr);
 
 } // namespace zelvona

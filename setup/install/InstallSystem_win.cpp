@@ -7,7 +7,6 @@
 #include "ProcessLauncher.h"
 #include "Registry.h"
 #include "ServiceRules.h"
-#include "Settings.h"
 #include "ShellFolders.h"
 #include "UserLaunch.h"
 #include "WinError.h"
@@ -215,10 +214,12 @@ WindowsInstallSystem::WriteUninstallEntry(const std::vector<RegistryValue>& valu
     if (!key)
         return RegistryResult(false, error);
     for (const RegistryValue& value : values) {
-        if (value.Kind == RegistryValueKind::Dword)
-            key->WriteDword(Wide(value.Name), value.Number);
-        else
-            key->WriteString(Wide(value.Name), Wide(value.Text));
+        const bool written = value.Kind == RegistryValueKind::Dword
+                                 ? key->WriteDword(Wide(value.Name), value.Number, &error)
+                                 : key->WriteString(Wide(value.Name), Wide(value.Text), &error);
+        // The port raises here: the step stops, and the shortcuts are not made.
+        if (!written)
+            throw WinError("Failed to set data for '" + value.Name + "'", error);
     }
     return {};
 }

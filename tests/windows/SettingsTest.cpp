@@ -1,6 +1,5 @@
 // Product settings and registry keys, read back from the real registry in the
 // 32-bit view, where the shipped program's keys lie on 64-bit Windows.
-#include "Settings.h"
 #include "Registry.h"
 #include "TestSupport.h"
 
@@ -151,23 +150,30 @@ TEST_F(RegistryTest, WriteRegStringReplacesAndCreatesMissingKeys) {
     EXPECT_EQ(ValueCount(deep), 1u);
 }
 
-TEST_F(RegistryTest, KeysThatCannotBeOpenedGiveFalse) {
+TEST_F(RegistryTest, KeysThatCannotBeOpenedGiveFalseAndTheSystemsCode) {
     const HKEY bogus = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x1234));
-    EXPECT_FALSE(CreateRegKey(bogus, kKey));
-    EXPECT_FALSE(WriteRegString(bogus, kKey, L"InstallPath", L"C:\\x"));
+    LONG error = ERROR_SUCCESS;
+    EXPECT_FALSE(CreateRegKey(bogus, kKey, &error));
+    EXPECT_NE(error, ERROR_SUCCESS);
+    error = ERROR_SUCCESS;
+    EXPECT_FALSE(WriteRegString(bogus, kKey, L"InstallPath", L"C:\\x", &error));
+    EXPECT_NE(error, ERROR_SUCCESS);
+    error = ERROR_SUCCESS;
+    EXPECT_FALSE(RegistryKey::CreateOrOpen(bogus, kUninstallKey, KEY_ALL_ACCESS, &error));
+    EXPECT_NE(error, ERROR_SUCCESS);
 }
 
 TEST_F(RegistryTest, RegistryKeyWritesUninstallValueKinds) {
     {
         auto key = RegistryKey::CreateOrOpen(HKEY_LOCAL_MACHINE, kUninstallKey);
         ASSERT_TRUE(key);
-        key->WriteString(L"DisplayName", L"Zelvona");
-        key->WriteString(L"LangID", L"1038");
-        key->WriteDword(L"NoModify", 1);
-        key->WriteDword(L"NoRepair", 1);
-        key->WriteString(L"UninstallString",
-                         L"\"C:\\Program Files (x86)\\Zelvona\\ZelvonaEltavolito.exe\"");
-        key->WriteString(L"DisplayName", L"Zelvona 2"); // replaced
+        EXPECT_TRUE(key->WriteString(L"DisplayName", L"Zelvona"));
+        EXPECT_TRUE(key->WriteString(L"LangID", L"1038"));
+        EXPECT_TRUE(key->WriteDword(L"NoModify", 1));
+        EXPECT_TRUE(key->WriteDword(L"NoRepair", 1));
+        EXPECT_TRUE(key->WriteString(
+            L"UninstallString", L"\"C:\\Program Files (x86)\\Zelvona\\ZelvonaEltavolito.exe\""));
+        EXPECT_TRUE(key->WriteString(L"DisplayName", L"Zelvona 2")); // replaced
     }
     const StoredValue langId = ReadValue(kUninstallKey, L"LangID", KEY_WOW64_32KEY);
     EXPECT_EQ(langId.type, static_cast<DWORD>(REG_SZ));
@@ -184,18 +190,17 @@ TEST_F(RegistryTest, RegistryKeyWritesUninstallValueKinds) {
     EXPECT_FALSE(KeyExists(kUninstallKey, KEY_WOW64_64KEY));
 }
 
-TEST_F(RegistryTest, RegistryKeyRaisesWhenAValueCannotBeWritten) {
+// Every writer reports, none raises: what a failure means is the caller's.
+TEST_F(RegistryTest, ValuesThatCannotBeWrittenAreReportedWithTheSystemsCode) {
     ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, kUninstallKey));
     auto readOnly = RegistryKey::Open(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ);
     ASSERT_TRUE(readOnly);
-    try {
-        readOnly->WriteString(L"DisplayName", L"Zelvona");
-        FAIL() << "no error raised";
-    } catch (const WinError& e) {
-        EXPECT_STREQ(e.what(), "Failed to set data for 'DisplayName'");
-        EXPECT_EQ(e.Code(), ERROR_ACCESS_DENIED);
-    }
-    EXPECT_THROW(readOnly->WriteDword(L"NoModify", 1), WinError);
+    LONG error = ERROR_SUCCESS;
+    EXPECT_FALSE(readOnly->WriteString(L"DisplayName", L"Zelvona", &error));
+    EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+    error = ERROR_SUCCESS;
+    EXPECT_FALSE(readOnly->WriteDword(L"NoModify", 1, &error));
+    EXPECT_EQ(error, ERROR_ACCESS_DENIED);
     EXPECT_EQ(ValueCount(kUninstallKey), 0u);
     EXPECT_FALSE(RegistryKey::Open(HKEY_LOCAL_MACHINE, kUninstallKey + L"\\Nincs"));
 }
