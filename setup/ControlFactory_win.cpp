@@ -1,6 +1,6 @@
 #include "ControlFactory_win.h"
 
-#include "DriveSelector.h"
+#include "DriveSelector_win.h"
 
 #include <commctrl.h>
 

@@ -1,7 +1,7 @@
 #include "MessageBoxes_win.h"
 
-#include "Application.h"
-#include "MessageDialog.h"
+#include "Application_win.h"
+#include "MessageDialog_win.h"
 
 namespace zelvona {
 

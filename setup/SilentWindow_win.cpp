@@ -1,6 +1,6 @@
 #include "SilentWindow_win.h"
 
-#include "TelepitoMain.h"
+#include "TelepitoMain_win.h"
 
 namespace zelvona {
 
@@ -8,8 +8,8 @@ SilentProgressWindow::SilentProgressWindow() : form_(std::make_unique<TfrmTelepi
 
 SilentProgressWindow::~SilentProgressWindow() = default;
 
-void SilentProgressWindow::Create(const StartupFacts& facts) {
-    form_->Create(facts);
+void SilentProgressWindow::Create(const MachineFacts& machine) {
+    form_->Create({.Machine = machine});
     form_->ShowProgressPage();
 }
 

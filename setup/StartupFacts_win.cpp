@@ -1,6 +1,6 @@
 #include "StartupFacts_win.h"
 
-#include "Application.h"
+#include "Application_win.h"
 #include "Cp1250.h"
 #include "MachineProbes_win.h"
 
@@ -8,11 +8,14 @@ namespace zelvona {
 
 StartupFacts GatherStartupFacts() {
     StartupFacts facts;
-    facts.CommandLine = unattended::ParseCommandLine(ProgramArguments());
+    facts.CommandLine = ParseCommandLine(ProgramArguments());
     const std::wstring raw = GetCommandLineW();
     facts.CommandLineText = Utf16ToUtf8(std::u16string(raw.begin(), raw.end()));
-    facts.VersionRecord = SystemVersionRecord();
-    facts.FirebirdPresent = IsFirebirdInstalled(nullptr);
+    const OSVERSIONINFOA record = SystemVersionRecord();
+    facts.Machine =
+        MachineFactsFrom({record.dwPlatformId, record.dwMajorVersion, record.dwMinorVersion},
+                         std::string_view(record.szCSDVersion, sizeof record.szCSDVersion),
+                         IsFirebirdInstalled(nullptr));
     return facts;
 }
 

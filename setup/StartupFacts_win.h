@@ -1,28 +1,13 @@
-// What the setup learns before either front end starts, gathered once by the
-// entry and handed to the wizard's window or to the run without it.
+// The start-up facts of this process and this machine (StartupFacts.h).
 #pragma once
 
-#include "unattended/CommandLine.h"
-
-#include <windows.h>
-
-#include <string>
+#include "StartupFacts.h"
 
 namespace zelvona {
 
-struct StartupFacts {
-    unattended::CommandLine CommandLine;
-    // The command line as the program received it, for the log.
-    std::string CommandLineText;
-    // The system's version record in its ANSI form (the OS label, the
-    // install system's version).
-    OSVERSIONINFOA VersionRecord{};
-    // The database server is installed already: presets the components.
-    bool FirebirdPresent = false;
-};
-
-// Reads this process's command line and asks the machine. The server probe
-// shows nothing, so it needs no owner window.
+// Reads this process's command line and asks the machine: the system's
+// version record and the database server probe. The probe shows nothing, so
+// it needs no owner window.
 StartupFacts GatherStartupFacts();
 
 } // namespace zelvona

@@ -1,6 +1,6 @@
 #include "TestReport_win.h"
 
-#include "DriveSelector.h"
+#include "DriveSelector_win.h"
 #include "WinError.h" // Utf8ToWide, WideToUtf8
 
 #include <richedit.h>

@@ -1,5 +1,6 @@
 #include "ProcessLauncher.h"
 
+#include "ServiceRules.h"
 #include "WinHandles.h"
 
 #include <string>

@@ -65,7 +65,7 @@ bool CreateRegKey(HKEY root, std::wstring_view subKey, LONG* error) {
 
 bool WriteRegString(HKEY root, std::wstring_view subKey, std::wstring_view valueName,
                     std::wstring_view value, LONG* error) {
-    const auto key = RegistryKey::CreateOrOpen(root, subKey, KEY_READ | KEY_WRITE, error);
+    auto key = RegistryKey::CreateOrOpen(root, subKey, KEY_READ | KEY_WRITE, error);
     return key && key->WriteString(valueName, value, error);
 }
 

@@ -17,6 +17,10 @@ bool IsWin7Argument(const std::optional<std::string>& firstArgument) {
     return firstArgument && *firstArgument == kWin7Argument;
 }
 
+bool IsUsableDrive(DriveKind kind) {
+    return kind == DriveKind::Fixed || kind == DriveKind::Network;
+}
+
 std::string TargetDriveRoot(char driveLetter) {
     return std::string(1, LowerAscii(driveLetter)) + ":\\";
 }

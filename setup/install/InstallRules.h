@@ -22,6 +22,20 @@ bool IsWin7Argument(const std::optional<std::string>& firstArgument);
 // "d:\" for drive D: the chosen drive's root, lower-cased.
 std::string TargetDriveRoot(char driveLetter);
 
+// The kind of a drive, as far as an install cares.
+enum class DriveKind {
+    Missing, // no such drive
+    Fixed,   // a local disk (an external hard disk too)
+    Network,
+    Other, // removable media, CD or DVD, RAM disk
+};
+// The drives an install may go onto, whichever front end offers them: a local
+// disk or a network drive. Not a CD, which cannot be written, nor removable
+// media or a RAM disk, where the program and its database would leave with
+// the stick or at the next restart, and the shortcuts and settings would
+// point nowhere.
+bool IsUsableDrive(DriveKind kind);
+
 // Where the program and its data go; the first row whose condition holds.
 enum class LayoutRow {
     A, // Vista or later, chosen drive = Program Files drive: Program Files + common data

@@ -74,32 +74,39 @@ std::string ComponentsText(const install::InstallChoices& choices) {
 
 } // namespace
 
-std::filesystem::path LogPath(const CommandLine& commandLine,
-                              const std::filesystem::path& tempFolder) {
-    if (!commandLine.Log)
+std::string ErrorMessage(const Request& request) {
+    std::string text(kCommandLineFaultHeader);
+    for (const std::string& error : request.Errors)
+        text += "\r\n" + error;
+    text += "\r\n" + std::string(kHelpHint);
+    return text;
+}
+
+std::filesystem::path LogPath(const Request& request, const std::filesystem::path& tempFolder) {
+    if (!request.Log)
         return {};
-    if (!commandLine.LogFile.empty())
-        return PathFromUtf8(commandLine.LogFile);
+    if (!request.LogFile.empty())
+        return PathFromUtf8(request.LogFile);
     return tempFolder / PathFromUtf8(kDefaultLogName);
 }
 
-install::InstallChoices ChoicesFor(const CommandLine& commandLine, bool firebirdPresent) {
+install::InstallChoices ChoicesFor(const Request& request, bool firebirdPresent) {
     install::InstallChoices choices;
-    if (commandLine.Components) {
-        choices.InstallProgram = commandLine.Components->Program;
-        choices.InstallDatabaseServer = commandLine.Components->DatabaseServer;
+    if (request.Components) {
+        choices.InstallProgram = request.Components->Program;
+        choices.InstallDatabaseServer = request.Components->DatabaseServer;
     } else {
         // As the first page presets them; its question about an installed
         // server is not asked: the list is the answer.
         choices.InstallProgram = true;
         choices.InstallDatabaseServer = !firebirdPresent;
     }
-    choices.Drive = commandLine.Drive.value_or('C');
-    choices.FirstArgument = commandLine.FirstArgument;
+    choices.Drive = request.Drive.value_or('C');
+    choices.FirstArgument = request.FirstArgument;
     // No window of ours means none of the server installer's either, and no
     // box of its may wait for a person when ours may not.
-    choices.ServerInstaller.NoWindow = commandLine.Level == UiLevel::VerySilent;
-    choices.ServerInstaller.SuppressMessageBoxes = commandLine.BoxesSuppressed();
+    choices.ServerInstaller.NoWindow = request.Level == UiLevel::VerySilent;
+    choices.ServerInstaller.SuppressMessageBoxes = request.BoxesSuppressed();
     return choices;
 }
 
@@ -109,19 +116,19 @@ namespace {
 // and its opening lines, and the closing line with the exit code.
 class Session {
 public:
-    Session(const CommandLine& commandLine, const UnattendedEnvironment& environment,
-            MessageBoxes* boxes, std::string_view what)
+    Session(const Request& request, const UnattendedEnvironment& environment,
+            install::MessageBoxes* boxes, std::string_view what)
         : environment_(environment), boxes_(boxes),
-          suppressed_(commandLine.BoxesSuppressed() || !boxes) {
-        const std::filesystem::path logPath = LogPath(commandLine, environment.TempFolder);
+          suppressed_(request.BoxesSuppressed() || !boxes) {
+        const std::filesystem::path logPath = LogPath(request, environment.TempFolder);
         if (logPath.empty())
             log_.emplace();
         else
             log_.emplace(logPath, [this](const std::string& text) { Tell(text); });
         log_->Write(std::string(kApplicationTitle) + " – " + std::string(what));
         log_->Write("Parancssor: " + environment.CommandLineText);
-        const std::string switches = DescribeSwitches(commandLine);
-        log_->Write("Kapcsolók: " + (switches.empty() ? std::string("(nincs)") : switches));
+        log_->Write("Kapcsolók: " +
+                    (request.SwitchesText.empty() ? std::string("(nincs)") : request.SwitchesText));
     }
 
     InstallLog& Log() { return *log_; }
@@ -154,18 +161,18 @@ public:
 
 private:
     const UnattendedEnvironment& environment_;
-    MessageBoxes* boxes_;
+    install::MessageBoxes* boxes_;
     const bool suppressed_;
     std::optional<InstallLog> log_;
 };
 
 } // namespace
 
-int RunUnattendedBuild(const CommandLine& commandLine, const UnattendedEnvironment& environment,
-                       MessageBoxes* boxes, const std::filesystem::path& folder) {
-    Session session(commandLine, environment, boxes, "telepítő csomag készítése");
-    if (!commandLine.Errors.empty()) {
-        session.Report(ErrorMessage(commandLine));
+int RunUnattendedBuild(const Request& request, const UnattendedEnvironment& environment,
+                       install::MessageBoxes* boxes, const std::filesystem::path& folder) {
+    Session session(request, environment, boxes, "telepítő csomag készítése");
+    if (!request.Errors.empty()) {
+        session.Report(ErrorMessage(request));
         return session.End(kExitCommandLine);
     }
     const std::filesystem::path package =
@@ -185,36 +192,34 @@ int RunUnattendedBuild(const CommandLine& commandLine, const UnattendedEnvironme
     return session.End(kExitInstalled, "a csomag elkészült");
 }
 
-int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& environment,
-                  InstallSystem& system, InstallUi* display, MessageBoxes* boxes) {
-    Session session(commandLine, environment, boxes, "telepítés varázsló nélkül");
+int RunUnattended(const Request& request, const UnattendedEnvironment& environment,
+                  InstallSystem& system, InstallUi* display, install::MessageBoxes* boxes) {
+    Session session(request, environment, boxes, "telepítés varázsló nélkül");
     InstallLog& log = session.Log();
     const bool suppressed = session.Suppressed();
     const auto refuse = [&session](const std::string& message) {
         session.Report(message);
         return session.End(kExitCommandLine);
     };
-    if (!commandLine.Errors.empty())
-        return refuse(ErrorMessage(commandLine));
+    if (!request.Errors.empty())
+        return refuse(ErrorMessage(request));
 
     install::InstallChoices choices;
     try {
-        if (commandLine.Drive) {
-            const DriveKind kind = environment.DriveKindOf
-                                       ? environment.DriveKindOf(*commandLine.Drive)
-                                       : DriveKind::Fixed;
-            if (kind != DriveKind::Fixed && kind != DriveKind::Network)
+        if (request.Drive) {
+            const install::DriveKind kind = environment.DriveKindOf
+                                                ? environment.DriveKindOf(*request.Drive)
+                                                : install::DriveKind::Fixed;
+            if (!install::IsUsableDrive(kind))
                 return refuse(std::string(kCommandLineFaultHeader) + "\r\n" +
-                              std::string(kDriveUnusableText) + "/DRIVE=" + *commandLine.Drive +
-                              ":");
+                              std::string(kDriveUnusableText) + "/DRIVE=" + *request.Drive + ":");
         }
-        choices = ChoicesFor(commandLine, environment.FirebirdPresent);
+        choices = ChoicesFor(request, environment.FirebirdPresent);
         log.Write("Windows: " + environment.WindowsLabel + " (fő verziószám " +
                   std::to_string(system.OsMajorVersion()) + ")");
         log.Write(std::string("Célmeghajtó: ") + choices.Drive + ":");
-        log.Write(
-            "Összetevők: " + ComponentsText(choices) +
-            (commandLine.Components ? " (/COMPONENTS)" : " (a varázsló első oldala szerint)"));
+        log.Write("Összetevők: " + ComponentsText(choices) +
+                  (request.Components ? " (/COMPONENTS)" : " (a varázsló első oldala szerint)"));
     } catch (const std::exception& e) {
         // Nothing was installed: the program could not start its work.
         session.Report(std::string("Hiba: ") + e.what());
@@ -222,7 +227,7 @@ int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& e
     }
 
     LoggingInstallSystem loggedSystem(system, log);
-    UnattendedUi ui(commandLine, log, display, suppressed ? nullptr : boxes);
+    UnattendedUi ui(request, log, display, suppressed ? nullptr : boxes);
     install::InstallSequence run(ui, loggedSystem, choices);
     try {
         if (choices.InstallProgram) {

@@ -5,15 +5,12 @@
 // checks of the command line and the target drive, the components chosen
 // without the first page, and an exit code a deployment script can trust.
 //
-// The Windows entry, after ParseCommandLine:
-//   /? or /HELP           shows HelpText() itself and ends with 0
-//   faults or /SILENT or /VERYSILENT
-//                         return RunUnattended(...), or RunUnattendedBuild(...)
-//                         with the build word
-//   otherwise             the wizard, as before (exit code 0)
+// The entry (setup/, ChooseRoad) comes here for a faulty command line and
+// for /SILENT or /VERYSILENT (RunUnattended), and for the build word with
+// either of them (RunUnattendedBuild).
 #pragma once
 
-#include "CommandLine.h"
+#include "Request.h"
 #include "UnattendedUi.h"
 #include "install/InstallPorts.h"
 #include "install/InstallSequence.h"
@@ -32,14 +29,12 @@ enum ExitCode : int {
     kExitRestartNeeded = 8, // installed; the restart was not done
 };
 
-enum class DriveKind { Missing, Fixed, Network, Other };
-
 // What the entry knows of the machine before the run.
 struct UnattendedEnvironment {
     std::string CommandLineText;  // as the program received it, for the log
     std::string WindowsLabel;     // "Windows 10", as the window's OS label
     bool FirebirdPresent = false; // the start-up probe; presets the components
-    std::function<DriveKind(char letter)> DriveKindOf;
+    std::function<install::DriveKind(char letter)> DriveKindOf;
     std::filesystem::path TempFolder; // for the default log
     // Where a fault goes when there is neither a box nor a log: the
     // standard error stream unless set.
@@ -48,18 +43,18 @@ struct UnattendedEnvironment {
 
 // Where the log goes: the /LOG file (relative to the working folder), or
 // the default name in the temporary folder; empty without /LOG.
-std::filesystem::path LogPath(const CommandLine& commandLine,
-                              const std::filesystem::path& tempFolder);
+std::filesystem::path LogPath(const Request& request, const std::filesystem::path& tempFolder);
 
 // The components the run installs: the /COMPONENTS list, or what the first
 // page would preset (the program, and the server unless already present).
-install::InstallChoices ChoicesFor(const CommandLine& commandLine, bool firebirdPresent);
+install::InstallChoices ChoicesFor(const Request& request, bool firebirdPresent);
 
 // Reports command-line faults, or runs the install; returns the exit code.
 // `display`: the window's progress display for /SILENT, null otherwise.
 // `boxes`: may be null when boxes are suppressed.
-int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& environment,
-                  install::InstallSystem& system, install::InstallUi* display, MessageBoxes* boxes);
+int RunUnattended(const Request& request, const UnattendedEnvironment& environment,
+                  install::InstallSystem& system, install::InstallUi* display,
+                  install::MessageBoxes* boxes);
 
 // The package build ("létrehoz") with /SILENT or /VERYSILENT: the six
 // product files of `folder` (empty: the working folder) packed into its
@@ -67,7 +62,7 @@ int RunUnattended(const CommandLine& commandLine, const UnattendedEnvironment& e
 // package was written, 3 when the build failed (a product file missing, a
 // full disk), 1 for command-line faults. A failure goes to a box unless
 // boxes are suppressed.
-int RunUnattendedBuild(const CommandLine& commandLine, const UnattendedEnvironment& environment,
-                       MessageBoxes* boxes, const std::filesystem::path& folder = {});
+int RunUnattendedBuild(const Request& request, const UnattendedEnvironment& environment,
+                       install::MessageBoxes* boxes, const std::filesystem::path& folder = {});
 
 } // namespace zelvona::unattended

@@ -28,10 +28,10 @@ std::string StepName(install::InstallUi::Step step) {
 
 } // namespace
 
-UnattendedUi::UnattendedUi(const CommandLine& commandLine, InstallLog& log,
-                           install::InstallUi* display, MessageBoxes* boxes)
-    : commandLine_(commandLine), log_(log), display_(display), boxes_(boxes) {
-    if (!boxes_ && !commandLine_.BoxesSuppressed())
+UnattendedUi::UnattendedUi(const Request& request, InstallLog& log, install::InstallUi* display,
+                           install::MessageBoxes* boxes)
+    : request_(request), log_(log), display_(display), boxes_(boxes) {
+    if (!boxes_ && !request_.BoxesSuppressed())
         throw std::logic_error("message boxes are needed unless suppressed");
 }
 
@@ -102,7 +102,7 @@ void UnattendedUi::ProcessMessages() {
 }
 
 void UnattendedUi::ShowMessage(MessageKind kind, const std::string& text) {
-    if (commandLine_.BoxesSuppressed()) {
+    if (request_.BoxesSuppressed()) {
         log_.Write("Üzenet (" + KindName(kind) + ", üzenetablak nélkül): " + text);
         return;
     }
@@ -118,7 +118,7 @@ bool UnattendedUi::Ask(const std::string& text, const std::optional<bool>& answe
     std::string source = why;
     if (answer) {
         yes = *answer;
-    } else if (commandLine_.BoxesSuppressed()) {
+    } else if (request_.BoxesSuppressed()) {
         yes = false;
         source = "/SUPPRESSMSGBOXES";
     } else {
@@ -131,8 +131,8 @@ bool UnattendedUi::Ask(const std::string& text, const std::optional<bool>& answe
 
 bool UnattendedUi::AskExistingFolders() {
     std::optional<bool> answer;
-    if (commandLine_.Existing)
-        answer = *commandLine_.Existing == ExistingAnswer::Keep;
+    if (request_.Existing)
+        answer = *request_.Existing == ExistingAnswer::Keep;
     return Ask(install::QuestionText(install::Question::ExistingFolders), answer,
                answer ? (*answer ? "/EXISTING=keep" : "/EXISTING=abort") : "");
 }
@@ -153,7 +153,7 @@ bool UnattendedUi::Confirm(install::Question question) {
         }
         return AskExistingFolders();
     }
-    if (question == install::Question::Restart && commandLine_.NoRestart)
+    if (question == install::Question::Restart && request_.NoRestart)
         return Ask(text, false, "/NORESTART");
     return Ask(text, std::nullopt, "");
 }

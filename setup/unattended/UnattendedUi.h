@@ -10,30 +10,20 @@
 //   anything else     No when boxes are suppressed (as the close box would)
 #pragma once
 
-#include "CommandLine.h"
 #include "InstallLog.h"
+#include "Request.h"
 #include "install/InstallPorts.h"
 
 #include <string>
 
 namespace zelvona::unattended {
 
-// Boxes for a person: the program's own message dialog on Windows.
-class MessageBoxes {
-public:
-    virtual ~MessageBoxes() = default;
-    virtual void ShowMessage(install::InstallUi::MessageKind kind, const std::string& text) = 0;
-    virtual bool Confirm(const std::string& text) = 0;
-    // The application's standard error box, for an error raised by the run.
-    virtual void ShowRaisedError(const std::string& text) = 0;
-};
-
 class UnattendedUi final : public install::InstallUi {
 public:
     // `display` may be null (no window); `boxes` may be null only when the
     // command line suppresses them.
-    UnattendedUi(const CommandLine& commandLine, InstallLog& log, install::InstallUi* display,
-                 MessageBoxes* boxes);
+    UnattendedUi(const Request& request, InstallLog& log, install::InstallUi* display,
+                 install::MessageBoxes* boxes);
 
     void SetWaitCursor(bool wait) override;
     void DisableAgreementButtons() override;
@@ -68,10 +58,10 @@ private:
     bool Ask(const std::string& text, const std::optional<bool>& answer, const std::string& why);
     bool AskExistingFolders();
 
-    const CommandLine& commandLine_;
+    const Request& request_;
     InstallLog& log_;
     install::InstallUi* display_;
-    MessageBoxes* boxes_;
+    install::MessageBoxes* boxes_;
     int minimum_ = 0, maximum_ = 100, position_ = 0;
     std::optional<bool> existingSettled_;
     bool closed_ = false;

@@ -1,7 +1,7 @@
 // The window's side of the install run, in process: the agreement page turned
 // into the progress display, the bar, and closing while the run works.
 #include "StartupFacts_win.h"
-#include "TelepitoMain.h"
+#include "TelepitoMain_win.h"
 #include "UiDriver.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ bool Pump() {
 
 TEST(InstallView, AgreementPageBecomesTheProgressDisplay) {
     TfrmTelepitoMain form;
-    form.Create(GatherStartupFacts());
+    form.Create({GatherStartupFacts().Machine});
     ShowWindow(form.Handle(), SW_SHOW);
     Click(form.Control("btnTovabb"));
     Pump();

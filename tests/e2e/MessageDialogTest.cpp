@@ -1,6 +1,6 @@
 // The program's message dialog, answered from another thread as a user would:
 // captions, buttons, the default button, Escape, Enter and the close box.
-#include "MessageDialog.h"
+#include "MessageDialog_win.h"
 #include "UiDriver.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #include "StartupRules.h"
 
 #include "Cp1250.h"
-#include "unattended/CommandLine.h"
+#include "CommandLine.h"
+#include "StartupFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,18 @@ TEST(OsLabel, JoinsNameAndServicePackTextWithBlanks) {
     EXPECT_EQ(OsLabel({2, 6, 1}, hungarian), "Windows 7 " + hungarian);
 }
 
+// Worked out once at start-up for the window and the log alike: the record's
+// ANSI service-pack text read as the program's ANSI code page.
+TEST(MachineFacts, OsLabelOnceInUtf8) {
+    const std::string record = *Utf8ToCp1250("Szervizcsomag 1 – magyar") + std::string(100, '\0');
+    const MachineFacts facts = MachineFactsFrom({2, 6, 1}, record, true);
+    EXPECT_EQ(facts.OsLabel, "Windows 7 Szervizcsomag 1 – magyar");
+    EXPECT_EQ(facts.Version.Major, 6u);
+    EXPECT_TRUE(facts.FirebirdPresent);
+    // Without a service pack the blank stays, as the window has always shown it.
+    EXPECT_EQ(MachineFactsFrom({2, 10, 0}, std::string(128, '\0'), false).OsLabel, "Windows 10 ");
+}
+
 TEST(BuildModeTrigger, FirstArgumentLowerCasedByWindows1250MustReadLetrehoz) {
     struct Case {
         const char16_t* argument;
@@ -55,7 +68,7 @@ TEST(BuildModeTrigger, FirstArgumentLowerCasedByWindows1250MustReadLetrehoz) {
 
 TEST(BuildModeTrigger, OnlyTheFirstArgumentCounts) {
     const auto build = [](const std::vector<std::u16string>& arguments) {
-        return unattended::ParseCommandLine(arguments).BuildMode;
+        return ParseCommandLine(arguments).BuildMode;
     };
     EXPECT_FALSE(build({}));
     EXPECT_TRUE(build({u"LÉTREHOZ"}));

@@ -1,5 +1,6 @@
-// The setup program's command line: switches, positional rules and faults.
-#include "unattended/CommandLine.h"
+// The setup program's command line: switches, positional rules, faults, and
+// the road the entry takes.
+#include "CommandLine.h"
 
 #include "Cp1250.h"
 
@@ -207,25 +208,40 @@ TEST(CommandLine, EveryFaultIsListedAndTheRestStillUnderstood) {
     EXPECT_FALSE(r.Drive);
 }
 
-TEST(CommandLine, WhichRoadTheEntryTakes) {
+// Only the roads that install take the one-setup turn: a package is built,
+// the help read and a fault reported while another setup runs.
+TEST(CommandLine, WhichRoadTheEntryTakesAndWhetherItTakesTheTurn) {
     const struct {
         std::vector<std::u16string> args;
-        bool withoutWizard;
+        Road road;
+        bool turn;
     } cases[] = {
-        {{}, false},
-        {Args({"Win7", "/LOG", "/NORESTART"}), false}, // switches for the wizard
-        {Args({"/SUPPRESSMSGBOXES"}), false},
-        {Args({"/SILENT"}), true},
-        {Args({"/verysilent", "Win7"}), true},
-        {Args({"/VERYSILENT", "létrehoz"}), true}, // the build, with an exit code
-        {Args({"/X"}), true},                      // a fault ends with 1
-        {Args({"létrehoz", "/DRIVE=1:"}), true},
+        {{}, Road::Wizard, true},
+        {Args({"Win7", "/LOG", "/NORESTART"}), Road::Wizard, true}, // switches for the wizard
+        {Args({"/SUPPRESSMSGBOXES"}), Road::Wizard, true},
+        {Args({"letrehoz"}), Road::Wizard, true},
+        {Args({"Win7", "létrehoz"}), Road::Wizard, true},
+        {Args({"/SILENT"}), Road::Silent, true},
+        {Args({"/verysilent", "Win7"}), Road::VerySilent, true},
+        {Args({"/SILENT", "/VERYSILENT"}), Road::VerySilent, true},
+        {Args({"létrehoz"}), Road::Build, false},
+        {Args({"LÉTREHOZ", "/NORESTART", "/LOG"}), Road::Build, false},
+        {Args({"/VERYSILENT", "létrehoz"}), Road::LoggedBuild, false}, // with an exit code
+        {Args({"Létrehoz", "/SILENT"}), Road::LoggedBuild, false},
+        {Args({"/?"}), Road::Help, false},
+        {Args({"/HELP", "/VERYSILENT", "létrehoz"}), Road::Help, false},
+        {Args({"/X"}), Road::Faults, false}, // a fault ends with 1
+        {Args({"/?", "/X"}), Road::Faults, false},
+        {Args({"létrehoz", "/DRIVE=1:"}), Road::Faults, false},
+        {Args({"/SILENT", "/LOG="}), Road::Faults, false},
     };
     for (const auto& c : cases) {
         std::string shown;
         for (const std::u16string& argument : c.args)
             shown += Utf16ToUtf8(argument) + ' ';
-        EXPECT_EQ(WithoutWizard(ParseCommandLine(c.args)), c.withoutWizard) << shown;
+        const Road road = ChooseRoad(ParseCommandLine(c.args));
+        EXPECT_EQ(road, c.road) << shown;
+        EXPECT_EQ(TakesTurn(road), c.turn) << shown;
     }
 }
 
@@ -236,6 +252,8 @@ TEST(CommandLine, SwitchesAsUnderstoodInOneSpelling) {
     EXPECT_EQ(DescribeSwitches(r),
               "/SILENT /SUPPRESSMSGBOXES /DRIVE=D: /COMPONENTS=program,dbserver "
               "/EXISTING=keep /NORESTART /LOG=\"C:\\a b.log\"");
+    // The run without the wizard logs them as the parse left them.
+    EXPECT_EQ(r.SwitchesText, DescribeSwitches(r));
 }
 
 TEST(CommandLine, HelpNamesEverySwitchAndExitCode) {

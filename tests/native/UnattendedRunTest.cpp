@@ -5,6 +5,7 @@
 #include "unattended/InstallLog.h"
 
 #include "Archive.h"
+#include "CommandLine.h"
 #include "Cp1250.h"
 #include "FileAccess.h"
 #include "InstallFakes.h"

@@ -1,8 +1,7 @@
-#include "Application.h"
+#include "Application_win.h"
 
 #include "StartupRules.h"
 #include "SystemLibrary.h"
-#include "unattended/UnattendedText.h"
 
 #include <shellapi.h>
 
@@ -87,8 +86,8 @@ void TApplication::SetIcon(HICON big, HICON small) {
 }
 
 int TApplication::Run() {
-    if (terminated_ || !mainWindow_)
-        return exitCode_;
+    if (!mainWindow_)
+        return 0;
     // The taskbar entry, then the window it stands for.
     if (handle_)
         ShowWindow(handle_, SW_SHOWNOACTIVATE);
@@ -101,7 +100,7 @@ int TApplication::Run() {
         DestroyWindow(handle_);
         handle_ = nullptr;
     }
-    return exitCode_;
+    return 0;
 }
 
 void TApplication::ProcessMessages() {
@@ -131,7 +130,7 @@ InstallRunScope::InstallRunScope(HWND mainWindow) : wasRunning_(Application.inst
     using CreateReason = BOOL(WINAPI*)(HWND, LPCWSTR);
     const auto create =
         ProcAddress<CreateReason>(GetModuleHandleW(L"user32.dll"), "ShutdownBlockReasonCreate");
-    const std::wstring reason = Utf8ToWide(unattended::kInstallRunningReason);
+    const std::wstring reason = Utf8ToWide(kInstallRunningReason);
     for (const HWND window : {Application.Handle(), mainWindow})
         if (window && create && create(window, reason.c_str()))
             reasonShown_.push_back(window);

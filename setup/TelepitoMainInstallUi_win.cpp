@@ -1,7 +1,7 @@
 // The window's side of the install run (install::InstallUi): what the run
 // shows on the agreement page while it works, and its message boxes.
 #include "MessageBoxes_win.h"
-#include "TelepitoMain.h"
+#include "TelepitoMain_win.h"
 
 #include <commctrl.h>
 

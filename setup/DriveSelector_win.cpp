@@ -1,5 +1,6 @@
-#include "DriveSelector.h"
+#include "DriveSelector_win.h"
 
+#include "MachineProbes_win.h"
 #include "SystemLibrary.h"
 
 #include <commctrl.h>
@@ -8,33 +9,18 @@
 namespace zelvona {
 namespace {
 
-SHSTOCKICONID StockIconOf(UINT driveType, wchar_t letter) {
-    switch (driveType) {
-    case DRIVE_REMOVABLE:
-        return letter == L'A' || letter == L'B' ? SIID_DRIVE35 : SIID_DRIVEREMOVE;
-    case DRIVE_REMOTE:
-        return SIID_DRIVENET;
-    case DRIVE_CDROM:
-        return SIID_DRIVECD;
-    case DRIVE_RAMDISK:
-        return SIID_DRIVERAM;
-    default:
-        return SIID_DRIVEFIXED;
-    }
-}
-
-// The drive type's small icon. Stock icons need no access to the drive, so
-// an empty floppy or CD drive causes no wait. Windows XP has none: looked up
-// at run time, so the program still loads there, and the drive's own icon
-// is used instead.
-UniqueIcon IconOf(UINT driveType, wchar_t letter, const wchar_t* root) {
+// The drive type's small icon. Stock icons need no access to the drive.
+// Windows XP has none: looked up at run time, so the program still loads
+// there, and the drive's own icon is used instead.
+UniqueIcon IconOf(UINT driveType, const wchar_t* root) {
     using StockIconFunction = HRESULT(WINAPI*)(SHSTOCKICONID, UINT, SHSTOCKICONINFO*);
     static const auto stockIcon = reinterpret_cast<StockIconFunction>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"shell32.dll"), "SHGetStockIconInfo")));
     SHSTOCKICONINFO info{};
     info.cbSize = sizeof info;
     if (stockIcon &&
-        SUCCEEDED(stockIcon(StockIconOf(driveType, letter), SHGSI_ICON | SHGSI_SMALLICON, &info)) &&
+        SUCCEEDED(stockIcon(driveType == DRIVE_REMOTE ? SIID_DRIVENET : SIID_DRIVEFIXED,
+                            SHGSI_ICON | SHGSI_SMALLICON, &info)) &&
         info.hIcon)
         return UniqueIcon(info.hIcon);
     SHFILEINFOW file{};
@@ -74,9 +60,6 @@ std::wstring DescriptionOf(UINT driveType, const wchar_t* root, const wchar_t* d
                            NetworkShares& shares) {
     if (driveType == DRIVE_REMOTE)
         return shares.ShareOf(device);
-    // Removable media would be spun up or asked for; their names are not worth that.
-    if (driveType == DRIVE_REMOVABLE)
-        return {};
     wchar_t volume[MAX_PATH + 1] = {};
     if (GetVolumeInformationW(root, volume, MAX_PATH, nullptr, nullptr, nullptr, nullptr, 0) &&
         volume[0])
@@ -87,7 +70,8 @@ std::wstring DescriptionOf(UINT driveType, const wchar_t* root, const wchar_t* d
 } // namespace
 
 std::vector<TDriveComboBox::Entry> TDriveComboBox::ListDrives() {
-    // No "insert a disk" boxes while the drives are looked at.
+    // No "insert a disk" boxes while the drives are looked at (a card
+    // reader may call itself a fixed disk).
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     std::vector<Entry> entries;
     NetworkShares shares;
@@ -98,14 +82,16 @@ std::vector<TDriveComboBox::Entry> TDriveComboBox::ListDrives() {
         const wchar_t letter = static_cast<wchar_t>(L'A' + i);
         const wchar_t root[] = {letter, L':', L'\\', 0};
         const wchar_t device[] = {letter, L':', 0};
+        // Only drives an install may go onto, the rule of the run without
+        // the wizard too.
         const UINT type = GetDriveTypeW(root);
-        if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN)
+        if (!install::IsUsableDrive(DriveKindOfType(type)))
             continue;
         std::wstring text = device;
         if (std::wstring description = DescriptionOf(type, root, device, shares);
             !description.empty())
             text += L" " + description;
-        entries.push_back({letter, text, IconOf(type, letter, root)});
+        entries.push_back({letter, text, IconOf(type, root)});
     }
     SetErrorMode(oldMode);
     return entries;

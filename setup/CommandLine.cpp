@@ -1,14 +1,19 @@
 #include "CommandLine.h"
 
 #include "Cp1250.h"
+#include "EntryText.h"
 #include "StartupRules.h"
-#include "UnattendedText.h"
+#include "unattended/UnattendedText.h"
 
 #include <map>
 #include <span>
 #include <string_view>
 
-namespace zelvona::unattended {
+namespace zelvona {
+
+using unattended::ComponentList;
+using unattended::ExistingAnswer;
+using unattended::UiLevel;
 
 namespace {
 
@@ -213,7 +218,7 @@ std::span<const Switch> Switches() {
                  return c.LogFile.empty() ? std::string("/LOG") : "/LOG=\"" + c.LogFile + "\"";
              },
          .Help = "/LOG vagy /LOG=\"FÁJL\" – naplót ír; fájlnév nélkül a Temp mappába (" +
-                 std::string(kDefaultLogName) + ")."},
+                 std::string(unattended::kDefaultLogName) + ")."},
         {.Name = "?",
          .Alias = "HELP",
          .Apply = [](CommandLine& c, const std::string&) { c.Help = true; },
@@ -288,11 +293,31 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
         }
         known->Apply(result, canonical);
     }
+    result.SwitchesText = DescribeSwitches(result);
     return result;
 }
 
-bool WithoutWizard(const CommandLine& commandLine) {
-    return !commandLine.Errors.empty() || commandLine.Unattended();
+Road ChooseRoad(const CommandLine& commandLine) {
+    // A fault ends with its report, whatever else the command line asks.
+    if (!commandLine.Errors.empty())
+        return Road::Faults;
+    if (commandLine.Help)
+        return Road::Help;
+    if (commandLine.BuildMode)
+        return commandLine.Unattended() ? Road::LoggedBuild : Road::Build;
+    switch (commandLine.Level) {
+    case UiLevel::Silent:
+        return Road::Silent;
+    case UiLevel::VerySilent:
+        return Road::VerySilent;
+    case UiLevel::Wizard:
+        break;
+    }
+    return Road::Wizard;
+}
+
+bool TakesTurn(Road road) {
+    return road == Road::Wizard || road == Road::Silent || road == Road::VerySilent;
 }
 
 std::string DescribeSwitches(const CommandLine& commandLine) {
@@ -324,12 +349,4 @@ std::string HelpText() {
                   "8 – a telepítés elkészült, de a számítógépet újra kell indítani\r\n";
 }
 
-std::string ErrorMessage(const CommandLine& commandLine) {
-    std::string text(kCommandLineFaultHeader);
-    for (const std::string& error : commandLine.Errors)
-        text += "\r\n" + error;
-    text += "\r\n" + std::string(kHelpHint);
-    return text;
-}
-
-} // namespace zelvona::unattended
+} // namespace zelvona

@@ -2,7 +2,7 @@
 // and click handler, and the wizard's pages, as the form designer would keep
 // them.
 #include "ResourceIds.h"
-#include "TelepitoMain.h"
+#include "TelepitoMain_win.h"
 
 #include <algorithm>
 #include <iterator>

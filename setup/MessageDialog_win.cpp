@@ -1,6 +1,6 @@
-#include "MessageDialog.h"
+#include "MessageDialog_win.h"
 
-#include "Application.h"
+#include "Application_win.h"
 #include "WinHandles.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The drive selector of the first page: a drop-down list of the computer's
-// drives, each with its drive-type icon, its upper-case letter and the volume
-// name or network share where the system gives one.
+// drives that an install may go onto (install::IsUsableDrive: local disks and
+// network drives), each with its drive-type icon, its upper-case letter and
+// the volume name or network share where the system gives one.
 #pragma once
 
 #include "WinHandles.h"

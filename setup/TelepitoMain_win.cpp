@@ -1,7 +1,6 @@
-#include "TelepitoMain.h"
+#include "TelepitoMain_win.h"
 
-#include "MessageDialog.h"
-#include "ProductBuild.h"
+#include "MessageDialog_win.h"
 #include "ProductInfo.h"
 #include "ResourceIds.h"
 #include "ScopeExit.h"
@@ -27,16 +26,6 @@ constexpr int kClientWidth = 652;
 constexpr int kClientHeight = 366;
 constexpr int kFirstControlId = 100;
 
-std::wstring AnsiToWide(std::string_view ansi) {
-    if (ansi.empty())
-        return {};
-    const int n =
-        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring wide(n, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
-    return wide;
-}
-
 std::string ResourceText(int id) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     HRSRC info =
@@ -56,8 +45,8 @@ TfrmTelepitoMain::~TfrmTelepitoMain() {
         DestroyWindow(handle_);
 }
 
-void TfrmTelepitoMain::Create(const StartupFacts& facts) {
-    facts_ = facts;
+void TfrmTelepitoMain::Create(const WizardStart& start) {
+    start_ = start;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     RegisterControlClasses(instance);
 
@@ -183,50 +172,20 @@ HWND TfrmTelepitoMain::Control(std::string_view name) const {
 void TfrmTelepitoMain::FormCreate() {
     ShowPage(0);
     try {
-        FOSVersionInfo = facts_.VersionRecord;
-        const std::string label = OsLabel(
-            {FOSVersionInfo.dwPlatformId, FOSVersionInfo.dwMajorVersion,
-             FOSVersionInfo.dwMinorVersion},
-            std::string_view(FOSVersionInfo.szCSDVersion, sizeof FOSVersionInfo.szCSDVersion));
-        SetWindowTextW(lblOSVer, AnsiToWide(label).c_str());
+        FOSVersionInfo = start_.Machine.Version;
+        SetWindowTextW(lblOSVer, Utf8ToWide(start_.Machine.OsLabel).c_str());
 
-        FFirebirdPresent = facts_.FirebirdPresent;
+        FFirebirdPresent = start_.Machine.FirebirdPresent;
         SetChecked(chbAdatbaziskezeloTelepitese, !FFirebirdPresent);
 
-        // Switches (docs/unattended.md) never take the first argument's place.
-        if (facts_.CommandLine.BuildMode) {
-            // The wizard after a build that could not read a product file
-            // keeps the selector's own first drive.
-            RunBuildMode();
+        if (!start_.PresetDrive)
             return;
-        }
-
         // Without a drive C the first drive stands, so the page never shows an
         // empty selector.
         if (!DriveComboBox.SelectDrive(L'C'))
             SendMessageW(DriveComboBox.Handle(), CB_SETCURSEL, 0, 0);
     } catch (const std::exception& e) {
         Application.ShowException(e.what());
-    }
-}
-
-void TfrmTelepitoMain::RunBuildMode() {
-    FArchive = std::make_unique<TXArchive>();
-    const PackageBuildOutcome outcome = BuildProductPackageFor(*FArchive);
-    FArchive.reset();
-    switch (outcome.Ended) {
-    case PackageBuildOutcome::Result::Written:
-        Application.Terminate(0);
-        return;
-    case PackageBuildOutcome::Result::ShortWrite:
-        // A damaged package: never end as after a success.
-        Application.ShowException(outcome.Failure);
-        Application.Terminate(1);
-        return;
-    case PackageBuildOutcome::Result::Raised:
-        // As any error of the start-up: the box, then the wizard.
-        Application.ShowException(outcome.Failure);
-        return;
     }
 }
 
@@ -308,9 +267,9 @@ void TfrmTelepitoMain::btnTelepitClick() {
     choices.InstallProgram = Checked(chbProgramTelepitese);
     choices.InstallDatabaseServer = Checked(chbAdatbaziskezeloTelepitese);
     choices.Drive = static_cast<char>(DriveComboBox.Drive());
-    choices.FirstArgument = facts_.CommandLine.FirstArgument;
+    choices.FirstArgument = start_.FirstArgument;
 
-    install::WindowsInstallSystem system(handle_, FOSVersionInfo.dwMajorVersion);
+    install::WindowsInstallSystem system(handle_, FOSVersionInfo.Major);
     install::InstallSequence run(*this, system, std::move(choices));
     // Close requests from the frame are ignored until the run is over, also
     // when it ends by a raised error and the window stays open.

@@ -17,6 +17,7 @@ enum class TModalResult { None, Ok, Cancel, Yes, No };
 // Escape answers No in a Yes/No box and OK in an OK box; the close box
 // answers Cancel (every question of the program takes that as No).
 // `owner` is disabled while the dialog is up; null for none.
-TModalResult MessageDlg(HWND owner, std::wstring_view text, TMsgDlgType type, TMsgDlgButtons buttons);
+TModalResult MessageDlg(HWND owner, std::wstring_view text, TMsgDlgType type,
+                        TMsgDlgButtons buttons);
 
 } // namespace zelvona

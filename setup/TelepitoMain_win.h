@@ -1,22 +1,22 @@
 // The setup window TfrmTelepitoMain: its start-up presets from what the entry
-// learnt (FormCreate), the build mode and the wizard's handlers. Its design
-// (controls, pages, click handlers) is TelepitoMainDesign.cpp, its part in the
-// install run TelepitoMainInstallUi.cpp.
+// learnt (FormCreate) and the wizard's handlers. Its design (controls, pages,
+// click handlers) is TelepitoMainDesign_win.cpp, its part in the install run
+// TelepitoMainInstallUi_win.cpp. The package build is the entry's, before the
+// window exists.
 #pragma once
 
-#include "Application.h"
-#include "Archive.h"
+#include "Application_win.h"
 #include "ControlFactory_win.h"
-#include "DriveSelector.h"
+#include "DriveSelector_win.h"
 #include "KeyboardNavigator_win.h"
-#include "StartupFacts_win.h"
+#include "StartupFacts.h"
 #include "WinHandles.h"
 #include "install/InstallPorts.h"
 
 #include <windows.h>
 
 #include <cstddef>
-#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,8 +24,18 @@
 
 namespace zelvona {
 
+// What the wizard starts from, handed over by the entry.
+struct WizardStart {
+    MachineFacts Machine;
+    // The command line's first argument: "Win7" chooses the folder layout.
+    std::optional<std::string> FirstArgument;
+    // False after an error of the start-up (a package build that could not
+    // read a product file): the selector keeps the drive it starts on.
+    bool PresetDrive = true;
+};
+
 // The window is also the install run's view of the user: status line,
-// progress bar, message boxes (TelepitoMainInstallUi.cpp).
+// progress bar, message boxes (TelepitoMainInstallUi_win.cpp).
 class TfrmTelepitoMain : public KeyboardTarget, public install::InstallUi {
 public:
     TfrmTelepitoMain() = default;
@@ -35,16 +45,14 @@ public:
 
     // Creates the window hidden, builds its controls, then runs FormCreate
     // on what the entry learnt at start-up.
-    void Create(const StartupFacts& facts);
+    void Create(const WizardStart& start);
     HWND Handle() const { return handle_; }
     // A control of the design by its name; null for an unknown name.
     HWND Control(std::string_view name) const;
 
     // Start-up state.
-    OSVERSIONINFOA FOSVersionInfo{};
+    OsVersion FOSVersionInfo{};
     bool FFirebirdPresent = false;
-    // The archive of the running build (or, later, of the files step).
-    std::unique_ptr<TXArchive> FArchive;
     std::wstring FTargetDriveRoot;
     bool FInstallFailed = false;
     int FDbSetupResult = 0;
@@ -127,7 +135,6 @@ private:
     HWND ParentOf(TPage page) const;
     // Hides every other page, then shows this one.
     void ShowPage(std::size_t index);
-    void RunBuildMode();
     void OnCommand(HWND control, int code);
     void WriteTestReport() const;
 
@@ -140,7 +147,7 @@ private:
         ProgressBar{};
 
     bool FInstallRunning = false;
-    StartupFacts facts_;
+    WizardStart start_;
 
     HWND handle_ = nullptr;
     std::vector<BuiltControl> controls_;

@@ -40,12 +40,6 @@ public:
         keys_ = keys;
     }
 
-    // Ends the program before the run loop shows anything (build mode).
-    void Terminate(int exitCode) {
-        terminated_ = true;
-        exitCode_ = exitCode;
-    }
-
     // Shows the main window and dispatches messages until it is destroyed.
     // Returns the process exit code.
     int Run();
@@ -70,12 +64,14 @@ private:
     HWND handle_ = nullptr;
     HWND mainWindow_ = nullptr;
     KeyboardTarget* keys_ = nullptr;
-    bool terminated_ = false;
-    int exitCode_ = 0;
     bool installRunning_ = false;
 };
 
 extern TApplication Application;
+
+// Beside the program in the log-off screen while an install runs.
+inline constexpr std::string_view kInstallRunningReason =
+    "A Zelvona telepítése folyamatban van. Várja meg, amíg befejeződik.";
 
 // For its lifetime an install runs, and a log-off or shutdown would leave it
 // half done: the program's windows refuse the session's end, and where the
@@ -117,8 +113,7 @@ private:
 
 // Runs a handler at the window procedure's boundary: any error it raises goes
 // to the standard error box instead of across the system's call frames.
-template <typename F>
-void Guarded(F&& handler) noexcept;
+template <typename F> void Guarded(F&& handler) noexcept;
 
 // The process's command line as CommandLineToArgvW splits it, without the
 // program's own name.
@@ -129,8 +124,7 @@ std::vector<std::u16string> ProgramArguments();
 #include <exception>
 
 namespace zelvona {
-template <typename F>
-void Guarded(F&& handler) noexcept {
+template <typename F> void Guarded(F&& handler) noexcept {
     try {
         handler();
     } catch (const std::exception& e) {

@@ -1,23 +1,20 @@
 #include "UnattendedEntry_win.h"
 
-#include "Application.h"
-#include "Cp1250.h"
+#include "Application_win.h"
+#include "EntryText.h"
 #include "HiddenCommand.h" // GetTempDir
-#include "InstallLog.h"
+#include "MachineProbes_win.h"
 #include "MessageBoxes_win.h"
 #include "ProductInfo.h"
 #include "SilentWindow_win.h"
-#include "StartupRules.h"
-#include "UnattendedRun.h"
-#include "UnattendedText.h"
 #include "WinHandles.h"
 #include "install/InstallSystem_win.h"
+#include "unattended/InstallLog.h"
+#include "unattended/UnattendedRun.h"
 
-#include <shellapi.h>
+namespace zelvona {
 
-#include <cwchar>
-
-namespace zelvona::unattended {
+using namespace unattended;
 
 namespace {
 
@@ -53,39 +50,30 @@ bool HeldOpenByOthers(const std::filesystem::path& file) {
     return !alone && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-DriveKind DriveKindOf(char letter) {
-    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', 0};
-    switch (GetDriveTypeW(root)) {
-    case DRIVE_FIXED:
-        return DriveKind::Fixed;
-    case DRIVE_REMOTE:
-        return DriveKind::Network;
-    case DRIVE_UNKNOWN:
-    case DRIVE_NO_ROOT_DIR:
-        return DriveKind::Missing;
-    default:
-        return DriveKind::Other; // removable, CD, RAM disk
-    }
-}
-
 UnattendedEnvironment MachineEnvironment(const StartupFacts& facts) {
-    const OSVERSIONINFOA& version = facts.VersionRecord;
     UnattendedEnvironment environment;
     environment.CommandLineText = facts.CommandLineText;
-    // The service-pack text is in the system's ANSI code page.
-    environment.WindowsLabel =
-        Cp1250ToUtf8(OsLabel({version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion},
-                             std::string_view(version.szCSDVersion, sizeof version.szCSDVersion)));
+    environment.WindowsLabel = facts.Machine.OsLabel;
     // Without a service pack the label ends in a blank.
     while (!environment.WindowsLabel.empty() && environment.WindowsLabel.back() == ' ')
         environment.WindowsLabel.pop_back();
-    environment.FirebirdPresent = facts.FirebirdPresent;
+    environment.FirebirdPresent = facts.Machine.FirebirdPresent;
     environment.DriveKindOf = DriveKindOf;
     environment.TempFolder = std::filesystem::path(GetTempDir()); // any length
     environment.StandardError = [](const std::string& text) {
         WriteToConsole(STD_ERROR_HANDLE, text);
     };
     return environment;
+}
+
+// Faults, or an install without the wizard. `display` is the window's
+// progress page for /SILENT (null: no window), `owner` its handle (null
+// without a window).
+int RunOnThisMachine(const StartupFacts& facts, install::InstallUi* display, HWND owner) {
+    const UnattendedEnvironment environment = MachineEnvironment(facts);
+    install::WindowsInstallSystem system(owner, facts.Machine.Version.Major);
+    WindowsMessageBoxes boxes(owner);
+    return RunUnattended(facts.CommandLine, environment, system, display, &boxes);
 }
 
 } // namespace
@@ -105,7 +93,7 @@ int RefuseWhileAnotherRuns(const StartupFacts& facts) {
                        [](const std::string& fault) { WriteToConsole(STD_ERROR_HANDLE, fault); });
         log.Write(std::string(kApplicationTitle) + " – telepítés varázsló nélkül");
         log.Write("Parancssor: " + facts.CommandLineText);
-        log.Write("Kapcsolók: " + DescribeSwitches(commandLine));
+        log.Write("Kapcsolók: " + commandLine.SwitchesText);
         log.Write(text);
         log.Write("Eredmény: kilépési kód " + std::to_string(kExitCommandLine) + " – " +
                   std::string(kSetupAlreadyRunningOutcome));
@@ -127,15 +115,18 @@ void ShowHelp(const CommandLine& commandLine) {
                                                  text);
 }
 
+int ReportFaults(const StartupFacts& facts) {
+    return RunOnThisMachine(facts, nullptr, nullptr);
+}
+
+int RunLoggedBuild(const StartupFacts& facts) {
+    // The build never shows a window, with or without /SILENT.
+    WindowsMessageBoxes boxes(nullptr);
+    return RunUnattendedBuild(facts.CommandLine, MachineEnvironment(facts), &boxes);
+}
+
 int RunWithoutWizard(const StartupFacts& facts) {
     const CommandLine& commandLine = facts.CommandLine;
-    if (commandLine.BuildMode && commandLine.Errors.empty()) {
-        // The build never shows a window, with or without /SILENT.
-        WindowsMessageBoxes boxes(nullptr);
-        return RunUnattendedBuild(commandLine, MachineEnvironment(facts), &boxes);
-    }
-    if (!commandLine.Errors.empty())
-        return RunOnThisMachine(facts, nullptr, nullptr);
     if (commandLine.Level != UiLevel::Silent) {
         const InstallRunScope holdsOffLogOff(nullptr);
         return RunOnThisMachine(facts, nullptr, nullptr);
@@ -145,7 +136,7 @@ int RunWithoutWizard(const StartupFacts& facts) {
     // turns into the progress display; the first page is never seen.
     SilentProgressWindow window;
     try {
-        window.Create(facts);
+        window.Create(facts.Machine);
     } catch (const std::exception& e) {
         if (!commandLine.BoxesSuppressed())
             Application.ShowException(e.what());
@@ -164,11 +155,4 @@ int RunWithoutWizard(const StartupFacts& facts) {
     return code;
 }
 
-int RunOnThisMachine(const StartupFacts& facts, install::InstallUi* display, HWND owner) {
-    const UnattendedEnvironment environment = MachineEnvironment(facts);
-    install::WindowsInstallSystem system(owner, facts.VersionRecord.dwMajorVersion);
-    WindowsMessageBoxes boxes(owner);
-    return RunUnattended(facts.CommandLine, environment, system, display, &boxes);
-}
-
-} // namespace zelvona::unattended
+} // namespace zelvona

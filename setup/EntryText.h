@@ -1,0 +1,29 @@
+// Fixed texts of the entry: the command line's faults and hints, and the
+// answer to a second setup. Hungarian, as the rest of the program; UTF-8.
+#pragma once
+
+#include <string_view>
+
+namespace zelvona {
+
+// Command-line faults; each is completed with the switch as given.
+inline constexpr std::string_view kUnknownSwitchText = "Ismeretlen kapcsoló: ";
+inline constexpr std::string_view kMalformedSwitchText = "Hibás kapcsoló: ";
+inline constexpr std::string_view kSwitchTwiceText = "Eltérő értékkel kétszer megadott kapcsoló: ";
+
+// Hints that follow a malformed value.
+inline constexpr std::string_view kFlagHasNoValue = "ennek a kapcsolónak nincs értéke";
+inline constexpr std::string_view kDriveHint = "meghajtóbetű és kettőspont kell, például /DRIVE=D:";
+inline constexpr std::string_view kComponentsHint =
+    "a program és a dbserver szó kell, vesszővel elválasztva, például /COMPONENTS=program,dbserver";
+inline constexpr std::string_view kExistingHint = "keep vagy abort kell, például /EXISTING=keep";
+inline constexpr std::string_view kLogHint =
+    "fájlnév kell, például /LOG=\"C:\\Naplók\\zelvona.log\"";
+
+// Another setup holds the turn: every road says so in a box too.
+inline constexpr std::string_view kSetupAlreadyRunningText =
+    "A Zelvona telepítő már fut. Várja meg, amíg befejeződik, és csak azután indítsa el újra.";
+inline constexpr std::string_view kSetupAlreadyRunningOutcome =
+    "egy másik Zelvona telepítő fut, nem települt semmi";
+
+} // namespace zelvona
