@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <string_view>
 
 namespace zelvona {
@@ -18,7 +19,8 @@ inline constexpr std::string_view kUninstallerExeName = "ZelvonaEltavolito.exe";
 
 struct ProductFile {
     // The stored name, which is also the source path relative to the build
-    // folder; the database keeps its "data\" prefix.
+    // folder; the database keeps its "data\" prefix. UTF-8, as all text of
+    // the program, with '\' between folders: ProductFilePath makes the path.
     std::string_view Name;
     TargetFolder Target = TargetFolder::Program;
     std::size_t InstallPosition = 0;
@@ -59,5 +61,11 @@ constexpr std::array<ProductFile, kProductFiles.size()> InInstallOrder() {
 // The same rows in install order.
 inline constexpr std::array<ProductFile, kProductFiles.size()> kInstalledFiles =
     detail::InInstallOrder();
+
+// A name of the table as a path of this system, the one conversion of both
+// roads: the build reads the file there (below its folder) and stores it
+// under that name, and the install asks the package for the same name. The
+// package holds it as Windows-1250, which the archive converts at its edge.
+std::filesystem::path ProductFilePath(std::string_view name);
 
 } // namespace zelvona

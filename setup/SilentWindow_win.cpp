@@ -9,7 +9,9 @@ SilentProgressWindow::SilentProgressWindow() : form_(std::make_unique<TfrmTelepi
 SilentProgressWindow::~SilentProgressWindow() = default;
 
 void SilentProgressWindow::Create(const MachineFacts& machine) {
-    form_->Create({.Machine = machine});
+    WizardStart start;
+    start.Machine = machine;
+    form_->Create(start);
     form_->ShowProgressPage();
 }
 

@@ -327,7 +327,7 @@ bool InstallSequence::ExtractProgramFile(const std::string& name, const std::str
         IsDatabaseFile(name) ? ExistingTarget::Keep : ExistingTarget::Replace;
     bool extracted = false;
     system_.KeepResponsiveWhile([&] {
-        extracted = FArchive->ExtractFile(system_.NativePath(PackagePath), PathFromUtf8(name),
+        extracted = FArchive->ExtractFile(system_.NativePath(PackagePath), ProductFilePath(name),
                                           system_.NativePath(targetFolder), existing);
     });
     if (!extracted) {

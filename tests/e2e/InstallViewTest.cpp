@@ -29,7 +29,9 @@ bool Pump() {
 
 TEST(InstallView, AgreementPageBecomesTheProgressDisplay) {
     TfrmTelepitoMain form;
-    form.Create({GatherStartupFacts().Machine});
+    WizardStart start;
+    start.Machine = GatherStartupFacts().Machine;
+    form.Create(start);
     ShowWindow(form.Handle(), SW_SHOW);
     Click(form.Control("btnTovabb"));
     Pump();

@@ -1,5 +1,6 @@
 // The product's file table and settings: the build and the install each keep
 // the order they always had, from the one table.
+#include "Cp1250.h"
 #include "InstallFakes.h"
 #include "ProductBuild.h"
 #include "ProductFiles.h"
@@ -34,6 +35,27 @@ TEST(ProductFiles, BuildAndInstallOrdersAndTargets) {
         const bool data = file.Name == "data\\Zelvona.fdb" || file.Name == "Zelvona.ini";
         EXPECT_EQ(file.Target, data ? TargetFolder::Data : TargetFolder::Program) << file.Name;
     }
+}
+
+// A row whose name has an accent is one file for both roads: the build finds
+// it in its folder under its UTF-8 name and stores it, and the install asks
+// the package for it by the same name.
+TEST(ProductFiles, ANameWithAnAccentIsTheSameFileForTheBuildAndTheInstall) {
+    const std::string name = "data\\Ügyfelek – 2024.fdb";
+    test::TempDir dir;
+    test::WriteBytes(dir / "data" / PathFromUtf8("Ügyfelek – 2024.fdb"), "ügyfelek");
+    const std::filesystem::path package = dir / "Zelvona.daz";
+    TXArchive archive;
+    ASSERT_TRUE(archive.AddFile(dir / ProductFilePath(name), package, false, nullptr,
+                                ProductFilePath(name)));
+    const PackageScan scan = ScanPackage(package, true);
+    ASSERT_EQ(scan.Runs.size(), 1u);
+    EXPECT_EQ(scan.Runs[0].StoredName, *Utf8ToCp1250(name));
+
+    std::filesystem::create_directories(dir / "cél" / "data");
+    ASSERT_TRUE(archive.ExtractFile(package, ProductFilePath(name), dir / "cél"));
+    EXPECT_TRUE(archive.WantedFound());
+    EXPECT_EQ(test::ReadBytes(dir / "cél" / ProductFilePath(name)), "ügyfelek");
 }
 
 TEST(ProductSettings, ValueNamesAndKeys) {
