@@ -4,7 +4,8 @@
 // On Windows a file opened only for reading is shared with other readers (a
 // package on a network share is read by many PCs at once, a virus scanner
 // may hold a fresh download open); a file opened for writing is shared with
-// nobody. Failures to open, read, seek or rename raise FileError whose text
+// nobody, except a log (Mode::Rewrite), which others may read while it is
+// written. Failures to open, read, seek or rename raise FileError whose text
 // names the full path and the system's reason; a write or a flush reports
 // its failure, so a full disk can be told apart by the caller.
 #pragma once

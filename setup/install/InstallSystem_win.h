@@ -12,7 +12,8 @@ namespace zelvona::install {
 class WindowsInstallSystem final : public InstallSystem {
 public:
     // `owner`: the setup window, owner of the shell's folder look-ups.
-    // `osMajorVersion`: from the start-up probe (FOSVersionInfo).
+    // `osMajorVersion`: from the start-up facts (MachineFacts::Version), which
+    // both front ends took from the entry.
     WindowsInstallSystem(HWND owner, unsigned osMajorVersion);
 
     bool FileExists(const std::string& path) override;
