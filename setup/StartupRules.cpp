@@ -34,6 +34,15 @@ std::string OsLabel(const OsVersion& version, std::string_view servicePackField)
     return "Windows " + OsName(version) + " " + std::string(sp);
 }
 
+MachineFacts MachineFactsFrom(const OsVersion& version, std::string_view servicePackField,
+                              bool firebirdPresent) {
+    MachineFacts facts;
+    facts.Version = version;
+    facts.OsLabel = Cp1250ToUtf8(OsLabel(version, servicePackField));
+    facts.FirebirdPresent = firebirdPresent;
+    return facts;
+}
+
 bool IsBuildModeArgument(std::u16string_view argument) {
     static const std::string kTrigger = *Utf8ToCp1250("létrehoz");
     const auto bytes = Utf16ToCp1250(argument);

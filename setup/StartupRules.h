@@ -1,5 +1,6 @@
-// Start-up rules that need no window: the OS name shown at the bottom left,
-// the build-mode trigger and the text rule of the standard error box.
+// Start-up rules that need no window: the OS name shown at the bottom left
+// and what the machine told at start-up, the build-mode trigger and the text
+// rule of the standard error box.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,23 @@ std::string OsName(const OsVersion& version);
 // first zero byte and at most 128 bytes (the record's field). Bytes pass
 // through unchanged: the service-pack text is in the system's ANSI code page.
 std::string OsLabel(const OsVersion& version, std::string_view servicePackField);
+
+// What the machine told the setup at start-up, for both front ends.
+struct MachineFacts {
+    OsVersion Version;
+    // The OS label ("Windows 7 Service Pack 1", "Windows 10 " without a
+    // service pack), UTF-8: the window's bottom line and the log's.
+    std::string OsLabel;
+    // The database server is installed already: presets the components.
+    bool FirebirdPresent = false;
+};
+
+// The machine's facts from what it reported, the label worked out here once
+// for both front ends. `servicePackField` is the version record's ANSI field
+// as it lies in the record; the program's ANSI code page is Windows-1250
+// (Cp1250.h).
+MachineFacts MachineFactsFrom(const OsVersion& version, std::string_view servicePackField,
+                              bool firebirdPresent);
 
 // The build mode's trigger: the first argument that is not a switch,
 // lower-cased by the Windows-1250 rule, equals "létrehoz". A text that code

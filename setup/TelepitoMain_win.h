@@ -9,7 +9,7 @@
 #include "ControlFactory_win.h"
 #include "DriveSelector_win.h"
 #include "KeyboardNavigator_win.h"
-#include "StartupFacts.h"
+#include "StartupRules.h" // MachineFacts
 #include "WinHandles.h"
 #include "install/InstallPorts.h"
 

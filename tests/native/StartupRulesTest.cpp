@@ -2,7 +2,6 @@
 
 #include "Cp1250.h"
 #include "CommandLine.h"
-#include "StartupFacts.h"
 
 #include <gtest/gtest.h>
 
