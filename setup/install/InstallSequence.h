@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Archive.h"
+#include "FileAccess.h"
 #include "InstallPorts.h"
 #include "InstallRules.h"
 #include "ProductInfo.h"
@@ -111,6 +112,9 @@ private:
     bool running_ = false;
     bool ran_ = false;
     std::optional<TXArchive> FArchive; // only while the files step runs
+    // Held from the check to the last extraction: every pass reads the
+    // package that was checked, and nobody can change it meanwhile.
+    BinaryFile package_;
     std::string everyoneGroup_;        // asked once per run
     std::string extractFailure_;       // what the failure box adds, when anything
     bool foldersDeclined_ = false;
