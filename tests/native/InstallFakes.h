@@ -91,6 +91,9 @@ public:
         answers.pop_front();
         return yes;
     }
+    void PackageChecked(bool sound, const std::string& problem) override {
+        log_.push_back(sound ? "package:sound" : "package:damaged:" + problem);
+    }
     void CloseWindow() override {
         if (onClose)
             onClose();
