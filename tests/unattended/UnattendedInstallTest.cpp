@@ -341,7 +341,7 @@ TEST_F(UnattendedInstall, PackageLackingAProductFileGivesThreeAndTheLogNamesIt) 
         const fs::path name = PathFromStoredName(file.Name);
         ASSERT_TRUE(archive.AddFile(tmp / L"termek" / name, package, false, nullptr, name));
     }
-    fs::copy_file(package, setupDir / L"Zelvona.daz", fs::copy_options::overwrite_existing);
+    WriteFileBytes(setupDir / L"Zelvona.daz", ReadFileBytes(package));
     const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES " + LogSwitch());
     ASSERT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.exitCode, 3u);

@@ -12,10 +12,11 @@
 namespace zelvona {
 namespace {
 
+namespace fs = std::filesystem;
 using test::ReadFileBytes;
 using test::TempFolder;
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
+void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
@@ -27,7 +28,7 @@ std::wstring Lower(std::wstring text) {
 
 TEST(AdminOnlyFolder, IsMadeAnewInTheSystemsTemporaryFolderAndGoesWithItsCopy) {
     TempFolder source{L"zelvona-admin-source"};
-    WriteFile(source / L"Firebird.exe", std::string(200000, 'F') + "end");
+    WriteBytes(source / L"Firebird.exe", std::string(200000, 'F') + "end");
 
     AdminOnlyFolder::Made first = AdminOnlyFolder::Create();
     AdminOnlyFolder::Made second = AdminOnlyFolder::Create();
@@ -60,7 +61,7 @@ TEST(AdminOnlyFolder, IsMadeAnewInTheSystemsTemporaryFolderAndGoesWithItsCopy) {
 TEST(AdminOnlyFolder, CopiesNothingThatSomeoneMayWriteMeanwhile) {
     TempFolder source{L"zelvona-admin-source"};
     const fs::path program = source / L"Firebird.exe";
-    WriteFile(program, "MZ installer");
+    WriteBytes(program, "MZ installer");
     UniqueHandle writer(CreateFileW(program.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
