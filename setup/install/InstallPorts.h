@@ -150,7 +150,7 @@ public:
     };
     struct CopyResult {
         std::unique_ptr<ProgramCopy> Copy; // null when not made
-        std::string Error; // what failed, with its path and the system's reason
+        std::string Error;                 // what failed, with its path and the system's reason
     };
     // Makes the folder anew (refused when its name is taken) and copies the
     // program into it from a handle that nobody may write through meanwhile.

@@ -170,9 +170,10 @@ bool InstallSequence::InstallDatabaseServer() {
     }
     // Waited for, so the program is never started before its server is in
     // place and a failed server install is not reported as a success.
-    const InstallSystem::ProcessResult result = system_.RunProcess(
-        copy.Copy->Program(), DatabaseInstallerParameters(osMajorVersion_, choices_.ServerInstaller),
-        true, true, copy.Copy->Folder());
+    const InstallSystem::ProcessResult result =
+        system_.RunProcess(copy.Copy->Program(),
+                           DatabaseInstallerParameters(osMajorVersion_, choices_.ServerInstaller),
+                           true, true, copy.Copy->Folder());
     copy.Copy->Remove(); // also by the owner's end, should the run raise
     if (!result.Started) {
         ReportError(Text(kDatabaseInstallerNotStartedText) + installer + "): " + result.Error);

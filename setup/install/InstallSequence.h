@@ -111,10 +111,10 @@ private:
     unsigned osMajorVersion_ = 0;
     bool running_ = false;
     bool ran_ = false;
-    std::optional<TXArchive> FArchive; // only while the files step runs
     // Held from the check to the last extraction: every pass reads the
     // package that was checked, and nobody can change it meanwhile.
     BinaryFile package_;
+    std::optional<TXArchive> FArchive; // only while the files step runs
     std::string everyoneGroup_;        // asked once per run
     std::string extractFailure_;       // what the failure box adds, when anything
     bool foldersDeclined_ = false;

@@ -167,7 +167,8 @@ public:
 
     InstallSystem::Result Remove() override {
         const DWORD error = folder_.Remove();
-        return error == ERROR_SUCCESS ? InstallSystem::Result{} : InstallSystem::Failed(ErrorText(error));
+        return error == ERROR_SUCCESS ? InstallSystem::Result{}
+                                      : InstallSystem::Failed(ErrorText(error));
     }
 
 private:

@@ -102,8 +102,8 @@ TEST_P(ExtractFileTest, MatchesByFileNamePartAndWindows1250CaseAndNamesOutputAft
 // what is put at the package's name meanwhile changes nothing (Windows
 // refuses to replace a package held this way; POSIX keeps the open file).
 TEST_P(ExtractFileTest, AHeldPackageIsReadWholeByEveryPass) {
-    Package(Signature() + Chunk("Zelvona.exe", "exe") + Chunk("data\\Zelvona.fdb", SampleBytes(600000)) +
-            Chunk("Zelvona.ini", "[x]"));
+    Package(Signature() + Chunk("Zelvona.exe", "exe") +
+            Chunk("data\\Zelvona.fdb", SampleBytes(600000)) + Chunk("Zelvona.ini", "[x]"));
     BinaryFile held = BinaryFile::Open(dir / "p.daz", BinaryFile::Mode::Read);
     WriteBytes(dir / "other.daz", Signature() + Chunk("Zelvona.exe", "another exe"));
     std::error_code replaced;
@@ -129,13 +129,15 @@ TEST_P(ExtractFileTest, AHeldPackageIsReadWholeByEveryPass) {
 // answer is the one extraction gives.
 TEST_P(ExtractFileTest, APackageHoldsWhatExtractionFinds) {
     Package(Signature() + Chunk("Zelvona.exe", "exe") + Chunk("data\\Zelvona.fdb", "db") +
-            Chunk("\xFC" "gyf\xE9l.txt", "clients"));
+            Chunk("\xFC"
+                  "gyf\xE9l.txt",
+                  "clients"));
     const PackageScan scan = ScanPackage(dir / "p.daz", true);
     ASSERT_TRUE(scan.Sound);
     fs::create_directories(dir / "out" / "data");
-    for (const char* wanted : {"Zelvona.exe", "zelvona.EXE", "data\\Zelvona.fdb", "ZELVONA.FDB",
-                               "other\\zelvona.fdb", "ÜGYFÉL.TXT", "Zelvona.ex", "Zelvona.exe.bak",
-                               "data", "Zelvona.ini"}) {
+    for (const char* wanted :
+         {"Zelvona.exe", "zelvona.EXE", "data\\Zelvona.fdb", "ZELVONA.FDB", "other\\zelvona.fdb",
+          "ÜGYFÉL.TXT", "Zelvona.ex", "Zelvona.exe.bak", "data", "Zelvona.ini"}) {
         SCOPED_TRACE(wanted);
         ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", PathFromUtf8(wanted), dir / "out"));
         EXPECT_EQ(scan.Holds(PathFromUtf8(wanted)), archive.WantedFound());

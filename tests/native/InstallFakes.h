@@ -305,8 +305,7 @@ public:
             processes.back().ran = ReadBytes(NativePath(program));
         // Results are set by the program's own name, whatever copy of it ran.
         const auto origin = copyOrigins.find(program);
-        const auto it =
-            processResults.find(origin == copyOrigins.end() ? program : origin->second);
+        const auto it = processResults.find(origin == copyOrigins.end() ? program : origin->second);
         return it == processResults.end() ? Exited(0) : it->second;
     }
     std::string RunHiddenCommand(const std::string& command,

@@ -402,9 +402,9 @@ TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
             const auto removed = std::find(m.log.begin(), m.log.end(), "rmdir:" + kCopyFolder);
             ASSERT_NE(removed, m.log.end());
             EXPECT_LT(removed - m.log.begin(),
-                      std::find_if(m.log.begin(), m.log.end(),
-                                   [](const std::string& e) { return e.rfind("box:", 0) == 0; }) -
-                          m.log.begin());
+                      std::find_if(m.log.begin(), m.log.end(), [](const std::string& e) {
+                          return e.rfind("box:", 0) == 0;
+                      }) - m.log.begin());
         }
     }
 }

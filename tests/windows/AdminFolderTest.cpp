@@ -37,7 +37,8 @@ TEST(AdminOnlyFolder, IsMadeAnewInTheSystemsTemporaryFolderAndGoesWithItsCopy) {
     const fs::path folder = first.Folder.Path();
     wchar_t windows[MAX_PATH] = {};
     GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    EXPECT_EQ(Lower(folder.parent_path().wstring()), Lower((fs::path(windows) / L"Temp").wstring()));
+    EXPECT_EQ(Lower(folder.parent_path().wstring()),
+              Lower((fs::path(windows) / L"Temp").wstring()));
     EXPECT_EQ(folder.filename().wstring().rfind(L"Zelvona-", 0), 0u);
     EXPECT_NE(first.Folder.Path(), second.Folder.Path()) << "a name of its own each time";
 
@@ -63,8 +64,8 @@ TEST(AdminOnlyFolder, CopiesNothingThatSomeoneMayWriteMeanwhile) {
     const fs::path program = source / L"Firebird.exe";
     WriteBytes(program, "MZ installer");
     UniqueHandle writer(CreateFileW(program.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(writer.IsValid());
 
     AdminOnlyFolder::Made made = AdminOnlyFolder::Create();

@@ -121,8 +121,8 @@ TEST_F(ArchiveFileTest, AHeldPackageCanBeNeitherChangedNorReplaced) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_FALSE(writer.IsValid());
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "open for writing";
-    EXPECT_FALSE(MoveFileExW((dir / L"other.daz").c_str(), package.c_str(),
-                             MOVEFILE_REPLACE_EXISTING))
+    EXPECT_FALSE(
+        MoveFileExW((dir / L"other.daz").c_str(), package.c_str(), MOVEFILE_REPLACE_EXISTING))
         << "a move over it";
     EXPECT_FALSE(MoveFileExW(package.c_str(), (dir / L"away.daz").c_str(), 0)) << "renamed away";
     EXPECT_FALSE(DeleteFileW(package.c_str())) << "deleted";

@@ -109,8 +109,8 @@ std::pair<DWORD, DWORD> Replace(const std::wstring& target, const std::wstring& 
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         char buffer[65536];
         DWORD got = 0, put = 0;
-        while (source != INVALID_HANDLE_VALUE && ReadFile(source, buffer, sizeof buffer, &got, nullptr) &&
-               got > 0)
+        while (source != INVALID_HANDLE_VALUE &&
+               ReadFile(source, buffer, sizeof buffer, &got, nullptr) && got > 0)
             WriteFile(file, buffer, got, &put, nullptr);
         SetEndOfFile(file);
         if (source != INVALID_HANDLE_VALUE)
