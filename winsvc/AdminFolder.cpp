@@ -69,14 +69,6 @@ DWORD RemoveTree(const std::wstring& folder) {
     return ::RemoveDirectoryW(folder.c_str()) ? ERROR_SUCCESS : ::GetLastError();
 }
 
-struct LocalFreeDescriptor {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ~LocalFreeDescriptor() {
-        if (descriptor)
-            ::LocalFree(descriptor);
-    }
-};
-
 } // namespace
 
 AdminOnlyFolder::AdminOnlyFolder(AdminOnlyFolder&& other) noexcept
@@ -100,16 +92,15 @@ AdminOnlyFolder::Made AdminOnlyFolder::Create() {
         return made;
     }
     made.Path = parent + L"\\" + name;
-    LocalFreeDescriptor access;
+    UniqueLocalMemory access; // the security descriptor
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            std::wstring(kAdminOnlyFolderSddl).c_str(), SDDL_REVISION_1, &access.descriptor,
-            nullptr)) {
+            std::wstring(kAdminOnlyFolderSddl).c_str(), SDDL_REVISION_1, access.Put(), nullptr)) {
         made.Error = ::GetLastError();
         return made;
     }
     SECURITY_ATTRIBUTES attributes{};
     attributes.nLength = sizeof attributes;
-    attributes.lpSecurityDescriptor = access.descriptor;
+    attributes.lpSecurityDescriptor = access.Get();
     // Fails on anything at the name (ERROR_ALREADY_EXISTS), a link included:
     // a folder someone else made is never taken for ours.
     if (!::CreateDirectoryW(made.Path.c_str(), &attributes)) {
