@@ -45,6 +45,14 @@ std::wstring FolderOfModulePath(std::wstring_view modulePath);
 // backslash ("C:\" stays as the shell gives a drive root).
 std::wstring WithoutTrailingBackslash(std::wstring_view folder);
 
+// The access list of the folder a program is run from elevated
+// (AdminOnlyFolder), in the system's SDDL: protected ("P": nothing inherited
+// from the temporary folder it lies in, where users may add entries), full
+// control for SYSTEM and Administrators over the folder and all in it, and
+// no entry for anyone else, so nobody else may add, change, rename or remove
+// a file there.
+inline constexpr std::wstring_view kAdminOnlyFolderSddl = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
 // ---- Shortcut files ---------------------------------------------------------
 
 inline constexpr std::wstring_view kStartMenuFolderName = L"Zelvona";

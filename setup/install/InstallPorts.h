@@ -5,11 +5,13 @@
 // Texts and paths are UTF-8; paths use '\' as on Windows.
 #pragma once
 
+#include "FileAccess.h"
 #include "InstallRules.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,17 +123,51 @@ public:
     // The setup program's own folder, ending with a backslash.
     virtual std::string GetInstallerDir() = 0;
 
+    // Opens the package for reading and holds it: while the file is open
+    // nobody can write, replace or delete it, so every pass over it (the
+    // check, each extraction) reads the package that was checked. Raises
+    // FileError when it cannot be opened.
+    virtual BinaryFile OpenPackage(const std::string& path) = 0;
+
+    // A program copied into a new folder of its own that only Administrators
+    // and SYSTEM can change, so that nobody can swap it, or plant a library
+    // beside it, between the copy and its end. The folder goes, with the
+    // copy, by Remove() or at the latest when the owner does.
+    class ProgramCopy {
+    public:
+        virtual ~ProgramCopy() = default;
+        const std::string& Program() const { return program_; } // the copy's full path
+        const std::string& Folder() const { return folder_; }
+        // Removes the folder and the copy; once done, later calls do nothing.
+        virtual Result Remove() = 0;
+
+    protected:
+        ProgramCopy(std::string program, std::string folder)
+            : program_(std::move(program)), folder_(std::move(folder)) {}
+
+    private:
+        std::string program_, folder_;
+    };
+    struct CopyResult {
+        std::unique_ptr<ProgramCopy> Copy; // null when not made
+        std::string Error;                 // what failed, with its path and the system's reason
+    };
+    // Makes the folder anew (refused when its name is taken) and copies the
+    // program into it from a handle that nobody may write through meanwhile.
+    virtual CopyResult CopyToAdminFolder(const std::string& program) = 0;
+
     struct ProcessResult {
         bool Started = false;
         uint32_t ExitCode = 0; // when started and waited for
         std::string Error;     // the system's reason when not started
     };
     // Runs QuoteIfNeeded(program) + " " + parameters, shown or hidden; a bare
-    // program name is the system folder's tool of that name. With `wait`,
-    // returns when the program has ended, processing the window's messages
-    // meanwhile, with its exit code.
+    // program name is the system folder's tool of that name. It runs in
+    // `workingFolder`, or in the setup's current folder when that is empty.
+    // With `wait`, returns when the program has ended, processing the
+    // window's messages meanwhile, with its exit code.
     virtual ProcessResult RunProcess(const std::string& program, const std::string& parameters,
-                                     bool visible, bool wait) = 0;
+                                     bool visible, bool wait, const std::string& workingFolder) = 0;
     // Runs "cmd.exe /C " + command hidden (in the system folder when
     // `workingFolder` is empty, so that only the system's tools answer to bare
     // names) and returns its standard output and error. Processes no messages

@@ -15,6 +15,16 @@ std::string Text(std::string_view text) {
     return std::string(text);
 }
 
+// The product files that extraction would not find in the package, by their
+// stored names, in build order; empty when it holds them all.
+std::string LackedProductFiles(const PackageScan& scan) {
+    std::string lacked;
+    for (const ProductFile& file : kProductFiles)
+        if (!scan.Holds(PathFromUtf8(file.Name)))
+            lacked += (lacked.empty() ? "" : ", ") + Text(file.Name);
+    return lacked;
+}
+
 } // namespace
 
 InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices)
@@ -33,6 +43,7 @@ RunOutcome InstallSequence::Run() {
     // Restored last on every way out, a raised error included, so the error
     // box the window then shows has the normal cursor.
     const ScopeExit restoreCursor([this] { ui_.SetWaitCursor(false); });
+    const ScopeExit releasePackage([this] { package_.Close(); });
 
     // The buttons go before the first message processing: no input may
     // start a second run or turn the page.
@@ -66,6 +77,7 @@ RunOutcome InstallSequence::Run() {
             ui_.SetHeadline(Text(kHeadlineDone));
         }
     }
+    package_.Close();
     ui_.SetWaitCursor(false);
 
     // Whatever the report does, the window closes after it; the run counts
@@ -111,8 +123,19 @@ bool InstallSequence::PackageSound() {
     // the database server's included, changes anything.
     if (!choices_.InstallProgram)
         return true;
+    // Opened once and held until the last extraction: the package is read
+    // again for every file, after the database server's installer has run,
+    // and by name it could be another by then.
+    package_ = system_.OpenPackage(PackagePath);
     PackageScan scan;
-    system_.KeepResponsiveWhile([&] { scan = ScanPackage(system_.NativePath(PackagePath), true); });
+    system_.KeepResponsiveWhile([&] { scan = ScanPackage(package_, true); });
+    // A package without one of the product files would install a product
+    // without it and call that a success.
+    if (scan.Sound)
+        if (const std::string lacked = LackedProductFiles(scan); !lacked.empty()) {
+            scan.Sound = false;
+            scan.Problem = Text(kPackageLacksFilesText) + lacked;
+        }
     ui_.PackageChecked(scan.Sound, scan.Problem);
     if (!scan.Sound)
         ReportError(Text(kFilesNotCopiedText));
@@ -135,11 +158,23 @@ bool InstallSequence::InstallDatabaseServer() {
         ReportError(Text(kDatabaseInstallerMissingText) + installer + ")");
         return false;
     }
+    // It runs elevated. Beside the setup (Downloads, a share) anyone could
+    // swap it, or plant a library it loads by name, while it runs: a copy
+    // runs instead, in a new folder of its own (also its working folder) that
+    // only administrators can change, removed once the installer has ended.
+    // The boxes name the installer as the user sees it, beside the setup.
+    const InstallSystem::CopyResult copy = system_.CopyToAdminFolder(installer);
+    if (!copy.Copy) {
+        ReportError(Text(kDatabaseInstallerNotCopiedText) + installer + "): " + copy.Error);
+        return false;
+    }
     // Waited for, so the program is never started before its server is in
     // place and a failed server install is not reported as a success.
-    const InstallSystem::ProcessResult result = system_.RunProcess(
-        installer, DatabaseInstallerParameters(osMajorVersion_, choices_.ServerInstaller), true,
-        true);
+    const InstallSystem::ProcessResult result =
+        system_.RunProcess(copy.Copy->Program(),
+                           DatabaseInstallerParameters(osMajorVersion_, choices_.ServerInstaller),
+                           true, true, copy.Copy->Folder());
+    copy.Copy->Remove(); // also by the owner's end, should the run raise
     if (!result.Started) {
         ReportError(Text(kDatabaseInstallerNotStartedText) + installer + "): " + result.Error);
         return false;
@@ -230,6 +265,7 @@ bool InstallSequence::InstallProgramFiles() {
             return false;
         }
     }
+    package_.Close(); // the last extraction is done
     GrantEveryoneAccess(grants.FilesAfterExtraction, true);
     return true;
 }
@@ -327,7 +363,7 @@ bool InstallSequence::ExtractProgramFile(const std::string& name, const std::str
         IsDatabaseFile(name) ? ExistingTarget::Keep : ExistingTarget::Replace;
     bool extracted = false;
     system_.KeepResponsiveWhile([&] {
-        extracted = FArchive->ExtractFile(system_.NativePath(PackagePath), PathFromUtf8(name),
+        extracted = FArchive->ExtractFile(package_, PathFromUtf8(name),
                                           system_.NativePath(targetFolder), existing);
     });
     if (!extracted) {
@@ -357,7 +393,7 @@ void InstallSequence::GrantEveryoneAccess(const std::vector<std::string>& target
             system_.RunProcess(Text(kAccessToolName),
                                files ? AccessToolFileParameters(target, everyoneGroup_)
                                      : AccessToolParameters(target, everyoneGroup_),
-                               false, true);
+                               false, true, {});
     } catch (...) {
     }
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Archive.h"
+#include "FileAccess.h"
 #include "InstallPorts.h"
 #include "InstallRules.h"
 #include "ProductInfo.h"
@@ -110,6 +111,9 @@ private:
     unsigned osMajorVersion_ = 0;
     bool running_ = false;
     bool ran_ = false;
+    // Held from the check to the last extraction: every pass reads the
+    // package that was checked, and nobody can change it meanwhile.
+    BinaryFile package_;
     std::optional<TXArchive> FArchive; // only while the files step runs
     std::string everyoneGroup_;        // asked once per run
     std::string extractFailure_;       // what the failure box adds, when anything

@@ -1,5 +1,6 @@
 #include "InstallSystem_win.h"
 
+#include "AdminFolder.h"
 #include "FileAccess.h"
 #include "FolderSafety.h"
 #include "HiddenCommand.h"
@@ -150,9 +151,53 @@ std::string WindowsInstallSystem::GetInstallerDir() {
     return WideToUtf8(zelvona::GetInstallerDir());
 }
 
+BinaryFile WindowsInstallSystem::OpenPackage(const std::string& path) {
+    // Read sharing only (the file layer's reading mode): other installs may
+    // read it too, nobody may write, replace or delete it while it is held.
+    return BinaryFile::Open(NativePath(path), BinaryFile::Mode::Read);
+}
+
+namespace {
+
+class WindowsProgramCopy final : public InstallSystem::ProgramCopy {
+public:
+    WindowsProgramCopy(AdminOnlyFolder folder, const std::wstring& program)
+        : ProgramCopy(WideToUtf8(program), WideToUtf8(folder.Path())), folder_(std::move(folder)) {}
+    ~WindowsProgramCopy() override { folder_.Remove(); }
+
+    InstallSystem::Result Remove() override {
+        const DWORD error = folder_.Remove();
+        return error == ERROR_SUCCESS ? InstallSystem::Result{}
+                                      : InstallSystem::Failed(ErrorText(error));
+    }
+
+private:
+    AdminOnlyFolder folder_;
+};
+
+} // namespace
+
+InstallSystem::CopyResult WindowsInstallSystem::CopyToAdminFolder(const std::string& program) {
+    CopyResult result;
+    AdminOnlyFolder::Made made = AdminOnlyFolder::Create();
+    if (!made.Folder.IsMade()) {
+        result.Error = WideToUtf8(made.Path) + ": " + ErrorText(made.Error);
+        return result;
+    }
+    std::wstring copy, failedPath;
+    const DWORD error = made.Folder.CopyIn(Wide(program), copy, failedPath);
+    if (error != ERROR_SUCCESS) {
+        result.Error = WideToUtf8(failedPath) + ": " + ErrorText(error);
+        return result; // the folder goes with `made`
+    }
+    result.Copy = std::make_unique<WindowsProgramCopy>(std::move(made.Folder), copy);
+    return result;
+}
+
 InstallSystem::ProcessResult WindowsInstallSystem::RunProcess(const std::string& program,
                                                               const std::string& parameters,
-                                                              bool visible, bool wait) {
+                                                              bool visible, bool wait,
+                                                              const std::string& workingFolder) {
     // The exit code is kept: the database server installer's outcome decides
     // the install's.
     ProcessResult result;
@@ -164,8 +209,8 @@ InstallSystem::ProcessResult WindowsInstallSystem::RunProcess(const std::string&
     if (program.find_first_of("\\/:") == std::string::npos)
         if (const std::wstring systemDir = GetSystemDir(); !systemDir.empty())
             executable = systemDir + Wide(program);
-    const LaunchResult launch =
-        LaunchProcess(Wide(program), Wide(parameters), visible, wait, {}, executable);
+    const LaunchResult launch = LaunchProcess(Wide(program), Wide(parameters), visible, wait,
+                                              Wide(workingFolder), executable);
     result.Started = launch.Started;
     if (!launch.Started) {
         result.Error = ErrorText(launch.Error);

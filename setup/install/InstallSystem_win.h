@@ -23,8 +23,10 @@ public:
     std::string GetSpecialFolderPath(SpecialFolder folder) override;
     unsigned OsMajorVersion() override { return osMajorVersion_; }
     std::string GetInstallerDir() override;
+    BinaryFile OpenPackage(const std::string& path) override;
+    CopyResult CopyToAdminFolder(const std::string& program) override;
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
-                             bool visible, bool wait) override;
+                             bool visible, bool wait, const std::string& workingFolder) override;
     std::string RunHiddenCommand(const std::string& command,
                                  const std::string& workingFolder) override;
     Result CreateProductKey() override;

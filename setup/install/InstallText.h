@@ -38,6 +38,10 @@ inline constexpr std::string_view kDatabaseInstallerMissingText =
     "Firebird adatbáziskezelő telepítő fájl nem található (";
 inline constexpr std::string_view kDatabaseInstallerNotStartedText =
     "A Firebird adatbáziskezelő telepítője nem indítható el (";
+// "...(<the installer beside the setup>): <path>: <the system's reason>"
+inline constexpr std::string_view kDatabaseInstallerNotCopiedText =
+    "A Firebird adatbáziskezelő telepítője nem másolható át egy csak a rendszergazdák által "
+    "módosítható mappába (";
 inline constexpr std::string_view kDatabaseInstallerFailedText =
     "A Firebird adatbáziskezelő telepítése nem sikerült (";
 inline constexpr std::string_view kDatabaseInstallerExitCodeText = "A telepítő kilépési kódja: ";
@@ -59,6 +63,9 @@ inline constexpr std::string_view kFolderUnreadableText = "nem vizsgálható meg
 // Why a shortcut was not saved when the shell cannot give its folder.
 inline constexpr std::string_view kLinkFolderUnknownText = "a mappája nem állapítható meg";
 inline constexpr std::string_view kFilesNotCopiedText = "A program fájlok másolása nem sikerült.";
+// Why a sound package is still refused, for the log: the product files it
+// lacks, by their stored names.
+inline constexpr std::string_view kPackageLacksFilesText = "a termék fájljai közül hiányzik: ";
 // Why a database's place cannot take the template, after its path.
 inline constexpr std::string_view kFolderInFilePlaceText = "ezen a néven mappa van";
 inline constexpr std::string_view kProgramFilesUnknownText =

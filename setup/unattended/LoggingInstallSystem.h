@@ -26,8 +26,10 @@ public:
     }
     unsigned OsMajorVersion() override { return inner_.OsMajorVersion(); }
     std::string GetInstallerDir() override { return inner_.GetInstallerDir(); }
+    BinaryFile OpenPackage(const std::string& path) override { return inner_.OpenPackage(path); }
+    CopyResult CopyToAdminFolder(const std::string& program) override;
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
-                             bool visible, bool wait) override;
+                             bool visible, bool wait, const std::string& workingFolder) override;
     std::string RunHiddenCommand(const std::string& command,
                                  const std::string& workingFolder) override;
     Result CreateProductKey() override;

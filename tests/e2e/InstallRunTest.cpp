@@ -5,7 +5,10 @@
 // lines of the programs it started. Those programs are the recording stand-in
 // (tests/windows/helpers/recorder.cpp) under the names the setup looks for,
 // and the package's "Zelvona.exe" is the stand-in too, so its start shows.
+#include "Archive.h"
 #include "InstallFixture.h"
+#include "ProductBuild.h"
+#include "ServiceRules.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
 #include "UiDriver.h"
@@ -111,6 +114,9 @@ public:
     std::unique_ptr<test::SystemToolStandIns> systemTools;
     UniqueHandle lockedFile;
     std::vector<std::unique_ptr<test::UnixLink>> links;
+    // Environment the setup passes on to the programs it starts.
+    std::vector<std::unique_ptr<test::ScopedEnv>> environment;
+    fs::path plantedLog = tmp / L"planted.log";
 
 private:
     bool comStarted_ = false;
@@ -155,6 +161,7 @@ void InstallRun::SetUp() {
 }
 
 void InstallRun::TearDown() {
+    environment.clear();
     lockedFile.Reset();
     links.clear(); // before the clean-up, which must never reach through them
     systemTools.reset();
@@ -363,9 +370,40 @@ void ExpectNothingInstalled(InstallRun& run) {
         fs::exists(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk"));
 }
 
-std::wstring ServerCommandLine(const InstallRun& run, bool vistaOrLater) {
-    return L"\"" + (run.setupDir / L"Firebird.exe").wstring() + L"\"" + kServerSwitches +
-           (vistaOrLater ? L" /NOCPL" : L"");
+std::wstring Lower(std::wstring text) {
+    CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// The server's installer ran from its copy in a new folder of its own in the
+// system's temporary folder (only administrators can change it: Wine keeps no
+// access lists, the native tests check the list), with that folder as its
+// working folder, and the folder is gone once the run is over. Its switches
+// are the ones it always had; only the program's path changed.
+void ExpectServerRanFromItsCopy(const InstallRun& run, const std::wstring& line,
+                                bool vistaOrLater) {
+    const std::vector<fs::path> files = run.RecordedFiles();
+    const std::vector<fs::path> folders = run.RecordedFolders();
+    ASSERT_FALSE(files.empty());
+    ASSERT_FALSE(folders.empty());
+    const fs::path copy = files.front();
+    wchar_t windows[MAX_PATH] = {};
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    EXPECT_EQ(Lower(copy.parent_path().parent_path().wstring()),
+              Lower((fs::path(windows) / L"Temp").wstring()))
+        << Utf8(copy.wstring());
+    const std::wstring name = copy.parent_path().filename().wstring();
+    EXPECT_EQ(name.rfind(L"Zelvona-", 0), 0u) << Utf8(name);
+    EXPECT_EQ(name.size(), 8u + 32u) << "an unpredictable name: " << Utf8(name);
+    EXPECT_EQ(Lower(copy.filename().wstring()), L"firebird.exe");
+    EXPECT_EQ(Lower(folders.front().wstring()), Lower(copy.parent_path().wstring()));
+    EXPECT_FALSE(fs::exists(copy.parent_path())) << "left behind: " << Utf8(copy.wstring());
+    const std::wstring switches = kServerSwitches + (vistaOrLater ? L" /NOCPL" : L"");
+    ASSERT_GT(line.size(), switches.size());
+    EXPECT_EQ(line.substr(line.size() - switches.size()), switches) << Utf8(line);
+    EXPECT_EQ(Lower(line.substr(0, line.size() - switches.size())),
+              Lower(QuoteIfNeeded(copy.wstring())))
+        << Utf8(line);
 }
 
 // How the installed program sees its command line: the shell, like our
@@ -401,7 +439,7 @@ void ExpectFullRunRecorded(InstallRun& run, const std::wstring& programDir,
                   {dataDir + L"\\mentes", false},
                   {dataDir + L"\\Zelvona.ini", true}};
     ASSERT_EQ(lines.size(), grants.size() + 2);
-    EXPECT_EQ(lines[0], ServerCommandLine(run, vistaOrLater));
+    ExpectServerRanFromItsCopy(run, lines[0], vistaOrLater);
     const std::vector<fs::path> files = run.RecordedFiles();
     ASSERT_EQ(files.size(), lines.size());
     for (size_t i = 0; i < grants.size(); ++i) {
@@ -421,6 +459,39 @@ void ExpectFullRunRecorded(InstallRun& run, const std::wstring& programDir,
     ASSERT_EQ(parents.size(), lines.size());
     EXPECT_EQ(parents.front(), fs::path(L"ZelvonaTelepito.exe"));
     EXPECT_EQ(parents.back(), fs::path(L"explorer.exe"));
+}
+
+// What a stand-in answered when it tried to put other bytes at a file.
+struct ReplaceAttempt {
+    std::wstring target;
+    DWORD moveError = 0, writeError = 0; // 0: the system allowed it
+};
+
+// In the order the stand-ins recorded them; the first are the server's installer's.
+std::vector<ReplaceAttempt> ReplaceAttempts(const InstallRun& run) {
+    std::vector<ReplaceAttempt> attempts;
+    for (const fs::path& line : run.RecordedPaths("replace=")) {
+        std::wistringstream fields(line.wstring());
+        ReplaceAttempt attempt;
+        std::getline(fields, attempt.target, L'\t');
+        fields >> attempt.moveError >> attempt.writeError;
+        attempts.push_back(attempt);
+    }
+    return attempts;
+}
+
+void Inherit(InstallRun& run, const wchar_t* name, const std::wstring& value) {
+    run.environment.push_back(std::make_unique<test::ScopedEnv>(name, value));
+}
+
+// A sound package of the six product files with bytes of its own, as someone
+// who can write beside the setup could bring one.
+void BuildAnotherPackage(const fs::path& folder) {
+    for (const ProductFile& file : kProductFiles)
+        WriteFileBytes(folder / PathFromStoredName(file.Name),
+                       "MZ another package's " + std::string(file.Name));
+    TXArchive archive;
+    ASSERT_TRUE(BuildProductPackage(archive, folder)) << archive.LastError;
 }
 
 void ExpectFinishedDisplay(const Outcome& outcome) {
@@ -488,7 +559,7 @@ const std::vector<Row> kRows = {
              ExpectNoProgramStartPending(run, outcome);
              const std::vector<std::wstring> lines = run.Recorded();
              ASSERT_EQ(lines.size(), 2u) << "neither the program nor a restart";
-             EXPECT_EQ(lines[0], ServerCommandLine(run, true));
+             ExpectServerRanFromItsCopy(run, lines[0], true);
              EXPECT_TRUE(IsAccessLine(lines[1], run.DataDir())) << Utf8(lines[1]);
          }},
     {.name = "ServerInstallerAsksForRestartAnsweredYes",
@@ -501,7 +572,7 @@ const std::vector<Row> kRows = {
              std::vector<std::wstring> lines;
              WaitFor([&] { return (lines = run.Recorded()).size() >= 3; }, 15s);
              ASSERT_EQ(lines.size(), 3u) << "the restart, and no program start before it";
-             EXPECT_EQ(lines[0], ServerCommandLine(run, true));
+             ExpectServerRanFromItsCopy(run, lines[0], true);
              EXPECT_EQ(lines[2], RestartWitnessLine(run));
              // What the rows without a restart rely on: the restart took it out.
              EXPECT_FALSE(test::RestartWitnessArmed());
@@ -657,6 +728,65 @@ const std::vector<Row> kRows = {
              EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"");
          },
      .staysOpen = true},
+    // What was checked is what is installed: the package is held from its
+    // check to the last extraction, so the server's installer, running in
+    // between, can neither move another package over it nor write over it.
+    {.name = "PackageReplacedWhileTheServerInstallerRuns",
+     .prepare =
+         [](InstallRun& run) {
+             BuildAnotherPackage(run.tmp / L"masik");
+             Inherit(run, L"ZELVONA_RECORDER_REPLACE",
+                     (run.setupDir / L"Zelvona.daz").wstring() + L"|" +
+                         (run.tmp / L"masik" / L"Zelvona.daz").wstring());
+         },
+     .boxes = {kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             const std::vector<ReplaceAttempt> attempts = ReplaceAttempts(run);
+             ASSERT_FALSE(attempts.empty()) << "the server's installer did not try";
+             EXPECT_EQ(fs::path(attempts[0].target), run.setupDir / L"Zelvona.daz");
+             EXPECT_TRUE(attempts[0].moveError == ERROR_ACCESS_DENIED ||
+                         attempts[0].moveError == ERROR_SHARING_VIOLATION)
+                 << "a move over the package: " << attempts[0].moveError;
+             EXPECT_EQ(attempts[0].writeError, static_cast<DWORD>(ERROR_SHARING_VIOLATION))
+                 << "an open for writing";
+             ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
+         }},
+    // The installer runs elevated from a copy in a folder that only
+    // administrators can change: a library planted beside the setup, which
+    // it asks for by name, is not loaded, and its file beside the setup,
+    // replaced while the copy runs, is never run.
+    {.name = "ServerInstallerRunsWhereNobodyElseCanWrite",
+     .prepare =
+         [](InstallRun& run) {
+             std::error_code error;
+             fs::copy_file(test::BuildFolder() / L"tests" / L"windows" / L"planted.dll",
+                           run.setupDir / L"fbplanted.dll", error);
+             ASSERT_FALSE(error) << error.message();
+             WriteFileBytes(run.tmp / L"csere.exe", "MZ put beside the setup");
+             Inherit(run, L"ZELVONA_PLANTED_LOG", run.plantedLog.wstring());
+             Inherit(run, L"ZELVONA_RECORDER_LOAD", L"fbplanted.dll");
+             Inherit(run, L"ZELVONA_RECORDER_REPLACE",
+                     (run.setupDir / L"Firebird.exe").wstring() + L"|" +
+                         (run.tmp / L"csere.exe").wstring());
+         },
+     .boxes = {kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
+             const std::vector<std::wstring> lines = run.Recorded(true);
+             ASSERT_EQ(lines.size(), 3u) << "the server's installer once, the grant, the program";
+             ExpectServerRanFromItsCopy(run, lines[0], true);
+             const std::vector<fs::path> loaded = run.RecordedPaths("loaded=");
+             ASSERT_FALSE(loaded.empty()) << "the installer did not ask for the library";
+             EXPECT_EQ(loaded[0], fs::path()) << "loaded: " << Utf8(loaded[0].wstring());
+             EXPECT_EQ(test::ReadFileBytes(run.plantedLog).find("Firebird.exe"), std::string::npos)
+                 << test::ReadFileBytes(run.plantedLog);
+             const std::vector<ReplaceAttempt> attempts = ReplaceAttempts(run);
+             ASSERT_FALSE(attempts.empty());
+             EXPECT_EQ(attempts[0].moveError, 0u) << "the file beside the setup was not held";
+             EXPECT_EQ(ReadFileBytes(run.setupDir / L"Firebird.exe"), "MZ put beside the setup");
+         }},
     {.name = "PackageHeldOpenForReading",
      .server = false,
      .prepare =
@@ -727,7 +857,7 @@ const std::vector<Row> kRows = {
              ExpectNoProgramStartPending(run, outcome);
              const std::vector<std::wstring> lines = run.Recorded();
              ASSERT_EQ(lines.size(), 1u) << "no program started";
-             EXPECT_EQ(lines[0], ServerCommandLine(run, true));
+             ExpectServerRanFromItsCopy(run, lines[0], true);
          }},
 };
 

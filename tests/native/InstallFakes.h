@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -90,6 +91,9 @@ public:
         answers.pop_front();
         return yes;
     }
+    void PackageChecked(bool sound, const std::string& problem) override {
+        log_.push_back(sound ? "package:sound" : "package:damaged:" + problem);
+    }
     void CloseWindow() override {
         if (onClose)
             onClose();
@@ -141,6 +145,9 @@ inline InstallSystem::RestartResult RestartRefused(const std::string& reason) {
 struct ProcessCall {
     std::string program, parameters, commandLine;
     bool visible, wait;
+    std::string workingFolder;
+    // The program file's bytes as it started; none for a system tool's bare name.
+    std::optional<Bytes> ran;
 };
 
 class FakeSystem : public InstallSystem {
@@ -239,14 +246,66 @@ public:
     unsigned OsMajorVersion() override { return osMajor; }
     std::string GetInstallerDir() override { return installerDir; }
 
+    // Reads the package through its own handle, as the system's does; the
+    // opens are counted.
+    BinaryFile OpenPackage(const std::string& path) override {
+        ++packageOpens;
+        log_.push_back("open:" + path);
+        return BinaryFile::Open(NativePath(path), BinaryFile::Mode::Read);
+    }
+    int packageOpens = 0;
+
+    // The copy lies in "C:\Windows\Temp\Zelvona-<n>", n counting from 1.
+    class FakeProgramCopy final : public ProgramCopy {
+    public:
+        FakeProgramCopy(FakeSystem& system, std::string program, std::string folder)
+            : ProgramCopy(std::move(program), std::move(folder)), system_(system) {}
+        ~FakeProgramCopy() override { Remove(); }
+        Result Remove() override {
+            if (!removed_) {
+                removed_ = true;
+                system_.log_.push_back("rmdir:" + Folder());
+                std::filesystem::remove_all(system_.NativePath(Folder()));
+            }
+            return {};
+        }
+
+    private:
+        FakeSystem& system_;
+        bool removed_ = false;
+    };
+    CopyResult CopyToAdminFolder(const std::string& program) override {
+        CopyResult result;
+        const std::string folder = "C:\\Windows\\Temp\\Zelvona-" + std::to_string(++copies);
+        const std::string copy = folder + "\\" + program.substr(program.rfind('\\') + 1);
+        log_.push_back("copy:" + program + "|" + copy);
+        if (copyRefusal) {
+            result.Error = folder + ": " + *copyRefusal;
+            return result;
+        }
+        std::filesystem::create_directories(NativePath(folder));
+        std::filesystem::copy_file(NativePath(program), NativePath(copy));
+        copyOrigins[copy] = program;
+        result.Copy = std::make_unique<FakeProgramCopy>(*this, copy, folder);
+        return result;
+    }
+    int copies = 0;
+    std::optional<std::string> copyRefusal;
+    std::map<std::string, std::string> copyOrigins; // copy -> the program copied
+
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
-                             bool visible, bool wait) override {
+                             bool visible, bool wait, const std::string& workingFolder) override {
         const std::string commandLine = QuoteIfNeeded(program) + " " + parameters;
-        processes.push_back({program, parameters, commandLine, visible, wait});
+        processes.push_back({program, parameters, commandLine, visible, wait, workingFolder, {}});
         log_.push_back("run:" + commandLine);
         if (onRun)
             onRun();
-        const auto it = processResults.find(program);
+        if (program.find('\\') != std::string::npos &&
+            std::filesystem::is_regular_file(NativePath(program)))
+            processes.back().ran = ReadBytes(NativePath(program));
+        // Results are set by the program's own name, whatever copy of it ran.
+        const auto origin = copyOrigins.find(program);
+        const auto it = processResults.find(origin == copyOrigins.end() ? program : origin->second);
         return it == processResults.end() ? Exited(0) : it->second;
     }
     std::string RunHiddenCommand(const std::string& command,

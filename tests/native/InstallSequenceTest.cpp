@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kFirebird = "C:\\Setup\\Firebird.exe";
+// Where the fake puts the run's copy of it, which is what runs.
+const std::string kCopyFolder = "C:\\Windows\\Temp\\Zelvona-1";
+const std::string kFirebirdCopy = kCopyFolder + "\\Firebird.exe";
 const std::string kDbParameters =
     "/SP- /SILENT /NORESTART "
     "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
@@ -140,10 +143,12 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     EXPECT_EQ(ui.boxes,
               std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
 
-    // Database installer: waited for, visible, exact command line.
+    // Database installer: waited for, visible, exact command line; its copy
+    // runs, and the package was opened once.
     ASSERT_FALSE(sys.processes.empty());
     EXPECT_EQ(sys.processes[0].commandLine,
-              kFirebird + " " + kDbParameters + (s.osMajor > 5 ? " /NOCPL" : ""));
+              kFirebirdCopy + " " + kDbParameters + (s.osMajor > 5 ? " /NOCPL" : ""));
+    EXPECT_EQ(sys.packageOpens, 1);
     EXPECT_TRUE(sys.processes[0].visible);
     EXPECT_TRUE(sys.processes[0].wait);
 
@@ -238,8 +243,12 @@ TEST_F(InstallRun, StepsRunInOrderAndTheWindowIsLockedFirst) {
     EXPECT_EQ(log[0], "cursor:wait");
     EXPECT_EQ(log[1], "buttons:disabled");
     EXPECT_LT(at("key:product"), at("status:Adatbáziskezelő telepítése folyamatban."));
-    EXPECT_LT(at("run:" + kFirebird + " " + kDbParameters + " /NOCPL"),
-              at("setting:FirebirdInstalled=1"));
+    EXPECT_LT(at("open:C:\\Setup\\Zelvona.daz"), at("key:product"));
+    EXPECT_LT(at("copy:" + kFirebird + "|" + kFirebirdCopy),
+              at("run:" + kFirebirdCopy + " " + kDbParameters + " /NOCPL"));
+    EXPECT_LT(at("run:" + kFirebirdCopy + " " + kDbParameters + " /NOCPL"),
+              at("rmdir:" + kCopyFolder));
+    EXPECT_LT(at("rmdir:" + kCopyFolder), at("setting:FirebirdInstalled=1"));
     EXPECT_LT(at("setting:FirebirdInstalled=1"), at("status:Mappák létrehozása folyamatban"));
     EXPECT_LT(at("mkdir:C:\\ProgramData\\Zelvona\\mentes"),
               at("hidden:whoami /groups /fo csv |find \"S-1-1-0\"|"));
@@ -285,7 +294,8 @@ TEST_F(InstallRun, OnlyTheDatabaseServerKeepsEarlierFolderSettings) {
     EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"FirebirdInstalled", "1"},
                                                                 {"InstallPath", "E:\\Régi"},
                                                                 {"DataPath", "E:\\Régi"}}));
-    EXPECT_EQ(Runs(), std::vector<std::string>{kFirebird + " " + kDbParameters + " /NOCPL"});
+    EXPECT_EQ(Runs(), std::vector<std::string>{kFirebirdCopy + " " + kDbParameters + " /NOCPL"});
+    EXPECT_EQ(sys.packageOpens, 0); // the package is not needed
     EXPECT_TRUE(Seq().ProgramDir.empty());
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
     EXPECT_TRUE(sys.uninstall.empty());
@@ -345,7 +355,8 @@ TEST_F(InstallRun, MissingDatabaseInstallerStopsBeforeAnythingRuns) {
 TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
     struct Case {
         InstallSystem::ProcessResult result;
-        std::string errorBox; // empty: success
+        std::string errorBox;                   // empty: success
+        std::optional<std::string> copyRefused; // the system's reason
     };
     const std::vector<Case> cases = {
         {Exited(0), ""},
@@ -355,10 +366,17 @@ TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
         {NotStarted("A rendszer nem találja a megadott fájlt."),
          "Hiba: A Firebird adatbáziskezelő telepítője nem indítható el (C:\\Setup\\Firebird.exe): "
          "A rendszer nem találja a megadott fájlt."},
+        // The copy names the installer as the user knows it, and what failed.
+        {Exited(0),
+         "Hiba: A Firebird adatbáziskezelő telepítője nem másolható át egy csak a rendszergazdák "
+         "által módosítható mappába (C:\\Setup\\Firebird.exe): " +
+             kCopyFolder + ": Hozzáférés megtagadva",
+         "Hozzáférés megtagadva"},
     };
     for (const auto& c : cases) {
         Machine m(Package());
         m.sys.processResults[kFirebird] = c.result;
+        m.sys.copyRefusal = c.copyRefused;
         InstallChoices serverOnly;
         serverOnly.InstallProgram = false;
         const InstallSequence& run = m.Run(serverOnly);
@@ -377,7 +395,40 @@ TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
         }
         EXPECT_EQ(m.sys.restartRequests, 0);
         EXPECT_EQ(m.ui.closed, 1);
+        // Whatever the outcome, the copy's folder is gone before the box says it.
+        EXPECT_EQ(m.sys.processes.size(), c.copyRefused ? 0u : 1u);
+        EXPECT_FALSE(fs::exists(m.Native(kCopyFolder)));
+        if (!c.copyRefused) {
+            const auto removed = std::find(m.log.begin(), m.log.end(), "rmdir:" + kCopyFolder);
+            ASSERT_NE(removed, m.log.end());
+            EXPECT_LT(removed - m.log.begin(),
+                      std::find_if(m.log.begin(), m.log.end(), [](const std::string& e) {
+                          return e.rfind("box:", 0) == 0;
+                      }) - m.log.begin());
+        }
     }
+}
+
+// The installer beside the setup is anyone's to swap (Downloads, a share),
+// also at the last moment before it starts, and a library planted beside it
+// would load by name: its copy runs, in a folder of its own, also its
+// working folder, which goes once the installer has ended.
+TEST_F(InstallRun, ServerInstallerRunsFromItsCopyWhateverIsPutBesideTheSetup) {
+    sys.onRun = [&] {
+        if (sys.processes.size() == 1)
+            WriteBytes(Native(kFirebird), "MZ planted by a user");
+    };
+    Run();
+    EXPECT_FALSE(Seq().FInstallFailed);
+    ASSERT_FALSE(sys.processes.empty());
+    const ProcessCall& server = sys.processes[0];
+    EXPECT_EQ(server.program, kFirebirdCopy);
+    EXPECT_EQ(server.ran, std::optional<Bytes>("MZ stand-in"));
+    EXPECT_EQ(server.workingFolder, kCopyFolder);
+    // Only the program's path changed in its command line.
+    EXPECT_EQ(server.commandLine, kFirebirdCopy + " " + kDbParameters + " /NOCPL");
+    EXPECT_FALSE(fs::exists(Native(kCopyFolder)));
+    EXPECT_EQ(sys.copies, 1);
 }
 
 TEST_F(InstallRun, ServerFailureSkipsTheFilesStep) {
@@ -592,24 +643,58 @@ TEST_F(InstallRun, DamagedOrForeignPackageCreatesNothing) {
     }
 }
 
-TEST_F(InstallRun, NameMissingFromThePackageIsPassedOver) {
-    // A sound package that lacks ssleay32.dll.
-    const fs::path source = tmp / "partial";
-    TXArchive archive;
-    for (const auto& [name, bytes] : kProductBytes) {
-        if (name == "ssleay32.dll")
-            continue;
-        const fs::path relative = PathFromStoredName(name);
-        WriteBytes(source / relative, bytes);
-        ASSERT_TRUE(
-            archive.AddFile(source / relative, source / "Zelvona.daz", false, nullptr, relative));
+// A sound package without one of the six product files would install a
+// product without it, with dead shortcuts, and call that a success: it counts
+// as damaged, and the check says which file it lacks.
+TEST_F(InstallRun, PackageLackingAProductFileIsDamaged) {
+    for (const ProductFile& lacking : kProductFiles) {
+        SCOPED_TRACE(std::string(lacking.Name));
+        const fs::path source = tmp / ("without " + std::to_string(lacking.InstallPosition));
+        TXArchive archive;
+        for (const auto& [name, bytes] : kProductBytes) {
+            if (name == lacking.Name)
+                continue;
+            const fs::path relative = PathFromStoredName(name);
+            WriteBytes(source / relative, bytes);
+            ASSERT_TRUE(archive.AddFile(source / relative, source / "Zelvona.daz", false, nullptr,
+                                        relative));
+        }
+        ASSERT_TRUE(ScanPackage(source / "Zelvona.daz", true).Sound);
+        Machine m(ReadBytes(source / "Zelvona.daz"));
+        EXPECT_EQ(m.Run({}).FInstallFailed, true);
+        EXPECT_EQ(m.ui.boxes,
+                  (std::vector<std::string>{"Hiba: A program fájlok másolása nem sikerült.",
+                                            "Hiba: A telepítés nem sikerült."}));
+        EXPECT_EQ(std::count(m.log.begin(), m.log.end(),
+                             "package:damaged:" + std::string(kPackageLacksFilesText) +
+                                 std::string(lacking.Name)),
+                  1);
+        // Nothing changed, the database server included.
+        EXPECT_TRUE(m.sys.processes.empty());
+        EXPECT_FALSE(m.sys.productKeyCreated);
+        EXPECT_FALSE(fs::exists(m.Native("C:\\Program Files")));
+        EXPECT_FALSE(fs::exists(m.Native("C:\\ProgramData")));
     }
-    Machine m(ReadBytes(source / "Zelvona.daz"));
-    EXPECT_FALSE(m.Run({}).FInstallFailed);
-    EXPECT_FALSE(fs::exists(m.Native("C:\\Program Files\\Zelvona\\ssleay32.dll")));
-    EXPECT_EQ(ReadBytes(m.Native("C:\\Program Files\\Zelvona\\libeay32.dll")),
-              kProductBytes.at("libeay32.dll"));
-    EXPECT_EQ(m.ui.stepsSinceZero, 18);
+}
+
+// The package is read again for every file, after the database server's
+// installer has run for minutes: by name it could be another package by then.
+// What was checked is what is installed.
+TEST_F(InstallRun, PackageSwappedWhileTheServerInstallerRunsChangesNothing) {
+    const fs::path other = tmp / "other";
+    for (const auto& [name, bytes] : kProductBytes)
+        WriteBytes(other / PathFromStoredName(name), "another " + name);
+    TXArchive archive;
+    ASSERT_TRUE(BuildProductPackage(archive, other));
+    sys.onRun = [&] {
+        if (sys.processes.size() == 1) // the server's installer
+            fs::rename(other / "Zelvona.daz", Native("C:\\Setup\\Zelvona.daz"));
+    };
+    Run();
+    ASSERT_FALSE(fs::exists(other / "Zelvona.daz")) << "the package was not swapped";
+    EXPECT_FALSE(Seq().FInstallFailed);
+    ExpectProductFiles("C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona");
+    EXPECT_EQ(sys.packageOpens, 1);
 }
 
 TEST_F(InstallRun, UnknownSpecialFolderFailsTheStep) {
@@ -698,7 +783,7 @@ TEST_F(InstallRun, FoldersMadeReadyBySomeoneElseAreRefused) {
         // Nothing granted, nothing written into the other tree.
         EXPECT_TRUE(m.sys.hiddenCommands.empty());
         for (const ProcessCall& call : m.sys.processes)
-            EXPECT_EQ(call.program, kFirebird);
+            EXPECT_EQ(call.program, kFirebirdCopy);
         std::vector<std::string> victimFiles;
         for (const auto& entry : fs::recursive_directory_iterator(victim))
             victimFiles.push_back(fs::relative(entry.path(), victim).string());

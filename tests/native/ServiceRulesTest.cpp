@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 namespace zelvona {
 namespace {
 
@@ -140,6 +143,66 @@ TEST(ErrorTexts, SystemMessagesAndOleErrors) {
               "CoInitialize has not been called");
     EXPECT_EQ(OleErrorText(0x80040154u, ""), "OLE error 80040154");
     EXPECT_EQ(OleErrorText(0x0000ABCDu, " \r\n"), "OLE error 0000ABCD");
+}
+
+// The access list as Windows reads its SDDL: the DACL's flags and entries.
+struct AccessEntry {
+    std::wstring type, flags, rights, trustee;
+};
+struct Dacl {
+    bool present = false;
+    std::wstring flags; // "P": protected, nothing inherited
+    std::vector<AccessEntry> entries;
+};
+
+Dacl ReadDacl(std::wstring_view sddl) {
+    Dacl dacl;
+    const size_t start = sddl.find(L"D:");
+    if (start == std::wstring_view::npos)
+        return dacl;
+    dacl.present = true;
+    size_t at = start + 2;
+    while (at < sddl.size() && sddl[at] != L'(' && sddl.substr(at, 2) != L"S:")
+        dacl.flags += sddl[at++];
+    while (at < sddl.size() && sddl[at] == L'(') {
+        const size_t end = sddl.find(L')', at);
+        if (end == std::wstring_view::npos)
+            break;
+        std::vector<std::wstring> fields(1);
+        for (const wchar_t c : sddl.substr(at + 1, end - at - 1)) {
+            if (c == L';')
+                fields.emplace_back();
+            else
+                fields.back() += c;
+        }
+        fields.resize(6);
+        dacl.entries.push_back({fields[0], fields[1], fields[2], fields[5]});
+        at = end + 1;
+    }
+    return dacl;
+}
+
+// The folder the server's installer runs from elevated lies in the system's
+// temporary folder, where users may add entries: whatever it inherited from
+// there, or any entry for another group, would let a user plant a library
+// beside the installer or swap it.
+TEST(AdminOnlyFolder, OnlyAdministratorsAndSystemMayChangeItAndNothingIsInherited) {
+    const Dacl dacl = ReadDacl(kAdminOnlyFolderSddl);
+    ASSERT_TRUE(dacl.present);
+    EXPECT_NE(dacl.flags.find(L'P'), std::wstring::npos) << "not protected from inheritance";
+    std::set<std::wstring> trustees;
+    for (const AccessEntry& entry : dacl.entries) {
+        SCOPED_TRACE(std::string(entry.trustee.begin(), entry.trustee.end()));
+        EXPECT_EQ(entry.type, L"A");
+        EXPECT_TRUE(entry.trustee == L"SY" || entry.trustee == L"BA");
+        EXPECT_TRUE(entry.rights == L"FA" || entry.rights == L"GA");
+        // For the folder itself and everything made in it.
+        EXPECT_NE(entry.flags.find(L"OI"), std::wstring::npos);
+        EXPECT_NE(entry.flags.find(L"CI"), std::wstring::npos);
+        EXPECT_EQ(entry.flags.find(L"IO"), std::wstring::npos);
+        trustees.insert(entry.trustee);
+    }
+    EXPECT_EQ(trustees, (std::set<std::wstring>{L"SY", L"BA"}));
 }
 
 } // namespace

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kFirebird = "C:\\Setup\\Firebird.exe";
+const std::string kCopyFolder = "C:\\Windows\\Temp\\Zelvona-1"; // the fake's first copy
 const std::string kProgramDir = "C:\\Program Files\\Zelvona";
 const std::string kDataDir = "C:\\ProgramData\\Zelvona";
 
@@ -207,10 +208,17 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
          "Registry kulcs létrehozva: HKLM (32 bites nézet)\\SOFTWARE\\Zelvona",
          "Lépés kezdete: adatbáziskezelő telepítése",
          "Állapotsor: Adatbáziskezelő telepítése folyamatban.",
+         // Its copy runs, in a folder only administrators can change.
+         "Program átmásolva egy csak a rendszergazdák által módosítható mappába: " + kFirebird +
+             " -> " + kCopyFolder + "\\Firebird.exe",
          // Nothing of the server's installer may wait for a person either.
-         "Program indítása (látható, megvárva): " + kFirebird +
-             " /SP- /VERYSILENT /SUPPRESSMSGBOXES /NORESTART",
-         "A program véget ért, kilépési kódja: 0 (" + kFirebird,
+         "Program indítása (látható, megvárva): " + kCopyFolder +
+             "\\Firebird.exe /SP- /VERYSILENT /SUPPRESSMSGBOXES /NORESTART "
+             "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,"
+             "ClientComponent\" /RESTARTEXITCODE=8 /NOCPL (munkamappa: " +
+             kCopyFolder + ")",
+         "A program véget ért, kilépési kódja: 0 (" + kCopyFolder + "\\Firebird.exe",
+         "Ideiglenes mappa törölve: " + kCopyFolder,
          "Registry érték írva: HKLM (32 bites nézet)\\SOFTWARE\\Zelvona\\FirebirdInstalled "
          "(REG_SZ) = 1",
          "Lépés vége: adatbáziskezelő telepítése – sikerült",
@@ -454,6 +462,29 @@ TEST_F(UnattendedRun, DamagedPackageGivesThreeWithTheReasonAndChangesNothing) {
                    "Üzenet (Hiba, üzenetablak nélkül): A telepítés nem sikerült.",
                    "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
     EXPECT_EQ(CountContaining(events, "Lépés kezdete"), 0u);
+}
+
+TEST_F(UnattendedRun, PackageLackingAProductFileGivesThreeAndTheLogNamesIt) {
+    const fs::path source = tmp / "without the ini";
+    TXArchive archive;
+    for (const auto& [name, bytes] : kProductBytes) {
+        if (name == "Zelvona.ini")
+            continue;
+        const fs::path relative = PathFromStoredName(name);
+        WriteBytes(source / relative, bytes);
+        ASSERT_TRUE(
+            archive.AddFile(source / relative, source / "Zelvona.daz", false, nullptr, relative));
+    }
+    WriteBytes(Native("C:\\Setup\\Zelvona.daz"), ReadBytes(source / "Zelvona.daz"));
+    EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES"}), 3);
+
+    EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
+    EXPECT_TRUE(sys.processes.empty());
+    EXPECT_FALSE(sys.productKeyCreated);
+    ExpectInOrder(Events(),
+                  {"A telepítő csomag hibás: a termék fájljai közül hiányzik: Zelvona.ini",
+                   "Üzenet (Hiba, üzenetablak nélkül): A program fájlok másolása nem sikerült.",
+                   "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
 }
 
 TEST_F(UnattendedRun, WhatFailedIsLoggedWithItsReasonAndNeverAsDone) {

@@ -3,8 +3,10 @@
 // afterwards must agree. The programs the setup starts are the recording
 // stand-in (tests/windows/helpers/recorder.cpp) under their expected names,
 // and the package's "Zelvona.exe" is that stand-in too, so its start shows.
+#include "Archive.h"
 #include "FileAccess.h"
 #include "InstallFixture.h"
+#include "ProductFiles.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
 #include "WinHandles.h"
@@ -204,7 +206,12 @@ TEST_F(UnattendedInstall, VerySilentInstallsEverythingWithoutAWindow) {
     EXPECT_NE(recorded.find("/RESTARTEXITCODE=8"), std::string::npos);
 
     const std::string log = InstallLog();
-    for (const char* line : {"Kapcsolók: /VERYSILENT /SUPPRESSMSGBOXES /LOG=", "Fájl kibontva: ",
+    for (const char* line : {"Kapcsolók: /VERYSILENT /SUPPRESSMSGBOXES /LOG=",
+                             // The server's installer runs from a copy that only
+                             // administrators can change, removed afterwards.
+                             "Program átmásolva egy csak a rendszergazdák által módosítható "
+                             "mappába: ",
+                             "\\Firebird.exe -> ", "Ideiglenes mappa törölve: ", "Fájl kibontva: ",
                              "\\Zelvona.exe (", "(REG_DWORD) = 1", "kilépési kódja: 0",
                              // Wine's desktop shell takes the start, as Windows' does.
                              "A program elindult (a bejelentkezett felhasználóként",
@@ -321,6 +328,31 @@ TEST_F(UnattendedInstall, DamagedPackageGivesThreeAndChangesNothing) {
     EXPECT_TRUE(Recorded().empty()) << Recorded();
     EXPECT_FALSE(KeyExists(kSettingsKey));
     EXPECT_NE(InstallLog().find("A telepítő csomag hibás: "), std::string::npos) << InstallLog();
+}
+
+// A sound package without one of the product files would install a product
+// without it and report success.
+TEST_F(UnattendedInstall, PackageLackingAProductFileGivesThreeAndTheLogNamesIt) {
+    const fs::path package = tmp / L"hianyos.daz";
+    TXArchive archive;
+    for (const ProductFile& file : kProductFiles) {
+        if (file.Name == kProgramExeName)
+            continue;
+        const fs::path name = PathFromStoredName(file.Name);
+        ASSERT_TRUE(archive.AddFile(tmp / L"termek" / name, package, false, nullptr, name));
+    }
+    WriteFileBytes(setupDir / L"Zelvona.daz", ReadFileBytes(package));
+    const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES " + LogSwitch());
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 3u);
+    EXPECT_FALSE(fs::exists(fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) /
+                            L"Zelvona"));
+    EXPECT_TRUE(Recorded().empty()) << "the server's installer ran: " << Recorded();
+    EXPECT_FALSE(KeyExists(kSettingsKey));
+    EXPECT_NE(InstallLog().find("A telepítő csomag hibás: a termék fájljai közül hiányzik: "
+                                "Zelvona.exe"),
+              std::string::npos)
+        << InstallLog();
 }
 
 TEST_F(UnattendedInstall, DataFolderMadeALinkGivesThreeAndTheLogSaysWhy) {
