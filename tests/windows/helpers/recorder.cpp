@@ -13,11 +13,15 @@
 //   parentexe=<that process's file name, e.g. explorer.exe>
 //   elevation=<TOKEN_ELEVATION_TYPE of its token: 1 default, 2 full,
 //             3 limited; -1 when unknown>
+//   move=<0 when the move asked for by ZELVONA_RECORDER_MOVE was done, else
+//        the system's error code> (only when asked)
 //   end
 // Environment:
 //   ZELVONA_RECORDER_LOG   the log file (default: <its own path>.log)
 //   ZELVONA_RECORDER_SLEEP milliseconds to wait before recording (default 0)
 //   ZELVONA_RECORDER_EXIT  its exit code (default 0)
+//   ZELVONA_RECORDER_MOVE  "<from>|<to>": first moves <from> to <to>, as
+//                          another user's program would while it runs
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -97,11 +101,19 @@ int wmain() {
     const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
     const std::pair<DWORD, std::wstring> parent = Parent();
 
+    std::string moved;
+    const std::wstring move = Env(L"ZELVONA_RECORDER_MOVE");
+    if (const size_t bar = move.find(L'|'); bar != std::wstring::npos)
+        moved = "\nmove=" +
+                std::to_string(MoveFileW(move.substr(0, bar).c_str(), move.substr(bar + 1).c_str())
+                                   ? 0
+                                   : GetLastError());
+
     std::string block =
         "cmdline=" + Utf8(GetCommandLineW()) + "\nself=" + Utf8(self) + "\ncwd=" + Utf8(cwd) +
         "\nshow=" + std::to_string(show) + "\nconsole=" + (GetConsoleWindow() ? "1" : "0") +
         "\nparent=" + std::to_string(parent.first) + "\nparentexe=" + Utf8(parent.second) +
-        "\nelevation=" + std::to_string(Elevation()) + "\nend\n";
+        "\nelevation=" + std::to_string(Elevation()) + moved + "\nend\n";
     // Several recorders may log at once: append under an exclusive open, retried.
     for (int attempt = 0; attempt < 200; ++attempt) {
         HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
