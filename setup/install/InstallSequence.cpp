@@ -215,7 +215,8 @@ bool InstallSequence::InstallProgramFiles() {
     }
 
     // Each folder is held, and so checked, before anything is made in it,
-    // and stays held to the end of the run; the grants name only held folders.
+    // and stays held until the install's work ends; the grants name only held
+    // folders.
     if (!HoldInstallFolders())
         return false;
     const AccessGrants grants = AccessGrantsFor(ProgramDir, DataDir);
