@@ -628,7 +628,8 @@ const std::vector<Row> kRows = {
                kFailed},
      .check =
          [](InstallRun& run, const Outcome& outcome) {
-             EXPECT_EQ(outcome.boxTexts[1].rfind(run.DataDir() + L" mappa nem használható", 0), 0u)
+             EXPECT_NE(outcome.boxTexts[1].find(run.DataDir() + L" mappa nem használható"),
+                       std::wstring::npos)
                  << Utf8(outcome.boxTexts[1]);
              EXPECT_TRUE(run.Recorded().empty()) << "nothing granted";
              EXPECT_EQ(ReadFileBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");

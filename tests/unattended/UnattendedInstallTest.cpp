@@ -347,12 +347,15 @@ TEST_F(UnattendedInstall, DataFolderHeldForDeletionGivesThreeAndNothingIsGranted
     const fs::path dataDir =
         fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_COMMON_APPDATA))) / L"Zelvona";
     fs::create_directories(dataDir);
-    const UniqueHandle held(
-        CreateFileW(dataDir.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    ASSERT_TRUE(held.IsValid());
-    const Outcome outcome =
-        Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=keep /COMPONENTS=program " + LogSwitch());
+    Outcome outcome;
+    {
+        const UniqueHandle held(CreateFileW(
+            dataDir.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        ASSERT_TRUE(held.IsValid());
+        outcome =
+            Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=keep /COMPONENTS=program " + LogSwitch());
+    }
     ASSERT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.exitCode, 3u);
     EXPECT_TRUE(Recorded().empty()) << "nothing granted: " << Recorded();
