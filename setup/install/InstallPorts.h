@@ -97,7 +97,7 @@ public:
     };
     virtual PathState QueryPath(const std::string& path) = 0;
 
-    // A folder held open from its check to the end of the run: backup
+    // A folder held open from its check until the install's work ends: backup
     // semantics, the folder itself and never where a link there leads,
     // shared for reading and writing but not for deleting, so that nobody
     // can rename or remove it meanwhile and its name keeps meaning the

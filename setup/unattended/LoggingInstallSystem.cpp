@@ -56,8 +56,10 @@ LoggingInstallSystem::CreateFolderTree(const std::string& path, install::NewFold
         log_.Write("Mappa már létezett: " + path);
     else
         log_.Write("Mappa létrehozva" +
-                   std::string(ownList ? " (csak a rendszergazdák módosíthatják)" : "") + ": " +
-                   path);
+                   std::string(ownList && created.AccessListKept
+                                   ? " (csak a rendszergazdák módosíthatják)"
+                                   : "") +
+                   ": " + path);
     // Nothing is refused for it: the files on such a drive are anyone's
     // whatever the setup does, and the drive was chosen for the install.
     if (created && ownList && !created.AccessListKept)

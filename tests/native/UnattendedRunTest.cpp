@@ -658,10 +658,11 @@ TEST_F(UnattendedRun, DriveWithoutAccessListsIsInstalledOnAndTheLogSaysSo) {
     EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=d:", "/COMPONENTS=program"}), 0);
     EXPECT_EQ(ReadBytes(Native("d:\\Zelvona\\Zelvona.exe")), kProductBytes.at("Zelvona.exe"));
     ExpectInOrder(Events(),
-                  {"Mappa létrehozva (csak a rendszergazdák módosíthatják): d:\\Zelvona",
+                  {"Mappa létrehozva: d:\\Zelvona",
                    "Figyelem: a meghajtó nem tárol hozzáférési listát (FAT, exFAT), így a mappát "
                    "és a benne lévő programot bármely felhasználó módosíthatja: d:\\Zelvona",
                    "Eredmény: kilépési kód 0"});
+    EXPECT_EQ(CountContaining(Events(), "csak a rendszergazdák"), 0u);
 }
 
 TEST_F(UnattendedRun, UnwritableLogIsSaidOnceAndTheInstallGoesOn) {
