@@ -98,22 +98,39 @@ public:
     };
     virtual PathState QueryPath(const std::string& path) = 0;
 
-    // What the install must know of a folder it is about to open to all users
-    // or write into. `belowToo`: the first link or junction anywhere below it
-    // (none is followed); `owner`: whether its owner is Administrators,
-    // SYSTEM, TrustedInstaller or the account running the setup.
-    struct FolderFacts {
-        PathState Self;
-        std::string ReparsePointBelow; // its path; empty when none
-        bool OwnerTrusted = true;
-        std::string Owner; // the owner's name when not trusted
-        std::string Error; // the system's reason when the tree or the owner could not be read
+    // A folder held open from its check until the install's work ends: backup
+    // semantics, the folder itself and never where a link there leads,
+    // shared for reading and writing but not for deleting, so that nobody
+    // can rename or remove it meanwhile and its name keeps meaning the
+    // folder that was checked. Released when the owner goes.
+    class FolderHold {
+    public:
+        virtual ~FolderHold() = default;
     };
-    virtual FolderFacts InspectFolder(const std::string& path, bool belowToo, bool owner) = 0;
+    // What the install must know of a folder it opens to all users or writes
+    // into, read through the held handle. `Self.Kind` is Missing when nothing
+    // is there, Unknown (with the system's reason) when it could not be
+    // opened so as to hold it: in use for deletion, say. `owner`: whether its
+    // owner is Administrators, SYSTEM, TrustedInstaller or the setup token's
+    // default owner.
+    struct HeldFolder {
+        PathState Self;
+        bool OwnerTrusted = true;
+        std::string Owner;                // the owner's name when not trusted
+        std::string Error;                // the system's reason when the owner could not be read
+        std::unique_ptr<FolderHold> Hold; // set whenever something was opened at the path
+    };
+    virtual HeldFolder HoldFolder(const std::string& path, bool owner) = 0;
 
     // Creates the folder and every missing folder above it; an existing
-    // folder counts as created.
-    virtual Result CreateFolderTree(const std::string& path) = 0;
+    // folder counts as created. The folder itself gets `access` when it is
+    // made here; those above it inherit as usual.
+    struct FolderMade : Result {
+        // False when the drive keeps no access lists at all (FAT, exFAT): the
+        // folder was made, and every user can change what is in it.
+        bool AccessListKept = true;
+    };
+    virtual FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) = 0;
 
     enum class SpecialFolder { ProgramFiles, CommonAppData };
     // The folder without a trailing backslash, not created when missing;
@@ -168,7 +185,7 @@ public:
     // window's messages meanwhile, with its exit code.
     virtual ProcessResult RunProcess(const std::string& program, const std::string& parameters,
                                      bool visible, bool wait, const std::string& workingFolder) = 0;
-    // Runs "cmd.exe /C " + command hidden (in the system folder when
+    // Runs "cmd.exe /D /C " + command hidden (in the system folder when
     // `workingFolder` is empty, so that only the system's tools answer to bare
     // names) and returns its standard output and error. Processes no messages
     // while it runs.

@@ -17,6 +17,7 @@
 #include <shlobj.h>
 
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -109,20 +110,41 @@ InstallSystem::PathState WindowsInstallSystem::QueryPath(const std::string& path
     return state;
 }
 
-InstallSystem::FolderFacts WindowsInstallSystem::InspectFolder(const std::string& path,
-                                                               bool belowToo, bool owner) {
-    FolderFacts facts;
-    facts.Self = QueryPath(path);
-    if (facts.Self.Kind != PathKind::Folder || facts.Self.ReparsePoint)
+namespace {
+
+// The handle that keeps a held folder from being renamed or removed.
+class HeldFolderToken final : public InstallSystem::FolderHold {
+public:
+    explicit HeldFolderToken(UniqueHandle handle) : handle_(std::move(handle)) {}
+
+private:
+    UniqueHandle handle_;
+};
+
+} // namespace
+
+InstallSystem::HeldFolder WindowsInstallSystem::HoldFolder(const std::string& path, bool owner) {
+    HeldFolder facts;
+    HeldFolderHandle held = zelvona::HoldFolder(Wide(path));
+    if (held.Error != ERROR_SUCCESS) {
+        if (held.Handle ||
+            (held.Error != ERROR_FILE_NOT_FOUND && held.Error != ERROR_PATH_NOT_FOUND)) {
+            facts.Self.Kind = PathKind::Unknown;
+            facts.Self.Error = ErrorText(held.Error);
+        }
         return facts;
-    if (belowToo) {
-        const FolderWalk walk = FindReparsePointBelow(Wide(path));
-        facts.ReparsePointBelow = WideToUtf8(walk.Found);
-        if (walk.Error != ERROR_SUCCESS)
-            facts.Error = ErrorText(walk.Error);
     }
-    if (owner && facts.Error.empty()) {
-        const FolderOwner folderOwner = OwnerOf(Wide(path));
+    // Wine opens where a link made on its Unix side leads even when asked for
+    // the link itself; the name's own attributes tell it. The name cannot
+    // move away from what is held meanwhile.
+    const DWORD byName = Attributes(path);
+    const DWORD reparse =
+        byName == INVALID_FILE_ATTRIBUTES ? 0 : byName & FILE_ATTRIBUTE_REPARSE_POINT;
+    const DWORD attributes = held.Attributes | reparse;
+    facts.Self.Kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+    facts.Self.ReparsePoint = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (owner && facts.Self.Kind == PathKind::Folder && !facts.Self.ReparsePoint) {
+        const FolderOwner folderOwner = OwnerOf(held.Handle.Get());
         if (folderOwner.Error != ERROR_SUCCESS) {
             facts.Error = ErrorText(folderOwner.Error);
         } else if (!folderOwner.Trusted) {
@@ -130,15 +152,31 @@ InstallSystem::FolderFacts WindowsInstallSystem::InspectFolder(const std::string
             facts.Owner = WideToUtf8(folderOwner.Name);
         }
     }
+    facts.Hold = std::make_unique<HeldFolderToken>(std::move(held.Handle));
     return facts;
 }
 
-InstallSystem::Result WindowsInstallSystem::CreateFolderTree(const std::string& path) {
+InstallSystem::FolderMade WindowsInstallSystem::CreateFolderTree(const std::string& path,
+                                                                 NewFolderAccess access) {
+    FolderMade made;
+    const std::filesystem::path native = NativePath(path);
     std::error_code error;
-    std::filesystem::create_directories(NativePath(path), error);
+    DWORD code = ERROR_SUCCESS;
+    if (access == NewFolderAccess::AdministratorsOnly) {
+        // Given as the folder is made, so that it never stands with another list.
+        std::filesystem::create_directories(native.parent_path(), error);
+        code = CreateAdministratorsFolder(native.wstring());
+        made.AccessListKept = KeepsAccessLists(native.wstring());
+    } else {
+        std::filesystem::create_directories(native, error);
+    }
     if (FolderExists(path))
-        return {};
-    return Failed(error ? ErrorText(static_cast<DWORD>(error.value())) : LastErrorText());
+        return made;
+    made.Succeeded = false;
+    made.Error = code != ERROR_SUCCESS && code != ERROR_ALREADY_EXISTS
+                     ? ErrorText(code)
+                     : (error ? ErrorText(static_cast<DWORD>(error.value())) : LastErrorText());
+    return made;
 }
 
 std::string WindowsInstallSystem::GetSpecialFolderPath(SpecialFolder folder) {

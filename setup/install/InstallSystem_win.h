@@ -18,8 +18,8 @@ public:
     bool FileExists(const std::string& path) override;
     bool FolderExists(const std::string& path) override;
     PathState QueryPath(const std::string& path) override;
-    FolderFacts InspectFolder(const std::string& path, bool belowToo, bool owner) override;
-    Result CreateFolderTree(const std::string& path) override;
+    HeldFolder HoldFolder(const std::string& path, bool owner) override;
+    FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override;
     std::string GetSpecialFolderPath(SpecialFolder folder) override;
     unsigned OsMajorVersion() override { return osMajorVersion_; }
     std::string GetInstallerDir() override;

@@ -55,8 +55,9 @@ inline constexpr std::string_view kFolderNotCreatedText = " mappa létrehozása 
 inline constexpr std::string_view kFolderRefusedText = " mappa nem használható: ";
 inline constexpr std::string_view kFolderIsReparsePointText =
     "csatolási pont vagy szimbolikus hivatkozás, így bárhová mutathat";
-inline constexpr std::string_view kFolderHoldsReparsePointText =
-    "csatolási pontot vagy szimbolikus hivatkozást tartalmaz: ";
+// Opened so as to keep it from being renamed or removed until the install
+// ends, it could not be: another process holds it for deletion, say.
+inline constexpr std::string_view kFolderNotHeldText = "a telepítés végéig nem tartható nyitva: ";
 inline constexpr std::string_view kFolderOwnerText =
     "nem a Rendszergazdák, a SYSTEM vagy a TrustedInstaller tulajdona, hanem ezé: ";
 inline constexpr std::string_view kFolderUnreadableText = "nem vizsgálható meg: ";

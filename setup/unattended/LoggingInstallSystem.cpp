@@ -45,14 +45,28 @@ std::string DescribeRegistryValue(std::string_view keyPath, const RegistryValue&
     return text + " (REG_SZ) = " + value.Text;
 }
 
-install::InstallSystem::Result LoggingInstallSystem::CreateFolderTree(const std::string& path) {
+install::InstallSystem::FolderMade
+LoggingInstallSystem::CreateFolderTree(const std::string& path, install::NewFolderAccess access) {
     const bool existed = inner_.FolderExists(path);
-    const Result created =
-        LoggedCall(log_, "Mappa: " + path, [&] { return inner_.CreateFolderTree(path); });
+    const FolderMade created =
+        LoggedCall(log_, "Mappa: " + path, [&] { return inner_.CreateFolderTree(path, access); });
+    const bool ownList = access == install::NewFolderAccess::AdministratorsOnly;
     if (!created)
         log_.Write("Mappa létrehozása nem sikerült: " + path + Because(created));
+    else if (existed)
+        log_.Write("Mappa már létezett: " + path);
     else
-        log_.Write((existed ? "Mappa már létezett: " : "Mappa létrehozva: ") + path);
+        log_.Write("Mappa létrehozva" +
+                   std::string(ownList && created.AccessListKept
+                                   ? " (csak a rendszergazdák módosíthatják)"
+                                   : "") +
+                   ": " + path);
+    // Nothing is refused for it: the files on such a drive are anyone's
+    // whatever the setup does, and the drive was chosen for the install.
+    if (created && ownList && !created.AccessListKept)
+        log_.Write("Figyelem: a meghajtó nem tárol hozzáférési listát (FAT, exFAT), így a "
+                   "mappát és a benne lévő programot bármely felhasználó módosíthatja: " +
+                   path);
     return created;
 }
 
@@ -123,7 +137,7 @@ LoggingInstallSystem::RunProcess(const std::string& program, const std::string& 
 
 std::string LoggingInstallSystem::RunHiddenCommand(const std::string& command,
                                                    const std::string& workingFolder) {
-    const std::string commandLine = "cmd.exe /C " + command;
+    const std::string commandLine = "cmd.exe /D /C " + command;
     log_.Write("Rejtett parancs: " + commandLine);
     std::string output = LoggedCall(log_, "Rejtett parancs: " + commandLine, [&] {
         return inner_.RunHiddenCommand(command, workingFolder);

@@ -17,10 +17,10 @@ public:
     bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
     bool FolderExists(const std::string& path) override { return inner_.FolderExists(path); }
     PathState QueryPath(const std::string& path) override { return inner_.QueryPath(path); }
-    FolderFacts InspectFolder(const std::string& path, bool belowToo, bool owner) override {
-        return inner_.InspectFolder(path, belowToo, owner);
+    HeldFolder HoldFolder(const std::string& path, bool owner) override {
+        return inner_.HoldFolder(path, owner);
     }
-    Result CreateFolderTree(const std::string& path) override;
+    FolderMade CreateFolderTree(const std::string& path, install::NewFolderAccess access) override;
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return inner_.GetSpecialFolderPath(folder);
     }

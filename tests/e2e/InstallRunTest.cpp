@@ -31,6 +31,7 @@ using namespace zelvona::e2e;
 
 namespace {
 
+using test::EveryoneIsListed;
 using test::KeyExists;
 using test::kSettingsKey;
 using test::kUninstallKey;
@@ -167,6 +168,7 @@ void InstallRun::TearDown() {
     systemTools.reset();
     test::DisarmRestartWitness();
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\ZelvonaTelepito.exe");
+    SetEnvironmentVariableW(L"ZELVONA_RECORDER_MOVE", nullptr);
     Clean();
     if (comStarted_)
         CoUninitialize();
@@ -412,39 +414,47 @@ std::wstring InstalledProgramLine(const std::wstring& programDir) {
     return L"\"" + programDir + L"\\Zelvona.exe\"";
 }
 
-// The access tool's line for a folder (or, `file`, for one file); the group
-// is the name the group query gave, whatever the language of Windows.
-bool IsAccessLine(const std::wstring& line, const std::wstring& target, bool file = false) {
-    const std::wstring head =
-        L"cacls.exe \"" + target + (file ? L"\" /E /C /G " : L"\" /E /T /C /G ");
+// The access tool's line for one folder or file, never the tree below it
+// (/T); the group is the name the group query gave, whatever the language of
+// Windows.
+bool IsAccessLine(const std::wstring& line, const std::wstring& target) {
+    const std::wstring head = L"cacls.exe \"" + target + L"\" /E /C /G ";
     return line.rfind(head, 0) == 0 && line.size() > head.size() + 2 &&
            line.substr(line.size() - 2) == L":F";
+}
+
+std::vector<std::wstring> DataFolderGrants(const std::wstring& dataDir) {
+    return {dataDir, dataDir + L"\\data", dataDir + L"\\docs", dataDir + L"\\mentes"};
+}
+
+// The access lines of a run with the access step: the data folder's four,
+// after `first` other lines.
+void ExpectDataFolderGrants(const std::vector<std::wstring>& lines, size_t first,
+                            const std::wstring& dataDir) {
+    const std::vector<std::wstring> grants = DataFolderGrants(dataDir);
+    ASSERT_GE(lines.size(), first + grants.size());
+    for (size_t i = 0; i < grants.size(); ++i)
+        EXPECT_TRUE(IsAccessLine(lines[first + i], grants[i])) << Utf8(lines[first + i]);
 }
 
 void ExpectFullRunRecorded(InstallRun& run, const std::wstring& programDir,
                            const std::wstring& dataDir, bool vistaOrLater, bool accessStep) {
     const std::vector<std::wstring> lines = run.Recorded(true);
-    // A data folder of its own is opened whole; in the drive-root layout only
-    // the data subfolders and the ini, never the program files.
-    struct Grant {
-        std::wstring target;
-        bool file;
-    };
-    std::vector<Grant> grants;
+    // Each held folder on its own: a data folder of its own and its three
+    // subfolders; in the drive-root layout only the data subfolders and the
+    // ini, never the program files.
+    std::vector<std::wstring> grants;
     if (accessStep && programDir != dataDir)
-        grants = {{dataDir, false}};
+        grants = DataFolderGrants(dataDir);
     else if (accessStep)
-        grants = {{dataDir + L"\\data", false},
-                  {dataDir + L"\\docs", false},
-                  {dataDir + L"\\mentes", false},
-                  {dataDir + L"\\Zelvona.ini", true}};
+        grants = {dataDir + L"\\data", dataDir + L"\\docs", dataDir + L"\\mentes",
+                  dataDir + L"\\Zelvona.ini"};
     ASSERT_EQ(lines.size(), grants.size() + 2);
     ExpectServerRanFromItsCopy(run, lines[0], vistaOrLater);
     const std::vector<fs::path> files = run.RecordedFiles();
     ASSERT_EQ(files.size(), lines.size());
     for (size_t i = 0; i < grants.size(); ++i) {
-        EXPECT_TRUE(IsAccessLine(lines[1 + i], grants[i].target, grants[i].file))
-            << Utf8(lines[1 + i]);
+        EXPECT_TRUE(IsAccessLine(lines[1 + i], grants[i])) << Utf8(lines[1 + i]);
         // The system's tool, never a look-alike beside the setup program.
         EXPECT_TRUE(fs::equivalent(files[1 + i], run.systemTools->SystemAccessTool()))
             << Utf8(files[1 + i].wstring());
@@ -535,6 +545,10 @@ const std::vector<Row> kRows = {
              // Not the system's drive: program and data share one folder there.
              ExpectCompleteInstall(run, outcome, L"d:\\Zelvona", L"d:\\Zelvona");
              ExpectFullRunRecorded(run, L"d:\\Zelvona", L"d:\\Zelvona", true, true);
+             // Made with the administrators' own list, not the drive root's
+             // (which Wine shows as Everyone's: the folder's Unix permissions).
+             EXPECT_FALSE(EveryoneIsListed(L"d:\\Zelvona"));
+             EXPECT_TRUE(EveryoneIsListed(L"d:\\"));
              EXPECT_FALSE(fs::exists(run.ProgramDir()));
              EXPECT_FALSE(fs::exists(run.DataDir()));
          }},
@@ -558,9 +572,9 @@ const std::vector<Row> kRows = {
              ExpectNoRestart(outcome);
              ExpectNoProgramStartPending(run, outcome);
              const std::vector<std::wstring> lines = run.Recorded();
-             ASSERT_EQ(lines.size(), 2u) << "neither the program nor a restart";
+             ASSERT_EQ(lines.size(), 5u) << "neither the program nor a restart";
              ExpectServerRanFromItsCopy(run, lines[0], true);
-             EXPECT_TRUE(IsAccessLine(lines[1], run.DataDir())) << Utf8(lines[1]);
+             ExpectDataFolderGrants(lines, 1, run.DataDir());
          }},
     {.name = "ServerInstallerAsksForRestartAnsweredYes",
      .installerExitCode = 8,
@@ -570,10 +584,10 @@ const std::vector<Row> kRows = {
          [](InstallRun& run, const Outcome& outcome) {
              ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
              std::vector<std::wstring> lines;
-             WaitFor([&] { return (lines = run.Recorded()).size() >= 3; }, 15s);
-             ASSERT_EQ(lines.size(), 3u) << "the restart, and no program start before it";
+             WaitFor([&] { return (lines = run.Recorded()).size() >= 6; }, 15s);
+             ASSERT_EQ(lines.size(), 6u) << "the restart, and no program start before it";
              ExpectServerRanFromItsCopy(run, lines[0], true);
-             EXPECT_EQ(lines[2], RestartWitnessLine(run));
+             EXPECT_EQ(lines[5], RestartWitnessLine(run));
              // What the rows without a restart rely on: the restart took it out.
              EXPECT_FALSE(test::RestartWitnessArmed());
          }},
@@ -640,6 +654,9 @@ const std::vector<Row> kRows = {
              EXPECT_TRUE(run.Recorded().empty()) << "nothing granted";
              EXPECT_FALSE(fs::exists(fs::path(run.ProgramDir()) / L"Zelvona.exe"));
          }},
+    // Anyone may write into the data folder after a first install. A link
+    // planted in it is never named: each held folder is granted on its own,
+    // nothing below it (/T would follow the link).
     {.name = "LinkPlantedInTheDataFolder",
      .server = false,
      .prepare =
@@ -649,18 +666,73 @@ const std::vector<Row> kRows = {
              fs::create_directories(fs::path(run.DataDir()) / L"docs");
              run.PlantLink(run.tmp / L"victim", fs::path(run.DataDir()) / L"docs" / L"iratok");
          },
+     .boxes = {{L"Megerősítés", kFoldersExist, L"&Igen"}, kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             ExpectFinishedDisplay(outcome);
+             const std::vector<std::wstring> lines = run.Recorded(true);
+             ASSERT_EQ(lines.size(), 5u) << "four grants and the program";
+             ExpectDataFolderGrants(lines, 0, run.DataDir());
+             for (const std::wstring& line : lines)
+                 EXPECT_EQ(line.find(L"iratok"), std::wstring::npos) << Utf8(line);
+             EXPECT_EQ(test::TreeListing(run.tmp / L"victim"),
+                       std::vector<std::wstring>{L"system.ini"});
+             EXPECT_EQ(ReadFileBytes(run.tmp / L"victim" / L"system.ini"), "keep me");
+             EXPECT_EQ(ReadFileBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
+                       "the broker's records");
+         }},
+    // Another program holds the data folder for deletion (to move it away
+    // later): it cannot be held, so it is not used.
+    {.name = "DataFolderHeldForDeletion",
+     .server = false,
+     .prepare =
+         [](InstallRun& run) {
+             PrepareEarlierInstall(run);
+             run.lockedFile.Reset(
+                 CreateFileW(run.DataDir().c_str(), DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+             ASSERT_TRUE(run.lockedFile.IsValid());
+         },
      .boxes = {{L"Megerősítés", kFoldersExist, L"&Igen"},
-               {L"Hiba", L"csatolási pontot vagy szimbolikus hivatkozást tartalmaz: ", L"OK"},
+               {L"Hiba", L"mappa nem használható: a telepítés végéig nem tartható nyitva: ", L"OK"},
                kFailed},
      .check =
          [](InstallRun& run, const Outcome& outcome) {
-             EXPECT_NE(outcome.boxTexts[1].find(L"docs\\iratok"), std::wstring::npos)
+             EXPECT_NE(outcome.boxTexts[1].find(run.DataDir() + L" mappa nem használható"),
+                       std::wstring::npos)
                  << Utf8(outcome.boxTexts[1]);
-             EXPECT_EQ(test::TreeListing(run.tmp / L"victim"),
-                       std::vector<std::wstring>{L"system.ini"});
              EXPECT_TRUE(run.Recorded().empty()) << "nothing granted";
              EXPECT_EQ(ReadFileBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
              EXPECT_FALSE(fs::exists(fs::path(run.DataDir()) / L"Zelvona.ini"));
+         }},
+    // While the access tool runs, another program tries to move the data
+    // folder aside (to put a link in its place): the held folder stays where
+    // it is, and the files go into the folder that was checked.
+    {.name = "DataFolderMovedAsideDuringTheGrants",
+     .server = false,
+     .prepare =
+         [](InstallRun& run) {
+             PrepareEarlierInstall(run);
+             SetEnvironmentVariableW(L"ZELVONA_RECORDER_MOVE",
+                                     (run.DataDir() + L"|" + run.DataDir() + L" régi").c_str());
+         },
+     .boxes = {{L"Megerősítés", kFoldersExist, L"&Igen"}, kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             ExpectFinishedDisplay(outcome);
+             const std::vector<std::wstring> lines = run.Recorded(true);
+             ExpectDataFolderGrants(lines, 0, run.DataDir());
+             const std::vector<fs::path> moves = run.RecordedPaths("move=");
+             ASSERT_GE(moves.size(), 4u);
+             for (size_t i = 0; i < 4; ++i)
+                 EXPECT_EQ(moves[i], fs::path(std::to_wstring(ERROR_SHARING_VIOLATION)))
+                     << "a move while the access tool ran";
+             EXPECT_FALSE(fs::exists(run.DataDir() + L" régi"));
+             EXPECT_EQ(ReadFileBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
+                       "the broker's records");
+             EXPECT_EQ(ReadFileBytes(fs::path(run.DataDir()) / L"Zelvona.ini"),
+                       run.product.iniBytes);
          }},
     {.name = "ExistingFoldersAnsweredYes",
      .server = false,
@@ -823,8 +895,8 @@ const std::vector<Row> kRows = {
          [](InstallRun& run, const Outcome&) {
              ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
              const std::vector<std::wstring> lines = run.Recorded(true);
-             ASSERT_EQ(lines.size(), 2u);
-             EXPECT_TRUE(IsAccessLine(lines[0], run.DataDir())) << Utf8(lines[0]);
+             ASSERT_EQ(lines.size(), 5u);
+             ExpectDataFolderGrants(lines, 0, run.DataDir());
          }},
     {.name = "OnlyTheProgram",
      .server = false,
@@ -835,8 +907,8 @@ const std::vector<Row> kRows = {
              ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
              EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"");
              const std::vector<std::wstring> lines = run.Recorded(true);
-             ASSERT_EQ(lines.size(), 2u) << "no database server installer";
-             EXPECT_TRUE(IsAccessLine(lines[0], run.DataDir())) << Utf8(lines[0]);
+             ASSERT_EQ(lines.size(), 5u) << "no database server installer";
+             ExpectDataFolderGrants(lines, 0, run.DataDir());
          }},
     {.name = "OnlyTheDatabaseServer",
      .program = false,

@@ -223,13 +223,22 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
          "(REG_SZ) = 1",
          "Lépés vége: adatbáziskezelő telepítése – sikerült",
          "Lépés kezdete: program mappák és fájlok", "Állapotsor: Mappák létrehozása folyamatban",
-         "Mappa létrehozva: " + kProgramDir, "Mappa létrehozva: " + kDataDir + "\\data",
-         "Mappa létrehozva: " + kDataDir + "\\docs", "Mappa létrehozva: " + kDataDir + "\\mentes",
-         "Rejtett parancs: cmd.exe /C whoami /groups /fo csv |find \"S-1-1-0\"",
+         "Mappa létrehozva: " + kProgramDir, "Mappa létrehozva: " + kDataDir,
+         "Mappa létrehozva: " + kDataDir + "\\data", "Mappa létrehozva: " + kDataDir + "\\docs",
+         "Mappa létrehozva: " + kDataDir + "\\mentes",
+         // No AutoRun command runs ahead of the group query.
+         "Rejtett parancs: cmd.exe /D /C whoami /groups /fo csv |find \"S-1-1-0\"",
          "Rejtett parancs kimenete: \"Mindenki\"",
+         // Each held folder on its own, nothing below it.
          "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
-             "\" /E /T /C /G \"Mindenki\":F",
+             "\" /E /C /G \"Mindenki\":F",
          "A program véget ért, kilépési kódja: 0 (cacls.exe",
+         "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
+             "\\data\" /E /C /G \"Mindenki\":F",
+         "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
+             "\\docs\" /E /C /G \"Mindenki\":F",
+         "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
+             "\\mentes\" /E /C /G \"Mindenki\":F",
          "Állapotsor: Fájlok másolása folyamatban",
          "Fájl kibontva: " + kProgramDir + "\\Zelvona.exe (5000 bájt)",
          "Fájl kibontva: " + kProgramDir + "\\ZelvonaEltavolito.exe (3000 bájt)",
@@ -360,7 +369,7 @@ TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
             events,
             {"Kérdés (Megerősítés): Figyelem, a telepítés célmappája már létezik!", c.answerLine});
         if (c.replaced) {
-            EXPECT_EQ(machine.processes.size(), 2u) << "the server installer, the access tool";
+            EXPECT_EQ(machine.processes.size(), 5u) << "the server installer, four grants";
             ExpectInOrder(events,
                           {c.answerLine, "Lépés kezdete: adatbáziskezelő telepítése",
                            "Lépés kezdete: program mappák és fájlok",
@@ -524,6 +533,7 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
         const char* name;
         std::function<void(FakeSystem&)> arrange;
         std::string logLine;
+        bool granted = false; // the access step ran
     };
     const Case cases[] = {
         {"PackageMissing",
@@ -538,7 +548,15 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
          "A Firebird adatbáziskezelő telepítése nem sikerült (C:\\Setup\\Firebird.exe). A "
          "telepítő kilépési kódja: 3."},
         {"RaisedError", [](FakeSystem& m) { m.uninstallWriteThrows = true; },
-         "Hiba: A(z) DisplayName érték nem írható"},
+         "Hiba: A(z) DisplayName érték nem írható", true},
+        // Another program holds the data folder for deletion: nothing is granted.
+        {"DataFolderHeldForDeletion",
+         [](FakeSystem& m) {
+             m.unholdableFolders[kDataDir] = "A folyamat nem fér hozzá a fájlhoz";
+         },
+         "Üzenet (Hiba, üzenetablak nélkül): " + kDataDir +
+             " mappa nem használható: a telepítés végéig nem tartható nyitva: A folyamat nem fér "
+             "hozzá a fájlhoz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -555,6 +573,7 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
         EXPECT_TRUE(machine.started.empty());
         ExpectInOrder(LogEvents(shipped.LogFile()),
                       {c.logLine, "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
+        EXPECT_EQ(CountContaining(LogEvents(shipped.LogFile()), "cacls.exe") > 0, c.granted);
     }
 }
 
@@ -659,7 +678,24 @@ TEST_F(UnattendedRun, DriveAndLayoutArgumentReachTheInstall) {
     EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=d:", "/COMPONENTS=program"}), 0);
     EXPECT_EQ(sys.settings.at("InstallPath"), "d:\\Zelvona");
     EXPECT_EQ(ReadBytes(Native("d:\\Zelvona\\Zelvona.exe")), kProductBytes.at("Zelvona.exe"));
-    ExpectInOrder(Events(), {"Célmeghajtó: D:", "Mappaelrendezés: c – a célmeghajtó gyökerében"});
+    ExpectInOrder(Events(),
+                  {"Célmeghajtó: D:", "Mappaelrendezés: c – a célmeghajtó gyökerében",
+                   "Mappa létrehozva (csak a rendszergazdák módosíthatják): d:\\Zelvona"});
+    EXPECT_EQ(CountContaining(Events(), "nem tárol hozzáférési listát"), 0u);
+}
+
+// A FAT or exFAT drive keeps no access lists: the program folder in its root
+// cannot be the administrators'. The install goes on, and the log says so.
+TEST_F(UnattendedRun, DriveWithoutAccessListsIsInstalledOnAndTheLogSaysSo) {
+    sys.keepsAccessLists = false;
+    EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=d:", "/COMPONENTS=program"}), 0);
+    EXPECT_EQ(ReadBytes(Native("d:\\Zelvona\\Zelvona.exe")), kProductBytes.at("Zelvona.exe"));
+    ExpectInOrder(Events(),
+                  {"Mappa létrehozva: d:\\Zelvona",
+                   "Figyelem: a meghajtó nem tárol hozzáférési listát (FAT, exFAT), így a mappát "
+                   "és a benne lévő programot bármely felhasználó módosíthatja: d:\\Zelvona",
+                   "Eredmény: kilépési kód 0"});
+    EXPECT_EQ(CountContaining(Events(), "csak a rendszergazdák"), 0u);
 }
 
 TEST_F(UnattendedRun, UnwritableLogIsSaidOnceAndTheInstallGoesOn) {

@@ -373,6 +373,48 @@ TEST_F(UnattendedInstall, DataFolderMadeALinkGivesThreeAndTheLogSaysWhy) {
         << InstallLog();
 }
 
+// Another program holds the data folder for deletion: it cannot be held
+// from its check to the end, so nothing is granted or written.
+TEST_F(UnattendedInstall, DataFolderHeldForDeletionGivesThreeAndNothingIsGranted) {
+    const fs::path dataDir =
+        fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_COMMON_APPDATA))) / L"Zelvona";
+    fs::create_directories(dataDir);
+    Outcome outcome;
+    {
+        const UniqueHandle held(CreateFileW(
+            dataDir.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        ASSERT_TRUE(held.IsValid());
+        outcome =
+            Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=keep /COMPONENTS=program " + LogSwitch());
+    }
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 3u);
+    EXPECT_TRUE(Recorded().empty()) << "nothing granted: " << Recorded();
+    EXPECT_TRUE(fs::is_empty(dataDir));
+    EXPECT_NE(InstallLog().find(WideToUtf8(dataDir.wstring()) +
+                                " mappa nem használható: a telepítés végéig nem tartható nyitva: "),
+              std::string::npos)
+        << InstallLog();
+}
+
+// In a drive's root the program folder is made with the administrators' own
+// list, and the log says so.
+TEST_F(UnattendedInstall, DriveRootProgramFolderIsTheAdministrators) {
+    const Outcome outcome =
+        Run(L"/VERYSILENT /SUPPRESSMSGBOXES /DRIVE=D: /COMPONENTS=program " + LogSwitch());
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 0u) << InstallLog();
+    WaitForInstalledProgram();
+    EXPECT_TRUE(ReadFileBytes(L"d:\\Zelvona\\Zelvona.exe") == product.programBytes);
+    EXPECT_FALSE(EveryoneIsListed(L"d:\\Zelvona"));
+    EXPECT_TRUE(EveryoneIsListed(L"d:\\"));
+    EXPECT_NE(
+        InstallLog().find("Mappa létrehozva (csak a rendszergazdák módosíthatják): d:\\Zelvona"),
+        std::string::npos)
+        << InstallLog();
+}
+
 TEST_F(UnattendedInstall, APackageOthersAreReadingInstallsAllTheSame) {
     // As a second PC installing from the same share holds it.
     UniqueHandle held(CreateFileW((setupDir / L"Zelvona.daz").c_str(), GENERIC_READ,

@@ -17,6 +17,8 @@
 //          none was found> (only with that variable)
 //   replace=<target>\t<move error>\t<write error> (one per pair of
 //          ZELVONA_RECORDER_REPLACE; 0 where the system allowed it)
+//   move=<0 when the move asked for by ZELVONA_RECORDER_MOVE was done, else
+//        the system's error code> (only when asked)
 //   end
 // Environment:
 //   ZELVONA_RECORDER_LOG   the log file (default: <its own path>.log)
@@ -29,6 +31,8 @@
 //                          target as someone else would, first by a move over
 //                          it (of a copy, so the replacement stays), then by
 //                          an open for writing that writes them over it
+//   ZELVONA_RECORDER_MOVE  "<from>|<to>": first moves <from> to <to>, as
+//                          another user's program would while it runs
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -171,11 +175,19 @@ int wmain() {
     }
     attempts += ReplaceAll(Env(L"ZELVONA_RECORDER_REPLACE"));
 
+    std::string moved;
+    const std::wstring move = Env(L"ZELVONA_RECORDER_MOVE");
+    if (const size_t bar = move.find(L'|'); bar != std::wstring::npos)
+        moved = "\nmove=" +
+                std::to_string(MoveFileW(move.substr(0, bar).c_str(), move.substr(bar + 1).c_str())
+                                   ? 0
+                                   : GetLastError());
+
     std::string block =
         "cmdline=" + Utf8(GetCommandLineW()) + "\nself=" + Utf8(self) + "\ncwd=" + Utf8(cwd) +
         "\nshow=" + std::to_string(show) + "\nconsole=" + (GetConsoleWindow() ? "1" : "0") +
         "\nparent=" + std::to_string(parent.first) + "\nparentexe=" + Utf8(parent.second) +
-        "\nelevation=" + std::to_string(Elevation()) + attempts + "\nend\n";
+        "\nelevation=" + std::to_string(Elevation()) + attempts + moved + "\nend\n";
     // Several recorders may log at once: append under an exclusive open, retried.
     for (int attempt = 0; attempt < 200; ++attempt) {
         HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
