@@ -22,6 +22,12 @@ bool IsBlank(const fs::path& folder) {
     return std::all_of(text.begin(), text.end(), [](auto c) { return c >= 0 && c <= 32; });
 }
 
+// What extraction matches a name by: its file-name part, in Windows-1250
+// capitals ("zelvona.EXE" finds "data\\Zelvona.exe").
+std::string MatchKey(std::string_view storedName) {
+    return Cp1250UpperCase(FileNamePart(storedName));
+}
+
 fs::path JoinWithBackslash(const fs::path& folder, const fs::path& name) {
     auto text = folder.native();
     text += fs::path::preferred_separator;
@@ -84,7 +90,7 @@ public:
 
     bool OnHeader(const TArchiveChunkHeader& header, bool beginsFile) override {
         if (beginsFile) {
-            wanted_ = Cp1250UpperCase(FileNamePart(header.StoredName)) == wantedKey_;
+            wanted_ = MatchKey(header.StoredName) == wantedKey_;
             if (wanted_) {
                 output.reset();
                 const fs::path name = PathFromStoredName(header.StoredName);
@@ -280,15 +286,21 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
 
 bool TXArchive::ExtractFile(const fs::path& PackageFile, const fs::path& WantedName,
                             const fs::path& DestFolder, ExistingTarget existing) {
-    std::string wantedKey = Cp1250UpperCase(FileNamePart(StoredNameFromPath(WantedName)));
-    const fs::path destination = IsBlank(DestFolder) ? PackageFile.parent_path() : DestFolder;
+    StoredNameFromPath(WantedName); // a name the format cannot hold raises first
+    BinaryFile package = BinaryFile::Open(PackageFile, BinaryFile::Mode::Read);
+    return ExtractFile(package, WantedName, DestFolder, existing);
+}
+
+bool TXArchive::ExtractFile(BinaryFile& Package, const fs::path& WantedName,
+                            const fs::path& DestFolder, ExistingTarget existing) {
+    std::string wantedKey = MatchKey(StoredNameFromPath(WantedName));
+    const fs::path destination = IsBlank(DestFolder) ? Package.Path().parent_path() : DestFolder;
 
     wantedFound_ = false;
     keptExisting_ = false;
-    BinaryFile package = BinaryFile::Open(PackageFile, BinaryFile::Mode::Read);
-    const int64_t packageSize = package.Size();
+    const int64_t packageSize = Package.Size();
     ExtractVisitor visitor(std::move(wantedKey), destination);
-    const WalkResult walk = WalkPackage(package, visitor, ResolveThreads(Threads));
+    const WalkResult walk = WalkPackage(Package, visitor, ResolveThreads(Threads));
     ByteCount = packageSize;
     switch (walk.Outcome) {
     case WalkOutcome::Complete:
@@ -317,9 +329,19 @@ bool TXArchive::ExtractFile(const fs::path& PackageFile, const fs::path& WantedN
     return true;
 }
 
+bool PackageScan::Holds(const fs::path& wantedName) const {
+    const std::string key = MatchKey(StoredNameFromPath(wantedName));
+    return std::any_of(Runs.begin(), Runs.end(),
+                       [&](const PackageFileRun& run) { return MatchKey(run.StoredName) == key; });
+}
+
 PackageScan ScanPackage(const fs::path& packageFile, bool inflateEveryChunk, int threads) {
-    PackageScan scan;
     BinaryFile package = BinaryFile::Open(packageFile, BinaryFile::Mode::Read);
+    return ScanPackage(package, inflateEveryChunk, threads);
+}
+
+PackageScan ScanPackage(BinaryFile& package, bool inflateEveryChunk, int threads) {
+    PackageScan scan;
     scan.PackageSize = package.Size();
     ScanVisitor visitor(scan.Runs, inflateEveryChunk);
     const WalkResult walk = WalkPackage(package, visitor, ResolveThreads(threads));

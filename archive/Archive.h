@@ -2,7 +2,9 @@
 //
 // Each call opens, uses and closes its own files and buffers; the object keeps
 // only its two report fields. Memory stays bounded by one chunk's buffers
-// whatever the size of the files.
+// whatever the size of the files. A package may also be handed over already
+// open (a held package): the setup opens it once, so that the package it
+// checked is the one every extraction reads.
 #pragma once
 
 #include "PackageFormat.h"
@@ -15,6 +17,8 @@
 #include <vector>
 
 namespace zelvona {
+
+class BinaryFile;
 
 // Fixed texts that the archive leaves in LastError.
 inline constexpr const char* kArchiveDamagedText = "Hibás fájl.";
@@ -80,6 +84,12 @@ public:
                      const std::filesystem::path& WantedName,
                      const std::filesystem::path& DestFolder,
                      ExistingTarget existing = ExistingTarget::Replace);
+    // The same from a package held open for reading (BinaryFile::Mode::Read),
+    // read whole from its start whatever an earlier pass left its position at;
+    // a blank DestFolder means the folder of the path it was opened by.
+    bool ExtractFile(BinaryFile& Package, const std::filesystem::path& WantedName,
+                     const std::filesystem::path& DestFolder,
+                     ExistingTarget existing = ExistingTarget::Replace);
 
     // Whether the last successful ExtractFile found the wanted file; it was
     // written unless KeptExisting().
@@ -110,6 +120,10 @@ struct PackageScan {
     std::string Problem; // what and where, when not sound
     std::vector<PackageFileRun> Runs;
     int64_t PackageSize = 0;
+
+    // Whether ExtractFile, asked for `wantedName`, finds a file here: a run
+    // whose file-name part matches by the same Windows-1250 case rules.
+    bool Holds(const std::filesystem::path& wantedName) const;
 };
 
 // Walks a whole package: signature, every header's limits and names, and with
@@ -117,5 +131,7 @@ struct PackageScan {
 // Raises FileError only when the package cannot be opened.
 PackageScan ScanPackage(const std::filesystem::path& packageFile, bool inflateEveryChunk,
                         int threads = 0);
+// The same from a package held open for reading, read whole from its start.
+PackageScan ScanPackage(BinaryFile& package, bool inflateEveryChunk, int threads = 0);
 
 } // namespace zelvona

@@ -42,7 +42,12 @@ std::filesystem::path PathFromUtf8(std::string_view utf8);
 class BinaryFile {
 public:
     enum class Mode {
-        Read,         // existing file, read only; other readers may share it
+        // Existing file, read only; other readers may share it. On Windows
+        // nobody can write, replace, rename or delete it while it is open, so
+        // a package held this way stays the one that was checked (POSIX has
+        // no share modes: there the open file is the one first opened,
+        // whatever is put at its name later).
+        Read,
         CreateAlways, // new or truncated file, read and write
         ReadWrite,    // existing file, read and write
         // A new file, read and write. Fails when anything is at the name: a

@@ -182,6 +182,8 @@ WalkResult WalkPackage(BinaryFile& package, ChunkVisitor& visitor, int threads) 
     WalkResult readAhead;
     InflatePipeline pipeline(threads);
     try {
+        // From the start, wherever an earlier pass over a held package left it.
+        package.Seek(0);
         const int64_t packageSize = package.Size();
         unsigned char signature[ArchiveSignatureSize];
         if (package.Read(signature, sizeof signature) != sizeof signature ||

@@ -42,6 +42,7 @@ public:
 };
 
 // `threads` workers inflate; the calling thread reads, checks and delivers.
+// The package is read from its start, wherever its position stood.
 WalkResult WalkPackage(BinaryFile& package, ChunkVisitor& visitor, int threads);
 
 // The thread count for a setting: 0 or less means the machine's cores, at most 8.

@@ -1,6 +1,7 @@
 #include "FolderSafety.h"
 
-#include "WinHandles.h"
+#include "ServiceRules.h"
+#include "WinError.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -11,40 +12,27 @@ namespace zelvona {
 
 namespace {
 
-bool IsDotOrDotDot(const wchar_t* name) {
-    return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+std::string SidText(PSID sid) {
+    wchar_t* text = nullptr;
+    if (!sid || !::ConvertSidToStringSidW(sid, &text))
+        return {};
+    UniqueLocalMemory owned(text);
+    return WideToUtf8(text);
 }
 
-// The account this process runs as; empty when it cannot be read.
-std::vector<BYTE> ProcessUserSid() {
+// A SID of this process's token (TokenUser or TokenOwner) as text; empty
+// when it cannot be read.
+std::string TokenSid(TOKEN_INFORMATION_CLASS kind) {
     UniqueHandle token;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.Put()))
         return {};
     DWORD size = 0;
-    ::GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+    ::GetTokenInformation(token.Get(), kind, nullptr, 0, &size);
     std::vector<BYTE> buffer(size);
-    if (size == 0 || !::GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size))
+    if (size == 0 || !::GetTokenInformation(token.Get(), kind, buffer.data(), size, &size))
         return {};
-    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
-    std::vector<BYTE> copy(::GetLengthSid(sid));
-    ::CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid);
-    return copy;
-}
-
-bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
-    BYTE buffer[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof buffer;
-    return ::CreateWellKnownSid(type, nullptr, buffer, &size) && ::EqualSid(sid, buffer);
-}
-
-// NT SERVICE\TrustedInstaller, which owns what Windows itself installs.
-bool IsTrustedInstaller(PSID sid) {
-    PSID trustedInstaller = nullptr;
-    if (!::ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
-                                  &trustedInstaller))
-        return false;
-    UniqueLocalMemory owned(trustedInstaller);
-    return ::EqualSid(sid, trustedInstaller);
+    return SidText(kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                     : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner);
 }
 
 std::wstring AccountName(PSID sid) {
@@ -53,67 +41,71 @@ std::wstring AccountName(PSID sid) {
     SID_NAME_USE use;
     if (::LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use))
         return domainSize > 0 && domain[0] ? std::wstring(domain) + L"\\" + name : name;
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(sid, &text))
-        return L"?";
-    UniqueLocalMemory owned(text);
-    return text;
+    const std::string text = SidText(sid);
+    return text.empty() ? L"?" : Utf8ToWide(text);
 }
 
 } // namespace
 
-FolderWalk FindReparsePointBelow(const std::wstring& folder) {
-    FolderWalk walk;
-    std::vector<std::wstring> pending{folder};
-    while (!pending.empty()) {
-        const std::wstring current = std::move(pending.back());
-        pending.pop_back();
-        WIN32_FIND_DATAW entry;
-        // FindExInfoStandard and no large fetch: both known to Windows XP.
-        UniqueFind find(::FindFirstFileExW((current + L"\\*").c_str(), FindExInfoStandard, &entry,
-                                           FindExSearchNameMatch, nullptr, 0));
-        if (!find) {
-            walk.Error = ::GetLastError();
-            return walk;
-        }
-        do {
-            if (IsDotOrDotDot(entry.cFileName))
-                continue;
-            const std::wstring path = current + L"\\" + entry.cFileName;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                walk.Found = path;
-                return walk;
-            }
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                pending.push_back(path);
-        } while (::FindNextFileW(find.Get(), &entry));
-        if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES) {
-            walk.Error = error;
-            return walk;
-        }
+HeldFolderHandle HoldFolder(const std::wstring& folder) {
+    HeldFolderHandle held;
+    held.Handle.Reset(
+        ::CreateFileW(folder.c_str(), kFolderHoldAccess, kFolderHoldSharing, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!held.Handle) {
+        held.Error = ::GetLastError();
+        return held;
     }
-    return walk;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(held.Handle.Get(), &information)) {
+        held.Error = ::GetLastError();
+        return held;
+    }
+    held.Attributes = information.dwFileAttributes;
+    return held;
 }
 
-FolderOwner OwnerOf(const std::wstring& folder) {
+FolderOwner OwnerOf(HANDLE folder) {
     FolderOwner result;
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD status =
-        ::GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                                nullptr, nullptr, nullptr, &descriptor);
+    const DWORD status = ::GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                           &owner, nullptr, nullptr, nullptr, &descriptor);
     UniqueLocalMemory ownedDescriptor(descriptor);
     if (status != ERROR_SUCCESS || !owner) {
         result.Error = status != ERROR_SUCCESS ? status : ERROR_INVALID_SECURITY_DESCR;
         return result;
     }
-    std::vector<BYTE> self = ProcessUserSid();
-    result.Trusted = IsWellKnown(owner, WinBuiltinAdministratorsSid) ||
-                     IsWellKnown(owner, WinLocalSystemSid) || IsTrustedInstaller(owner) ||
-                     (!self.empty() && ::EqualSid(owner, self.data()));
+    const std::string user = TokenSid(TokenUser), defaultOwner = TokenSid(TokenOwner);
+    result.Trusted = IsTrustedFolderOwner(SidText(owner), {user, defaultOwner});
     if (!result.Trusted)
         result.Name = AccountName(owner);
     return result;
+}
+
+DWORD CreateAdministratorsFolder(const std::wstring& folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            AdministratorsFolderSddl().c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return ::GetLastError();
+    UniqueLocalMemory ownedDescriptor(descriptor);
+    SECURITY_ATTRIBUTES attributes{};
+    attributes.nLength = sizeof attributes;
+    attributes.lpSecurityDescriptor = descriptor;
+    attributes.bInheritHandle = FALSE;
+    return ::CreateDirectoryW(folder.c_str(), &attributes) ? ERROR_SUCCESS : ::GetLastError();
+}
+
+bool KeepsAccessLists(const std::wstring& path) {
+    std::wstring volume(MAX_PATH + 1, L'\0');
+    if (!::GetVolumePathNameW(path.c_str(), volume.data(), static_cast<DWORD>(volume.size())))
+        return false;
+    volume.resize(::wcslen(volume.c_str()));
+    DWORD flags = 0;
+    if (!::GetVolumeInformationW(WithTrailingBackslash(volume).c_str(), nullptr, 0, nullptr,
+                                 nullptr, &flags, nullptr, 0))
+        return false;
+    return (flags & FILE_PERSISTENT_ACLS) != 0;
 }
 
 } // namespace zelvona

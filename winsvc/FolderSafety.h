@@ -1,8 +1,12 @@
 // What the install must know of a folder before it opens it to all users or
-// writes into it: links and junctions in it, and whose it is. Ordinary users
-// may make folders in ProgramData and in a drive's root, so a folder found
-// there may have been made ready by someone other than an administrator.
+// writes into it, and the handle that keeps it the folder that was checked.
+// Ordinary users may make folders in ProgramData and in a drive's root, so a
+// folder found there may have been made ready by someone other than an
+// administrator, and after a first install anyone may write into the data
+// folder.
 #pragma once
+
+#include "WinHandles.h"
 
 #include <windows.h>
 
@@ -10,22 +14,45 @@
 
 namespace zelvona {
 
-struct FolderWalk {
-    std::wstring Found;          // the first link or junction below the folder; empty when none
-    DWORD Error = ERROR_SUCCESS; // a folder below that could not be listed
+// The access a hold asks for: the attributes, the owner, and the right to
+// list the folder, because an open without any data access takes no part in
+// the sharing check (Windows, and Wine alike), and would hold nothing off.
+// Shared for reading and writing, not for deleting: while the handle is open
+// nobody can open the folder for deletion, so nobody can rename or remove it.
+inline constexpr DWORD kFolderHoldAccess =
+    FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL;
+inline constexpr DWORD kFolderHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+struct HeldFolderHandle {
+    UniqueHandle Handle;
+    DWORD Error = ERROR_SUCCESS; // why it could not be opened or read
+    DWORD Attributes = 0;        // read through the handle
 };
-// Walks everything below `folder` without following a link or junction.
-FolderWalk FindReparsePointBelow(const std::wstring& folder);
+// Opens what is at `folder` itself (backup semantics; a link or junction
+// there is opened, never followed) and reads its attributes through that
+// handle. ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND: nothing is there;
+// ERROR_SHARING_VIOLATION: another handle holds it for deletion.
+HeldFolderHandle HoldFolder(const std::wstring& folder);
 
 struct FolderOwner {
     bool Trusted = false;
     std::wstring Name;           // "DOMAIN\name", or the SID's text when it has no name
     DWORD Error = ERROR_SUCCESS; // the owner could not be read
 };
-// Trusted: Administrators, SYSTEM, TrustedInstaller, or the account this
-// process runs as (an administrator: the setup asks for those rights; and
-// where elevation does not give Administrators as the owner, its own folders
-// are owned by it).
-FolderOwner OwnerOf(const std::wstring& folder);
+// The owner of the folder held by `folder` (opened with READ_CONTROL).
+// Trusted: Administrators, SYSTEM, TrustedInstaller, or the default owner of
+// this process's token, which is what the folders it makes belong to
+// (IsTrustedFolderOwner).
+FolderOwner OwnerOf(HANDLE folder);
+
+// Makes the folder `folder` (the folder above it must exist) with the
+// protected access list of AdministratorsFolderSddl, given as it is made, so
+// that it never stands with another list. ERROR_ALREADY_EXISTS when something
+// is at that name.
+DWORD CreateAdministratorsFolder(const std::wstring& folder);
+
+// Whether the volume that holds `path` keeps access lists (NTFS does; FAT and
+// exFAT do not). False when it cannot be told.
+bool KeepsAccessLists(const std::wstring& path);
 
 } // namespace zelvona

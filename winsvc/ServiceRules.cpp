@@ -24,9 +24,36 @@ std::wstring ProcessCommandLine(std::wstring_view program, std::wstring_view par
 
 std::wstring HiddenCommandLine(std::wstring_view commandProcessor, std::wstring_view command) {
     std::wstring line = QuoteIfNeeded(commandProcessor);
-    line += L" /C ";
+    line += L" /D /C ";
     line += command;
     return line;
+}
+
+std::wstring AdministratorsFolderSddl() {
+    // OICI: this folder, its subfolders and files. FRFX: read and run, no write.
+    return L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;BU)";
+}
+
+bool IsTrustedFolderOwner(std::string_view ownerSid, const OwnerJudge& token) {
+    constexpr std::string_view kAdministrators = "S-1-5-32-544";
+    constexpr std::string_view kTrusted[] = {
+        kAdministrators,
+        "S-1-5-18", // NT AUTHORITY\SYSTEM
+        // NT SERVICE\TrustedInstaller, which owns what Windows itself installs
+        "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+    };
+    if (ownerSid.empty())
+        return false;
+    for (std::string_view trusted : kTrusted)
+        if (ownerSid == trusted)
+            return true;
+    if (ownerSid == token.DefaultOwner)
+        return true;
+    // Windows makes the default owner the user or Administrators. Where it is
+    // some other group (Wine's token gives its primary group), the objects
+    // the token makes belong to its user, and that is all its user means.
+    return ownerSid == token.User && !token.DefaultOwner.empty() &&
+           token.DefaultOwner != kAdministrators;
 }
 
 std::wstring WithTrailingBackslash(std::wstring_view folder) {

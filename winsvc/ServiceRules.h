@@ -15,7 +15,10 @@ namespace zelvona {
 std::wstring ProcessCommandLine(std::wstring_view program, std::wstring_view parameters);
 
 // RunHiddenCommand's command line: `commandProcessor` (the system's cmd.exe,
-// quoted when needed), " /C ", then the command text unchanged.
+// quoted when needed), " /D /C ", then the command text unchanged. /D: the
+// AutoRun commands that the registry gives the command processor (the
+// user's own among them, under HKCU) would otherwise run first, with the
+// setup's rights.
 std::wstring HiddenCommandLine(std::wstring_view commandProcessor, std::wstring_view command);
 
 // A folder text with one backslash at its end (GetTempDir). Empty stays empty:
@@ -30,6 +33,36 @@ std::wstring FolderOfModulePath(std::wstring_view modulePath);
 // A path as the shell reports it for a special folder, without a trailing
 // backslash ("C:\" stays as the shell gives a drive root).
 std::wstring WithoutTrailingBackslash(std::wstring_view folder);
+
+// The access list of the folder a program is run from elevated
+// (AdminOnlyFolder), in the system's SDDL: protected ("P": nothing inherited
+// from the temporary folder it lies in, where users may add entries), full
+// control for SYSTEM and Administrators over the folder and all in it, and
+// no entry for anyone else, so nobody else may add, change, rename or remove
+// a file there.
+inline constexpr std::wstring_view kAdminOnlyFolderSddl = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+// ---- Folders the setup makes or trusts -----------------------------------
+
+// The access list of a folder that only administrators may change, as SDDL:
+// protected (nothing inherited from the folder above), Administrators and
+// SYSTEM full control, Users read and run, each entry inherited by the files
+// and folders made in it later.
+std::wstring AdministratorsFolderSddl();
+
+// The token of the process that looks at a folder's owner, as SID texts.
+struct OwnerJudge {
+    std::string_view User;         // TokenUser
+    std::string_view DefaultOwner; // TokenOwner: what the objects it makes belong to
+};
+// Whether a folder owned by `ownerSid` can only have been made or taken by an
+// administrator: Administrators, SYSTEM, TrustedInstaller, or the token's
+// default owner, which is what the objects the setup makes belong to. Not
+// the token's user as such: under UAC the elevated token's user is the same
+// account as the unelevated one, whose programs may have made the folder in
+// advance. Only where the default owner is a group other than
+// Administrators (never so on Windows; Wine's token, whose files all read as
+// owned by its user) is the user what the token's objects belong to.
+bool IsTrustedFolderOwner(std::string_view ownerSid, const OwnerJudge& token);
 
 // ---- Shortcut files ---------------------------------------------------------
 

@@ -5,11 +5,13 @@
 // Texts and paths are UTF-8; paths use '\' as on Windows.
 #pragma once
 
+#include "FileAccess.h"
 #include "InstallRules.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,22 +98,39 @@ public:
     };
     virtual PathState QueryPath(const std::string& path) = 0;
 
-    // What the install must know of a folder it is about to open to all users
-    // or write into. `belowToo`: the first link or junction anywhere below it
-    // (none is followed); `owner`: whether its owner is Administrators,
-    // SYSTEM, TrustedInstaller or the account running the setup.
-    struct FolderFacts {
-        PathState Self;
-        std::string ReparsePointBelow; // its path; empty when none
-        bool OwnerTrusted = true;
-        std::string Owner; // the owner's name when not trusted
-        std::string Error; // the system's reason when the tree or the owner could not be read
+    // A folder held open from its check until the install's work ends: backup
+    // semantics, the folder itself and never where a link there leads,
+    // shared for reading and writing but not for deleting, so that nobody
+    // can rename or remove it meanwhile and its name keeps meaning the
+    // folder that was checked. Released when the owner goes.
+    class FolderHold {
+    public:
+        virtual ~FolderHold() = default;
     };
-    virtual FolderFacts InspectFolder(const std::string& path, bool belowToo, bool owner) = 0;
+    // What the install must know of a folder it opens to all users or writes
+    // into, read through the held handle. `Self.Kind` is Missing when nothing
+    // is there, Unknown (with the system's reason) when it could not be
+    // opened so as to hold it: in use for deletion, say. `owner`: whether its
+    // owner is Administrators, SYSTEM, TrustedInstaller or the setup token's
+    // default owner.
+    struct HeldFolder {
+        PathState Self;
+        bool OwnerTrusted = true;
+        std::string Owner;                // the owner's name when not trusted
+        std::string Error;                // the system's reason when the owner could not be read
+        std::unique_ptr<FolderHold> Hold; // set whenever something was opened at the path
+    };
+    virtual HeldFolder HoldFolder(const std::string& path, bool owner) = 0;
 
     // Creates the folder and every missing folder above it; an existing
-    // folder counts as created.
-    virtual Result CreateFolderTree(const std::string& path) = 0;
+    // folder counts as created. The folder itself gets `access` when it is
+    // made here; those above it inherit as usual.
+    struct FolderMade : Result {
+        // False when the drive keeps no access lists at all (FAT, exFAT): the
+        // folder was made, and every user can change what is in it.
+        bool AccessListKept = true;
+    };
+    virtual FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) = 0;
 
     enum class SpecialFolder { ProgramFiles, CommonAppData };
     // The folder without a trailing backslash, not created when missing;
@@ -121,18 +140,52 @@ public:
     // The setup program's own folder, ending with a backslash.
     virtual std::string GetInstallerDir() = 0;
 
+    // Opens the package for reading and holds it: while the file is open
+    // nobody can write, replace or delete it, so every pass over it (the
+    // check, each extraction) reads the package that was checked. Raises
+    // FileError when it cannot be opened.
+    virtual BinaryFile OpenPackage(const std::string& path) = 0;
+
+    // A program copied into a new folder of its own that only Administrators
+    // and SYSTEM can change, so that nobody can swap it, or plant a library
+    // beside it, between the copy and its end. The folder goes, with the
+    // copy, by Remove() or at the latest when the owner does.
+    class ProgramCopy {
+    public:
+        virtual ~ProgramCopy() = default;
+        const std::string& Program() const { return program_; } // the copy's full path
+        const std::string& Folder() const { return folder_; }
+        // Removes the folder and the copy; once done, later calls do nothing.
+        virtual Result Remove() = 0;
+
+    protected:
+        ProgramCopy(std::string program, std::string folder)
+            : program_(std::move(program)), folder_(std::move(folder)) {}
+
+    private:
+        std::string program_, folder_;
+    };
+    struct CopyResult {
+        std::unique_ptr<ProgramCopy> Copy; // null when not made
+        std::string Error;                 // what failed, with its path and the system's reason
+    };
+    // Makes the folder anew (refused when its name is taken) and copies the
+    // program into it from a handle that nobody may write through meanwhile.
+    virtual CopyResult CopyToAdminFolder(const std::string& program) = 0;
+
     struct ProcessResult {
         bool Started = false;
         uint32_t ExitCode = 0; // when started and waited for
         std::string Error;     // the system's reason when not started
     };
     // Runs QuoteIfNeeded(program) + " " + parameters, shown or hidden; a bare
-    // program name is the system folder's tool of that name. With `wait`,
-    // returns when the program has ended, processing the window's messages
-    // meanwhile, with its exit code.
+    // program name is the system folder's tool of that name. It runs in
+    // `workingFolder`, or in the setup's current folder when that is empty.
+    // With `wait`, returns when the program has ended, processing the
+    // window's messages meanwhile, with its exit code.
     virtual ProcessResult RunProcess(const std::string& program, const std::string& parameters,
-                                     bool visible, bool wait) = 0;
-    // Runs "cmd.exe /C " + command hidden (in the system folder when
+                                     bool visible, bool wait, const std::string& workingFolder) = 0;
+    // Runs "cmd.exe /D /C " + command hidden (in the system folder when
     // `workingFolder` is empty, so that only the system's tools answer to bare
     // names) and returns its standard output and error. Processes no messages
     // while it runs.

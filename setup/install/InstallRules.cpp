@@ -68,22 +68,13 @@ bool WantsAccessStep(unsigned osMajorVersion, bool win7Argument) {
     return osMajorVersion > 5 || win7Argument;
 }
 
-std::string AccessToolParameters(std::string_view folder, std::string_view groupName) {
-    if (!folder.empty() && folder.back() == '\\')
-        folder.remove_suffix(1);
-    std::string parameters = "\"";
-    parameters += folder;
-    parameters += "\" /E /T /C /G ";
-    parameters += groupName;
-    parameters += ":F";
-    return parameters;
-}
-
-std::string AccessToolFileParameters(std::string_view file, std::string_view groupName) {
+std::string AccessToolParameters(std::string_view target, std::string_view groupName) {
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of
     // operator+ that starts with a string literal.
+    if (!target.empty() && target.back() == '\\')
+        target.remove_suffix(1);
     std::string parameters = "\"";
-    parameters += file;
+    parameters += target;
     parameters += "\" /E /C /G ";
     parameters += groupName;
     parameters += ":F";
@@ -92,17 +83,22 @@ std::string AccessToolFileParameters(std::string_view file, std::string_view gro
 
 AccessGrants AccessGrantsFor(std::string_view programDir, std::string_view dataDir) {
     AccessGrants grants;
-    if (programDir != dataDir) {
+    if (programDir != dataDir)
         grants.Folders.emplace_back(dataDir);
-        return grants;
-    }
     for (const FolderSpec& folder : kFolders)
         if (folder.Base == TargetFolder::Data && !folder.Sub.empty())
             grants.Folders.push_back(JoinPath(dataDir, folder.Sub));
-    for (const ProductFile& file : kInstalledFiles)
-        if (file.Target == TargetFolder::Data && file.Name.find('\\') == std::string_view::npos)
-            grants.FilesAfterExtraction.push_back(JoinPath(dataDir, file.Name));
+    if (programDir == dataDir)
+        for (const ProductFile& file : kInstalledFiles)
+            if (file.Target == TargetFolder::Data && file.Name.find('\\') == std::string_view::npos)
+                grants.FilesAfterExtraction.push_back(JoinPath(dataDir, file.Name));
     return grants;
+}
+
+NewFolderAccess NewFolderAccessFor(std::string_view folder, std::string_view programDir,
+                                   std::string_view dataDir) {
+    return programDir == dataDir && folder == programDir ? NewFolderAccess::AdministratorsOnly
+                                                         : NewFolderAccess::Inherited;
 }
 
 std::vector<RegistryValue> UninstallEntryValues(std::string_view programDir) {

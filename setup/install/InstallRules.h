@@ -67,12 +67,11 @@ std::string ParseEveryoneGroupName(std::string_view queryOutput);
 
 // The access step runs from Vista on, or on older systems with "Win7".
 bool WantsAccessStep(unsigned osMajorVersion, bool win7Argument);
-// "<folder>" /E /T /C /G <group>:F, the folder without a trailing backslash.
-std::string AccessToolParameters(std::string_view folder, std::string_view groupName);
-
-// "<file>" /E /C /G <group>:F: one file, so without /T (which would also
-// take every file of that name in the folders below).
-std::string AccessToolFileParameters(std::string_view file, std::string_view groupName);
+// "<target>" /E /C /G <group>:F, the target without a trailing backslash: one
+// held folder (or one file), never the tree below it (/T), which the tool
+// would walk by name, following links that anyone may have put there since.
+// Granted on a folder, the entry is inherited by what is made in it later.
+std::string AccessToolParameters(std::string_view target, std::string_view groupName);
 
 // The uninstall entry, in the order it is written.
 enum class RegistryValueKind { String, Dword };
@@ -109,17 +108,29 @@ inline constexpr std::array<FolderSpec, 4> kFolders = {{
     {TargetFolder::Data, "mentes"},
 }};
 
-// What the access step opens to all users. Where the data folder is a
-// folder of its own, all of it. Where it is the program folder too (the
-// drive-root layout), only the data subfolders before the files are
-// extracted and, after them, the data files the product itself writes
-// (its ini): the program, its libraries and the uninstaller, which the
-// uninstall entry runs as administrator, stay writable by administrators only.
+// What the access step opens to all users: each folder on its own, in
+// order, each one held from its check to the end of the run. Where the data
+// folder is a folder of its own, it and its three subfolders. Where it is
+// the program folder too (the drive-root layout), only the data subfolders
+// before the files are extracted and, after them, the data files the product
+// itself writes (its ini): the program, its libraries and the uninstaller,
+// which the uninstall entry runs as administrator, stay writable by
+// administrators only.
 struct AccessGrants {
     std::vector<std::string> Folders;
     std::vector<std::string> FilesAfterExtraction;
 };
 AccessGrants AccessGrantsFor(std::string_view programDir, std::string_view dataDir);
+
+// The access list a folder gets when the files step makes it.
+enum class NewFolderAccess {
+    Inherited,          // from the folder above, as any new folder
+    AdministratorsOnly, // a protected list of its own: administrators change it, users read and run
+};
+// The drive-root layout's program folder would inherit the drive root's
+// list, which on a data drive usually lets every user change what is in it.
+NewFolderAccess NewFolderAccessFor(std::string_view folder, std::string_view programDir,
+                                   std::string_view dataDir);
 
 // A database is never overwritten: case-sensitive ".fdb" anywhere in the name.
 bool IsDatabaseFile(std::string_view name);

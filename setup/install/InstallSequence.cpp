@@ -15,6 +15,16 @@ std::string Text(std::string_view text) {
     return std::string(text);
 }
 
+// The product files that extraction would not find in the package, by their
+// stored names, in build order; empty when it holds them all.
+std::string LackedProductFiles(const PackageScan& scan) {
+    std::string lacked;
+    for (const ProductFile& file : kProductFiles)
+        if (!scan.Holds(PathFromUtf8(file.Name)))
+            lacked += (lacked.empty() ? "" : ", ") + Text(file.Name);
+    return lacked;
+}
+
 } // namespace
 
 InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices)
@@ -33,6 +43,10 @@ RunOutcome InstallSequence::Run() {
     // Restored last on every way out, a raised error included, so the error
     // box the window then shows has the normal cursor.
     const ScopeExit restoreCursor([this] { ui_.SetWaitCursor(false); });
+    const ScopeExit releasePackage([this] { package_.Close(); });
+    // The folders stay held until the install's work has ended, whichever
+    // way it ends.
+    const ScopeExit releaseFolders([this] { heldFolders_.clear(); });
 
     // The buttons go before the first message processing: no input may
     // start a second run or turn the page.
@@ -66,6 +80,8 @@ RunOutcome InstallSequence::Run() {
             ui_.SetHeadline(Text(kHeadlineDone));
         }
     }
+    package_.Close();
+    heldFolders_.clear();
     ui_.SetWaitCursor(false);
 
     // Whatever the report does, the window closes after it; the run counts
@@ -111,8 +127,19 @@ bool InstallSequence::PackageSound() {
     // the database server's included, changes anything.
     if (!choices_.InstallProgram)
         return true;
+    // Opened once and held until the last extraction: the package is read
+    // again for every file, after the database server's installer has run,
+    // and by name it could be another by then.
+    package_ = system_.OpenPackage(PackagePath);
     PackageScan scan;
-    system_.KeepResponsiveWhile([&] { scan = ScanPackage(system_.NativePath(PackagePath), true); });
+    system_.KeepResponsiveWhile([&] { scan = ScanPackage(package_, true); });
+    // A package without one of the product files would install a product
+    // without it and call that a success.
+    if (scan.Sound)
+        if (const std::string lacked = LackedProductFiles(scan); !lacked.empty()) {
+            scan.Sound = false;
+            scan.Problem = Text(kPackageLacksFilesText) + lacked;
+        }
     ui_.PackageChecked(scan.Sound, scan.Problem);
     if (!scan.Sound)
         ReportError(Text(kFilesNotCopiedText));
@@ -135,11 +162,23 @@ bool InstallSequence::InstallDatabaseServer() {
         ReportError(Text(kDatabaseInstallerMissingText) + installer + ")");
         return false;
     }
+    // It runs elevated. Beside the setup (Downloads, a share) anyone could
+    // swap it, or plant a library it loads by name, while it runs: a copy
+    // runs instead, in a new folder of its own (also its working folder) that
+    // only administrators can change, removed once the installer has ended.
+    // The boxes name the installer as the user sees it, beside the setup.
+    const InstallSystem::CopyResult copy = system_.CopyToAdminFolder(installer);
+    if (!copy.Copy) {
+        ReportError(Text(kDatabaseInstallerNotCopiedText) + installer + "): " + copy.Error);
+        return false;
+    }
     // Waited for, so the program is never started before its server is in
     // place and a failed server install is not reported as a success.
-    const InstallSystem::ProcessResult result = system_.RunProcess(
-        installer, DatabaseInstallerParameters(osMajorVersion_, choices_.ServerInstaller), true,
-        true);
+    const InstallSystem::ProcessResult result =
+        system_.RunProcess(copy.Copy->Program(),
+                           DatabaseInstallerParameters(osMajorVersion_, choices_.ServerInstaller),
+                           true, true, copy.Copy->Folder());
+    copy.Copy->Remove(); // also by the owner's end, should the run raise
     if (!result.Started) {
         ReportError(Text(kDatabaseInstallerNotStartedText) + installer + "): " + result.Error);
         return false;
@@ -210,18 +249,13 @@ bool InstallSequence::InstallProgramFiles() {
         }
     }
 
-    // Checked before a folder is made inside one of them, and again, the
-    // whole data tree, once they all stand and before anything is granted
-    // or written.
-    if (!FoldersTrusted(false))
-        return false;
-    for (const FolderSpec& folder : kFolders)
-        if (!CreateFolder(InstallFolder(folder)))
-            return false;
-    if (!FoldersTrusted(true))
+    // Each folder is held, and so checked, before anything is made in it,
+    // and stays held until the install's work ends; the grants name only held
+    // folders.
+    if (!HoldInstallFolders())
         return false;
     const AccessGrants grants = AccessGrantsFor(ProgramDir, DataDir);
-    GrantEveryoneAccess(grants.Folders, false);
+    GrantEveryoneAccess(grants.Folders);
 
     ShowStatus(Text(kStatusFiles));
     for (const ProductFile& file : kInstalledFiles) {
@@ -230,7 +264,8 @@ bool InstallSequence::InstallProgramFiles() {
             return false;
         }
     }
-    GrantEveryoneAccess(grants.FilesAfterExtraction, true);
+    package_.Close(); // the last extraction is done
+    GrantEveryoneAccess(grants.FilesAfterExtraction);
     return true;
 }
 
@@ -241,21 +276,20 @@ std::string InstallSequence::InstallFolder(const FolderSpec& folder) const {
 
 namespace {
 
-// Why a folder must not be used, from what the system found; empty when it
-// may. A missing folder is still to be made (`mustExist` false); a file in its
-// place is left to the folder's creation to report.
-std::string FolderRefusal(const InstallSystem::FolderFacts& facts, bool mustExist) {
+// Why a folder must not be used, from what the system found through its
+// handle; empty when it may. A missing folder is still to be made
+// (`mustExist` false); a file in its place is left to the folder's creation
+// to report.
+std::string FolderRefusal(const InstallSystem::HeldFolder& facts, bool mustExist) {
     using Kind = InstallSystem::PathKind;
     if (facts.Self.Kind == Kind::Unknown)
-        return Text(kFolderUnreadableText) + facts.Self.Error;
+        return Text(kFolderNotHeldText) + facts.Self.Error;
     if (facts.Self.ReparsePoint)
         return Text(kFolderIsReparsePointText);
     if (facts.Self.Kind != Kind::Folder)
         return mustExist ? Text(kFolderUnreadableText) + facts.Self.Error : std::string();
     if (!facts.Error.empty())
         return Text(kFolderUnreadableText) + facts.Error;
-    if (!facts.ReparsePointBelow.empty())
-        return Text(kFolderHoldsReparsePointText) + facts.ReparsePointBelow;
     if (!facts.OwnerTrusted)
         return Text(kFolderOwnerText) + facts.Owner;
     return {};
@@ -263,37 +297,61 @@ std::string FolderRefusal(const InstallSystem::FolderFacts& facts, bool mustExis
 
 } // namespace
 
-bool InstallSequence::FoldersTrusted(bool created) {
+bool InstallSequence::HoldInstallFolders() {
     // Ordinary users may make folders in ProgramData and in a drive's root,
     // and after a first install anyone may write into the data folder. A
-    // junction made there in advance would carry the all-users grant (the
-    // access tool follows it) and our files into another tree; a data folder
-    // of a user's own is theirs to change under us.
-    std::vector<std::string> folders;
+    // junction made there in advance, or put in a folder's place while the
+    // install runs, would carry the all-users grant and our files into
+    // another tree; a data folder of a user's own is theirs to change under
+    // us. So each folder is held from its check on: outer ones first, each
+    // before anything is made in it.
+    bool dataDirHeld = DataDir == ProgramDir;
     for (const FolderSpec& folder : kFolders) {
-        folders.push_back(InstallFolder(folder));
-        // The data folder itself, before anything inside it.
-        if (folder.Base == TargetFolder::Program && DataDir != ProgramDir)
-            folders.push_back(DataDir);
-    }
-    for (const std::string& path : folders) {
-        const bool isDataDir = path == DataDir;
-        const InstallSystem::FolderFacts facts =
-            system_.InspectFolder(path, isDataDir && created, isDataDir);
-        const std::string refusal = FolderRefusal(facts, created);
-        if (!refusal.empty()) {
-            ReportError(path + Text(kFolderRefusedText) + refusal);
-            return false;
+        // The data folder itself, before anything inside it; it is no row of
+        // the folders table, so its making takes no step of the bar.
+        if (folder.Base == TargetFolder::Data && !dataDirHeld) {
+            if (!HoldInstallFolder(DataDir, false))
+                return false;
+            dataDirHeld = true;
         }
+        if (!HoldInstallFolder(InstallFolder(folder), true))
+            return false;
     }
     return true;
 }
 
-bool InstallSequence::CreateFolder(const std::string& folder) {
-    const bool created = static_cast<bool>(system_.CreateFolderTree(folder));
-    ui_.StepProgress();
-    ui_.ProcessMessages();
-    if (!created) {
+bool InstallSequence::HoldInstallFolder(const std::string& path, bool tableRow) {
+    const bool owner = path == DataDir;
+    InstallSystem::HeldFolder facts = system_.HoldFolder(path, owner);
+    std::string refusal = FolderRefusal(facts, false);
+    const bool missing = facts.Self.Kind != InstallSystem::PathKind::Folder;
+    // A row of the folders table is made (or found made) with its step of the bar.
+    if (refusal.empty() && (tableRow || missing)) {
+        if (missing)
+            facts.Hold.reset(); // whatever was found in the folder's place
+        if (!CreateFolder(path, tableRow))
+            return false;
+        if (missing) {
+            facts = system_.HoldFolder(path, owner);
+            refusal = FolderRefusal(facts, true);
+        }
+    }
+    if (!refusal.empty()) {
+        ReportError(path + Text(kFolderRefusedText) + refusal);
+        return false;
+    }
+    heldFolders_.push_back(std::move(facts.Hold));
+    return true;
+}
+
+bool InstallSequence::CreateFolder(const std::string& folder, bool tableRow) {
+    const InstallSystem::FolderMade made =
+        system_.CreateFolderTree(folder, NewFolderAccessFor(folder, ProgramDir, DataDir));
+    if (tableRow) {
+        ui_.StepProgress();
+        ui_.ProcessMessages();
+    }
+    if (!made) {
         ReportError(folder + Text(kFolderNotCreatedText));
         return false;
     }
@@ -327,7 +385,7 @@ bool InstallSequence::ExtractProgramFile(const std::string& name, const std::str
         IsDatabaseFile(name) ? ExistingTarget::Keep : ExistingTarget::Replace;
     bool extracted = false;
     system_.KeepResponsiveWhile([&] {
-        extracted = FArchive->ExtractFile(system_.NativePath(PackagePath), ProductFilePath(name),
+        extracted = FArchive->ExtractFile(package_, ProductFilePath(name),
                                           system_.NativePath(targetFolder), existing);
     });
     if (!extracted) {
@@ -344,7 +402,7 @@ bool InstallSequence::ExtractProgramFile(const std::string& name, const std::str
     return extracted;
 }
 
-void InstallSequence::GrantEveryoneAccess(const std::vector<std::string>& targets, bool files) {
+void InstallSequence::GrantEveryoneAccess(const std::vector<std::string>& targets) {
     // Best effort: the worst outcome is a data folder without the extra
     // access entry, which is no reason to stop an install.
     try {
@@ -354,10 +412,8 @@ void InstallSequence::GrantEveryoneAccess(const std::vector<std::string>& target
         if (everyoneGroup_.empty())
             everyoneGroup_ = GetEveryoneGroupName();
         for (const std::string& target : targets)
-            system_.RunProcess(Text(kAccessToolName),
-                               files ? AccessToolFileParameters(target, everyoneGroup_)
-                                     : AccessToolParameters(target, everyoneGroup_),
-                               false, true);
+            system_.RunProcess(Text(kAccessToolName), AccessToolParameters(target, everyoneGroup_),
+                               false, true, {});
     } catch (...) {
     }
 }

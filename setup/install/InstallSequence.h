@@ -16,11 +16,13 @@
 #pragma once
 
 #include "Archive.h"
+#include "FileAccess.h"
 #include "InstallPorts.h"
 #include "InstallRules.h"
 #include "ProductInfo.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,10 +95,11 @@ private:
     bool InstallDatabaseServer();
     bool InstallProgramFiles();
     std::string InstallFolder(const FolderSpec& folder) const;
-    bool FoldersTrusted(bool created);
-    bool CreateFolder(const std::string& folder);
+    bool HoldInstallFolders();
+    bool HoldInstallFolder(const std::string& path, bool tableRow);
+    bool CreateFolder(const std::string& folder, bool tableRow);
     bool ExtractProgramFile(const std::string& name, const std::string& targetFolder);
-    void GrantEveryoneAccess(const std::vector<std::string>& targets, bool files);
+    void GrantEveryoneAccess(const std::vector<std::string>& targets);
     std::string GetEveryoneGroupName();
     bool CreateShortcutsAndRegister();
     void RegisterUninstall(const std::string& programDir);
@@ -110,9 +113,14 @@ private:
     unsigned osMajorVersion_ = 0;
     bool running_ = false;
     bool ran_ = false;
+    // Held from the check to the last extraction: every pass reads the
+    // package that was checked, and nobody can change it meanwhile.
+    BinaryFile package_;
     std::optional<TXArchive> FArchive; // only while the files step runs
     std::string everyoneGroup_;        // asked once per run
-    std::string extractFailure_;       // what the failure box adds, when anything
+    // Held from their check to the end of the run (InstallSystem::HoldFolder).
+    std::vector<std::unique_ptr<InstallSystem::FolderHold>> heldFolders_;
+    std::string extractFailure_; // what the failure box adds, when anything
     bool foldersDeclined_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "InstallSystem_win.h"
 
+#include "AdminFolder.h"
 #include "FileAccess.h"
 #include "FolderSafety.h"
 #include "HiddenCommand.h"
@@ -15,6 +16,7 @@
 #include <shlobj.h>
 
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -106,20 +108,41 @@ InstallSystem::PathState WindowsInstallSystem::QueryPath(const std::string& path
     return state;
 }
 
-InstallSystem::FolderFacts WindowsInstallSystem::InspectFolder(const std::string& path,
-                                                               bool belowToo, bool owner) {
-    FolderFacts facts;
-    facts.Self = QueryPath(path);
-    if (facts.Self.Kind != PathKind::Folder || facts.Self.ReparsePoint)
+namespace {
+
+// The handle that keeps a held folder from being renamed or removed.
+class HeldFolderToken final : public InstallSystem::FolderHold {
+public:
+    explicit HeldFolderToken(UniqueHandle handle) : handle_(std::move(handle)) {}
+
+private:
+    UniqueHandle handle_;
+};
+
+} // namespace
+
+InstallSystem::HeldFolder WindowsInstallSystem::HoldFolder(const std::string& path, bool owner) {
+    HeldFolder facts;
+    HeldFolderHandle held = zelvona::HoldFolder(Wide(path));
+    if (held.Error != ERROR_SUCCESS) {
+        if (held.Handle ||
+            (held.Error != ERROR_FILE_NOT_FOUND && held.Error != ERROR_PATH_NOT_FOUND)) {
+            facts.Self.Kind = PathKind::Unknown;
+            facts.Self.Error = ErrorText(held.Error);
+        }
         return facts;
-    if (belowToo) {
-        const FolderWalk walk = FindReparsePointBelow(Wide(path));
-        facts.ReparsePointBelow = WideToUtf8(walk.Found);
-        if (walk.Error != ERROR_SUCCESS)
-            facts.Error = ErrorText(walk.Error);
     }
-    if (owner && facts.Error.empty()) {
-        const FolderOwner folderOwner = OwnerOf(Wide(path));
+    // Wine opens where a link made on its Unix side leads even when asked for
+    // the link itself; the name's own attributes tell it. The name cannot
+    // move away from what is held meanwhile.
+    const DWORD byName = Attributes(path);
+    const DWORD reparse =
+        byName == INVALID_FILE_ATTRIBUTES ? 0 : byName & FILE_ATTRIBUTE_REPARSE_POINT;
+    const DWORD attributes = held.Attributes | reparse;
+    facts.Self.Kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+    facts.Self.ReparsePoint = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (owner && facts.Self.Kind == PathKind::Folder && !facts.Self.ReparsePoint) {
+        const FolderOwner folderOwner = OwnerOf(held.Handle.Get());
         if (folderOwner.Error != ERROR_SUCCESS) {
             facts.Error = ErrorText(folderOwner.Error);
         } else if (!folderOwner.Trusted) {
@@ -127,15 +150,31 @@ InstallSystem::FolderFacts WindowsInstallSystem::InspectFolder(const std::string
             facts.Owner = WideToUtf8(folderOwner.Name);
         }
     }
+    facts.Hold = std::make_unique<HeldFolderToken>(std::move(held.Handle));
     return facts;
 }
 
-InstallSystem::Result WindowsInstallSystem::CreateFolderTree(const std::string& path) {
+InstallSystem::FolderMade WindowsInstallSystem::CreateFolderTree(const std::string& path,
+                                                                 NewFolderAccess access) {
+    FolderMade made;
+    const std::filesystem::path native = NativePath(path);
     std::error_code error;
-    std::filesystem::create_directories(NativePath(path), error);
+    DWORD code = ERROR_SUCCESS;
+    if (access == NewFolderAccess::AdministratorsOnly) {
+        // Given as the folder is made, so that it never stands with another list.
+        std::filesystem::create_directories(native.parent_path(), error);
+        code = CreateAdministratorsFolder(native.wstring());
+        made.AccessListKept = KeepsAccessLists(native.wstring());
+    } else {
+        std::filesystem::create_directories(native, error);
+    }
     if (FolderExists(path))
-        return {};
-    return Failed(error ? ErrorText(static_cast<DWORD>(error.value())) : LastErrorText());
+        return made;
+    made.Succeeded = false;
+    made.Error = code != ERROR_SUCCESS && code != ERROR_ALREADY_EXISTS
+                     ? ErrorText(code)
+                     : (error ? ErrorText(static_cast<DWORD>(error.value())) : LastErrorText());
+    return made;
 }
 
 std::string WindowsInstallSystem::GetSpecialFolderPath(SpecialFolder folder) {
@@ -148,9 +187,53 @@ std::string WindowsInstallSystem::GetInstallerDir() {
     return WideToUtf8(zelvona::GetInstallerDir());
 }
 
+BinaryFile WindowsInstallSystem::OpenPackage(const std::string& path) {
+    // Read sharing only (the file layer's reading mode): other installs may
+    // read it too, nobody may write, replace or delete it while it is held.
+    return BinaryFile::Open(NativePath(path), BinaryFile::Mode::Read);
+}
+
+namespace {
+
+class WindowsProgramCopy final : public InstallSystem::ProgramCopy {
+public:
+    WindowsProgramCopy(AdminOnlyFolder folder, const std::wstring& program)
+        : ProgramCopy(WideToUtf8(program), WideToUtf8(folder.Path())), folder_(std::move(folder)) {}
+    ~WindowsProgramCopy() override { folder_.Remove(); }
+
+    InstallSystem::Result Remove() override {
+        const DWORD error = folder_.Remove();
+        return error == ERROR_SUCCESS ? InstallSystem::Result{}
+                                      : InstallSystem::Failed(ErrorText(error));
+    }
+
+private:
+    AdminOnlyFolder folder_;
+};
+
+} // namespace
+
+InstallSystem::CopyResult WindowsInstallSystem::CopyToAdminFolder(const std::string& program) {
+    CopyResult result;
+    AdminOnlyFolder::Made made = AdminOnlyFolder::Create();
+    if (!made.Folder.IsMade()) {
+        result.Error = WideToUtf8(made.Path) + ": " + ErrorText(made.Error);
+        return result;
+    }
+    std::wstring copy, failedPath;
+    const DWORD error = made.Folder.CopyIn(Wide(program), copy, failedPath);
+    if (error != ERROR_SUCCESS) {
+        result.Error = WideToUtf8(failedPath) + ": " + ErrorText(error);
+        return result; // the folder goes with `made`
+    }
+    result.Copy = std::make_unique<WindowsProgramCopy>(std::move(made.Folder), copy);
+    return result;
+}
+
 InstallSystem::ProcessResult WindowsInstallSystem::RunProcess(const std::string& program,
                                                               const std::string& parameters,
-                                                              bool visible, bool wait) {
+                                                              bool visible, bool wait,
+                                                              const std::string& workingFolder) {
     // The exit code is kept: the database server installer's outcome decides
     // the install's.
     ProcessResult result;
@@ -162,8 +245,8 @@ InstallSystem::ProcessResult WindowsInstallSystem::RunProcess(const std::string&
     if (program.find_first_of("\\/:") == std::string::npos)
         if (const std::wstring systemDir = GetSystemDir(); !systemDir.empty())
             executable = systemDir + Wide(program);
-    const LaunchResult launch =
-        LaunchProcess(Wide(program), Wide(parameters), visible, wait, {}, executable);
+    const LaunchResult launch = LaunchProcess(Wide(program), Wide(parameters), visible, wait,
+                                              Wide(workingFolder), executable);
     result.Started = launch.Started;
     if (!launch.Started) {
         result.Error = ErrorText(launch.Error);

@@ -19,13 +19,15 @@ public:
     bool FileExists(const std::string& path) override;
     bool FolderExists(const std::string& path) override;
     PathState QueryPath(const std::string& path) override;
-    FolderFacts InspectFolder(const std::string& path, bool belowToo, bool owner) override;
-    Result CreateFolderTree(const std::string& path) override;
+    HeldFolder HoldFolder(const std::string& path, bool owner) override;
+    FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override;
     std::string GetSpecialFolderPath(SpecialFolder folder) override;
     unsigned OsMajorVersion() override { return osMajorVersion_; }
     std::string GetInstallerDir() override;
+    BinaryFile OpenPackage(const std::string& path) override;
+    CopyResult CopyToAdminFolder(const std::string& program) override;
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
-                             bool visible, bool wait) override;
+                             bool visible, bool wait, const std::string& workingFolder) override;
     std::string RunHiddenCommand(const std::string& command,
                                  const std::string& workingFolder) override;
     Result CreateProductKey() override;

@@ -38,6 +38,10 @@ inline constexpr std::string_view kDatabaseInstallerMissingText =
     "Firebird adatbáziskezelő telepítő fájl nem található (";
 inline constexpr std::string_view kDatabaseInstallerNotStartedText =
     "A Firebird adatbáziskezelő telepítője nem indítható el (";
+// "...(<the installer beside the setup>): <path>: <the system's reason>"
+inline constexpr std::string_view kDatabaseInstallerNotCopiedText =
+    "A Firebird adatbáziskezelő telepítője nem másolható át egy csak a rendszergazdák által "
+    "módosítható mappába (";
 inline constexpr std::string_view kDatabaseInstallerFailedText =
     "A Firebird adatbáziskezelő telepítése nem sikerült (";
 inline constexpr std::string_view kDatabaseInstallerExitCodeText = "A telepítő kilépési kódja: ";
@@ -51,14 +55,18 @@ inline constexpr std::string_view kFolderNotCreatedText = " mappa létrehozása 
 inline constexpr std::string_view kFolderRefusedText = " mappa nem használható: ";
 inline constexpr std::string_view kFolderIsReparsePointText =
     "csatolási pont vagy szimbolikus hivatkozás, így bárhová mutathat";
-inline constexpr std::string_view kFolderHoldsReparsePointText =
-    "csatolási pontot vagy szimbolikus hivatkozást tartalmaz: ";
+// Opened so as to keep it from being renamed or removed until the install
+// ends, it could not be: another process holds it for deletion, say.
+inline constexpr std::string_view kFolderNotHeldText = "a telepítés végéig nem tartható nyitva: ";
 inline constexpr std::string_view kFolderOwnerText =
     "nem a Rendszergazdák, a SYSTEM vagy a TrustedInstaller tulajdona, hanem ezé: ";
 inline constexpr std::string_view kFolderUnreadableText = "nem vizsgálható meg: ";
 // Why a shortcut was not saved when the shell cannot give its folder.
 inline constexpr std::string_view kLinkFolderUnknownText = "a mappája nem állapítható meg";
 inline constexpr std::string_view kFilesNotCopiedText = "A program fájlok másolása nem sikerült.";
+// Why a sound package is still refused, for the log: the product files it
+// lacks, by their stored names.
+inline constexpr std::string_view kPackageLacksFilesText = "a termék fájljai közül hiányzik: ";
 // Why a database's place cannot take the template, after its path.
 inline constexpr std::string_view kFolderInFilePlaceText = "ezen a néven mappa van";
 inline constexpr std::string_view kProgramFilesUnknownText =

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace zelvona::unattended {
 
@@ -44,25 +45,87 @@ std::string DescribeRegistryValue(std::string_view keyPath, const RegistryValue&
     return text + " (REG_SZ) = " + value.Text;
 }
 
-install::InstallSystem::Result LoggingInstallSystem::CreateFolderTree(const std::string& path) {
+install::InstallSystem::FolderMade
+LoggingInstallSystem::CreateFolderTree(const std::string& path, install::NewFolderAccess access) {
     const bool existed = inner_.FolderExists(path);
-    const Result created =
-        LoggedCall(log_, "Mappa: " + path, [&] { return inner_.CreateFolderTree(path); });
+    const FolderMade created =
+        LoggedCall(log_, "Mappa: " + path, [&] { return inner_.CreateFolderTree(path, access); });
+    const bool ownList = access == install::NewFolderAccess::AdministratorsOnly;
     if (!created)
         log_.Write("Mappa létrehozása nem sikerült: " + path + Because(created));
+    else if (existed)
+        log_.Write("Mappa már létezett: " + path);
     else
-        log_.Write((existed ? "Mappa már létezett: " : "Mappa létrehozva: ") + path);
+        log_.Write("Mappa létrehozva" +
+                   std::string(ownList && created.AccessListKept
+                                   ? " (csak a rendszergazdák módosíthatják)"
+                                   : "") +
+                   ": " + path);
+    // Nothing is refused for it: the files on such a drive are anyone's
+    // whatever the setup does, and the drive was chosen for the install.
+    if (created && ownList && !created.AccessListKept)
+        log_.Write("Figyelem: a meghajtó nem tárol hozzáférési listát (FAT, exFAT), így a "
+                   "mappát és a benne lévő programot bármely felhasználó módosíthatja: " +
+                   path);
     return created;
+}
+
+namespace {
+
+// The copy as the run holds it; its removal goes to the log too.
+class LoggedProgramCopy final : public install::InstallSystem::ProgramCopy {
+public:
+    LoggedProgramCopy(std::unique_ptr<ProgramCopy> inner, InstallLog& log)
+        : ProgramCopy(inner->Program(), inner->Folder()), inner_(std::move(inner)), log_(log) {}
+    ~LoggedProgramCopy() override {
+        try {
+            Remove();
+        } catch (...) { // a log that fails as it is written says so elsewhere
+        }
+    }
+
+    install::InstallSystem::Result Remove() override {
+        if (removed_)
+            return {};
+        removed_ = true;
+        const install::InstallSystem::Result removed = inner_->Remove();
+        log_.Write(removed ? "Ideiglenes mappa törölve: " + Folder()
+                           : "Ideiglenes mappa nem törölhető (újraindításkor törlődik): " +
+                                 Folder() + Because(removed));
+        return removed;
+    }
+
+private:
+    std::unique_ptr<ProgramCopy> inner_;
+    InstallLog& log_;
+    bool removed_ = false;
+};
+
+} // namespace
+
+install::InstallSystem::CopyResult
+LoggingInstallSystem::CopyToAdminFolder(const std::string& program) {
+    CopyResult result = LoggedCall(log_, "Program másolása: " + program,
+                                   [&] { return inner_.CopyToAdminFolder(program); });
+    if (!result.Copy) {
+        log_.Write("A program nem másolható át: " + program + ": " + result.Error);
+        return result;
+    }
+    log_.Write("Program átmásolva egy csak a rendszergazdák által módosítható mappába: " + program +
+               " -> " + result.Copy->Program());
+    result.Copy = std::make_unique<LoggedProgramCopy>(std::move(result.Copy), log_);
+    return result;
 }
 
 install::InstallSystem::ProcessResult
 LoggingInstallSystem::RunProcess(const std::string& program, const std::string& parameters,
-                                 bool visible, bool wait) {
+                                 bool visible, bool wait, const std::string& workingFolder) {
     const std::string commandLine = QuoteIfNeeded(program) + " " + parameters;
     log_.Write("Program indítása (" + std::string(visible ? "látható" : "rejtett") +
-               (wait ? ", megvárva" : "") + "): " + commandLine);
+               (wait ? ", megvárva" : "") + "): " + commandLine +
+               (workingFolder.empty() ? std::string() : " (munkamappa: " + workingFolder + ")"));
     ProcessResult result = LoggedCall(log_, "Program: " + commandLine, [&] {
-        return inner_.RunProcess(program, parameters, visible, wait);
+        return inner_.RunProcess(program, parameters, visible, wait, workingFolder);
     });
     if (!result.Started)
         log_.Write("A program nem indult el: " + commandLine + ": " + result.Error);
@@ -74,7 +137,7 @@ LoggingInstallSystem::RunProcess(const std::string& program, const std::string& 
 
 std::string LoggingInstallSystem::RunHiddenCommand(const std::string& command,
                                                    const std::string& workingFolder) {
-    const std::string commandLine = "cmd.exe /C " + command;
+    const std::string commandLine = "cmd.exe /D /C " + command;
     log_.Write("Rejtett parancs: " + commandLine);
     std::string output = LoggedCall(log_, "Rejtett parancs: " + commandLine, [&] {
         return inner_.RunHiddenCommand(command, workingFolder);

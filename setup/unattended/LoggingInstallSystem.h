@@ -17,17 +17,19 @@ public:
     bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
     bool FolderExists(const std::string& path) override { return inner_.FolderExists(path); }
     PathState QueryPath(const std::string& path) override { return inner_.QueryPath(path); }
-    FolderFacts InspectFolder(const std::string& path, bool belowToo, bool owner) override {
-        return inner_.InspectFolder(path, belowToo, owner);
+    HeldFolder HoldFolder(const std::string& path, bool owner) override {
+        return inner_.HoldFolder(path, owner);
     }
-    Result CreateFolderTree(const std::string& path) override;
+    FolderMade CreateFolderTree(const std::string& path, install::NewFolderAccess access) override;
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return inner_.GetSpecialFolderPath(folder);
     }
     unsigned OsMajorVersion() override { return inner_.OsMajorVersion(); }
     std::string GetInstallerDir() override { return inner_.GetInstallerDir(); }
+    BinaryFile OpenPackage(const std::string& path) override { return inner_.OpenPackage(path); }
+    CopyResult CopyToAdminFolder(const std::string& program) override;
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
-                             bool visible, bool wait) override;
+                             bool visible, bool wait, const std::string& workingFolder) override;
     std::string RunHiddenCommand(const std::string& command,
                                  const std::string& workingFolder) override;
     Result CreateProductKey() override;

@@ -5,7 +5,10 @@
 // lines of the programs it started. Those programs are the recording stand-in
 // (tests/windows/helpers/recorder.cpp) under the names the setup looks for,
 // and the package's "Zelvona.exe" is the stand-in too, so its start shows.
+#include "Archive.h"
 #include "InstallFixture.h"
+#include "ProductBuild.h"
+#include "ServiceRules.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
 #include "UiDriver.h"
@@ -28,6 +31,7 @@ using namespace zelvona::e2e;
 
 namespace {
 
+using test::EveryoneIsListed;
 using test::KeyExists;
 using test::kSettingsKey;
 using test::kUninstallKey;
@@ -111,6 +115,9 @@ public:
     std::unique_ptr<test::SystemToolStandIns> systemTools;
     UniqueHandle lockedFile;
     std::vector<std::unique_ptr<test::UnixLink>> links;
+    // Environment the setup passes on to the programs it starts.
+    std::vector<std::unique_ptr<test::ScopedEnv>> environment;
+    fs::path plantedLog = tmp / L"planted.log";
 
 private:
     bool comStarted_ = false;
@@ -155,11 +162,13 @@ void InstallRun::SetUp() {
 }
 
 void InstallRun::TearDown() {
+    environment.clear();
     lockedFile.Reset();
     links.clear(); // before the clean-up, which must never reach through them
     systemTools.reset();
     test::DisarmRestartWitness();
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\ZelvonaTelepito.exe");
+    SetEnvironmentVariableW(L"ZELVONA_RECORDER_MOVE", nullptr);
     Clean();
     if (comStarted_)
         CoUninitialize();
@@ -363,9 +372,40 @@ void ExpectNothingInstalled(InstallRun& run) {
         fs::exists(fs::path(GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY)) / L"Zelvona.lnk"));
 }
 
-std::wstring ServerCommandLine(const InstallRun& run, bool vistaOrLater) {
-    return L"\"" + (run.setupDir / L"Firebird.exe").wstring() + L"\"" + kServerSwitches +
-           (vistaOrLater ? L" /NOCPL" : L"");
+std::wstring Lower(std::wstring text) {
+    CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// The server's installer ran from its copy in a new folder of its own in the
+// system's temporary folder (only administrators can change it: Wine keeps no
+// access lists, the native tests check the list), with that folder as its
+// working folder, and the folder is gone once the run is over. Its switches
+// are the ones it always had; only the program's path changed.
+void ExpectServerRanFromItsCopy(const InstallRun& run, const std::wstring& line,
+                                bool vistaOrLater) {
+    const std::vector<fs::path> files = run.RecordedFiles();
+    const std::vector<fs::path> folders = run.RecordedFolders();
+    ASSERT_FALSE(files.empty());
+    ASSERT_FALSE(folders.empty());
+    const fs::path copy = files.front();
+    wchar_t windows[MAX_PATH] = {};
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    EXPECT_EQ(Lower(copy.parent_path().parent_path().wstring()),
+              Lower((fs::path(windows) / L"Temp").wstring()))
+        << Utf8(copy.wstring());
+    const std::wstring name = copy.parent_path().filename().wstring();
+    EXPECT_EQ(name.rfind(L"Zelvona-", 0), 0u) << Utf8(name);
+    EXPECT_EQ(name.size(), 8u + 32u) << "an unpredictable name: " << Utf8(name);
+    EXPECT_EQ(Lower(copy.filename().wstring()), L"firebird.exe");
+    EXPECT_EQ(Lower(folders.front().wstring()), Lower(copy.parent_path().wstring()));
+    EXPECT_FALSE(fs::exists(copy.parent_path())) << "left behind: " << Utf8(copy.wstring());
+    const std::wstring switches = kServerSwitches + (vistaOrLater ? L" /NOCPL" : L"");
+    ASSERT_GT(line.size(), switches.size());
+    EXPECT_EQ(line.substr(line.size() - switches.size()), switches) << Utf8(line);
+    EXPECT_EQ(Lower(line.substr(0, line.size() - switches.size())),
+              Lower(QuoteIfNeeded(copy.wstring())))
+        << Utf8(line);
 }
 
 // How the installed program sees its command line: the shell, like our
@@ -374,39 +414,47 @@ std::wstring InstalledProgramLine(const std::wstring& programDir) {
     return L"\"" + programDir + L"\\Zelvona.exe\"";
 }
 
-// The access tool's line for a folder (or, `file`, for one file); the group
-// is the name the group query gave, whatever the language of Windows.
-bool IsAccessLine(const std::wstring& line, const std::wstring& target, bool file = false) {
-    const std::wstring head =
-        L"cacls.exe \"" + target + (file ? L"\" /E /C /G " : L"\" /E /T /C /G ");
+// The access tool's line for one folder or file, never the tree below it
+// (/T); the group is the name the group query gave, whatever the language of
+// Windows.
+bool IsAccessLine(const std::wstring& line, const std::wstring& target) {
+    const std::wstring head = L"cacls.exe \"" + target + L"\" /E /C /G ";
     return line.rfind(head, 0) == 0 && line.size() > head.size() + 2 &&
            line.substr(line.size() - 2) == L":F";
+}
+
+std::vector<std::wstring> DataFolderGrants(const std::wstring& dataDir) {
+    return {dataDir, dataDir + L"\\data", dataDir + L"\\docs", dataDir + L"\\mentes"};
+}
+
+// The access lines of a run with the access step: the data folder's four,
+// after `first` other lines.
+void ExpectDataFolderGrants(const std::vector<std::wstring>& lines, size_t first,
+                            const std::wstring& dataDir) {
+    const std::vector<std::wstring> grants = DataFolderGrants(dataDir);
+    ASSERT_GE(lines.size(), first + grants.size());
+    for (size_t i = 0; i < grants.size(); ++i)
+        EXPECT_TRUE(IsAccessLine(lines[first + i], grants[i])) << Utf8(lines[first + i]);
 }
 
 void ExpectFullRunRecorded(InstallRun& run, const std::wstring& programDir,
                            const std::wstring& dataDir, bool vistaOrLater, bool accessStep) {
     const std::vector<std::wstring> lines = run.Recorded(true);
-    // A data folder of its own is opened whole; in the drive-root layout only
-    // the data subfolders and the ini, never the program files.
-    struct Grant {
-        std::wstring target;
-        bool file;
-    };
-    std::vector<Grant> grants;
+    // Each held folder on its own: a data folder of its own and its three
+    // subfolders; in the drive-root layout only the data subfolders and the
+    // ini, never the program files.
+    std::vector<std::wstring> grants;
     if (accessStep && programDir != dataDir)
-        grants = {{dataDir, false}};
+        grants = DataFolderGrants(dataDir);
     else if (accessStep)
-        grants = {{dataDir + L"\\data", false},
-                  {dataDir + L"\\docs", false},
-                  {dataDir + L"\\mentes", false},
-                  {dataDir + L"\\Zelvona.ini", true}};
+        grants = {dataDir + L"\\data", dataDir + L"\\docs", dataDir + L"\\mentes",
+                  dataDir + L"\\Zelvona.ini"};
     ASSERT_EQ(lines.size(), grants.size() + 2);
-    EXPECT_EQ(lines[0], ServerCommandLine(run, vistaOrLater));
+    ExpectServerRanFromItsCopy(run, lines[0], vistaOrLater);
     const std::vector<fs::path> files = run.RecordedFiles();
     ASSERT_EQ(files.size(), lines.size());
     for (size_t i = 0; i < grants.size(); ++i) {
-        EXPECT_TRUE(IsAccessLine(lines[1 + i], grants[i].target, grants[i].file))
-            << Utf8(lines[1 + i]);
+        EXPECT_TRUE(IsAccessLine(lines[1 + i], grants[i])) << Utf8(lines[1 + i]);
         // The system's tool, never a look-alike beside the setup program.
         EXPECT_TRUE(fs::equivalent(files[1 + i], run.systemTools->SystemAccessTool()))
             << Utf8(files[1 + i].wstring());
@@ -421,6 +469,39 @@ void ExpectFullRunRecorded(InstallRun& run, const std::wstring& programDir,
     ASSERT_EQ(parents.size(), lines.size());
     EXPECT_EQ(parents.front(), fs::path(L"ZelvonaTelepito.exe"));
     EXPECT_EQ(parents.back(), fs::path(L"explorer.exe"));
+}
+
+// What a stand-in answered when it tried to put other bytes at a file.
+struct ReplaceAttempt {
+    std::wstring target;
+    DWORD moveError = 0, writeError = 0; // 0: the system allowed it
+};
+
+// In the order the stand-ins recorded them; the first are the server's installer's.
+std::vector<ReplaceAttempt> ReplaceAttempts(const InstallRun& run) {
+    std::vector<ReplaceAttempt> attempts;
+    for (const fs::path& line : run.RecordedPaths("replace=")) {
+        std::wistringstream fields(line.wstring());
+        ReplaceAttempt attempt;
+        std::getline(fields, attempt.target, L'\t');
+        fields >> attempt.moveError >> attempt.writeError;
+        attempts.push_back(attempt);
+    }
+    return attempts;
+}
+
+void Inherit(InstallRun& run, const wchar_t* name, const std::wstring& value) {
+    run.environment.push_back(std::make_unique<test::ScopedEnv>(name, value));
+}
+
+// A sound package of the six product files with bytes of its own, as someone
+// who can write beside the setup could bring one.
+void BuildAnotherPackage(const fs::path& folder) {
+    for (const ProductFile& file : kProductFiles)
+        WriteFileBytes(folder / PathFromStoredName(file.Name),
+                       "MZ another package's " + std::string(file.Name));
+    TXArchive archive;
+    ASSERT_TRUE(BuildProductPackage(archive, folder)) << archive.LastError;
 }
 
 void ExpectFinishedDisplay(const Outcome& outcome) {
@@ -464,6 +545,10 @@ const std::vector<Row> kRows = {
              // Not the system's drive: program and data share one folder there.
              ExpectCompleteInstall(run, outcome, L"d:\\Zelvona", L"d:\\Zelvona");
              ExpectFullRunRecorded(run, L"d:\\Zelvona", L"d:\\Zelvona", true, true);
+             // Made with the administrators' own list, not the drive root's
+             // (which Wine shows as Everyone's: the folder's Unix permissions).
+             EXPECT_FALSE(EveryoneIsListed(L"d:\\Zelvona"));
+             EXPECT_TRUE(EveryoneIsListed(L"d:\\"));
              EXPECT_FALSE(fs::exists(run.ProgramDir()));
              EXPECT_FALSE(fs::exists(run.DataDir()));
          }},
@@ -487,9 +572,9 @@ const std::vector<Row> kRows = {
              ExpectNoRestart(outcome);
              ExpectNoProgramStartPending(run, outcome);
              const std::vector<std::wstring> lines = run.Recorded();
-             ASSERT_EQ(lines.size(), 2u) << "neither the program nor a restart";
-             EXPECT_EQ(lines[0], ServerCommandLine(run, true));
-             EXPECT_TRUE(IsAccessLine(lines[1], run.DataDir())) << Utf8(lines[1]);
+             ASSERT_EQ(lines.size(), 5u) << "neither the program nor a restart";
+             ExpectServerRanFromItsCopy(run, lines[0], true);
+             ExpectDataFolderGrants(lines, 1, run.DataDir());
          }},
     {.name = "ServerInstallerAsksForRestartAnsweredYes",
      .installerExitCode = 8,
@@ -499,10 +584,10 @@ const std::vector<Row> kRows = {
          [](InstallRun& run, const Outcome& outcome) {
              ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
              std::vector<std::wstring> lines;
-             WaitFor([&] { return (lines = run.Recorded()).size() >= 3; }, 15s);
-             ASSERT_EQ(lines.size(), 3u) << "the restart, and no program start before it";
-             EXPECT_EQ(lines[0], ServerCommandLine(run, true));
-             EXPECT_EQ(lines[2], RestartWitnessLine(run));
+             WaitFor([&] { return (lines = run.Recorded()).size() >= 6; }, 15s);
+             ASSERT_EQ(lines.size(), 6u) << "the restart, and no program start before it";
+             ExpectServerRanFromItsCopy(run, lines[0], true);
+             EXPECT_EQ(lines[5], RestartWitnessLine(run));
              // What the rows without a restart rely on: the restart took it out.
              EXPECT_FALSE(test::RestartWitnessArmed());
          }},
@@ -569,6 +654,9 @@ const std::vector<Row> kRows = {
              EXPECT_TRUE(run.Recorded().empty()) << "nothing granted";
              EXPECT_FALSE(fs::exists(fs::path(run.ProgramDir()) / L"Zelvona.exe"));
          }},
+    // Anyone may write into the data folder after a first install. A link
+    // planted in it is never named: each held folder is granted on its own,
+    // nothing below it (/T would follow the link).
     {.name = "LinkPlantedInTheDataFolder",
      .server = false,
      .prepare =
@@ -578,18 +666,73 @@ const std::vector<Row> kRows = {
              fs::create_directories(fs::path(run.DataDir()) / L"docs");
              run.PlantLink(run.tmp / L"victim", fs::path(run.DataDir()) / L"docs" / L"iratok");
          },
+     .boxes = {{L"Megerősítés", kFoldersExist, L"&Igen"}, kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             ExpectFinishedDisplay(outcome);
+             const std::vector<std::wstring> lines = run.Recorded(true);
+             ASSERT_EQ(lines.size(), 5u) << "four grants and the program";
+             ExpectDataFolderGrants(lines, 0, run.DataDir());
+             for (const std::wstring& line : lines)
+                 EXPECT_EQ(line.find(L"iratok"), std::wstring::npos) << Utf8(line);
+             EXPECT_EQ(test::TreeListing(run.tmp / L"victim"),
+                       std::vector<std::wstring>{L"system.ini"});
+             EXPECT_EQ(ReadFileBytes(run.tmp / L"victim" / L"system.ini"), "keep me");
+             EXPECT_EQ(ReadFileBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
+                       "the broker's records");
+         }},
+    // Another program holds the data folder for deletion (to move it away
+    // later): it cannot be held, so it is not used.
+    {.name = "DataFolderHeldForDeletion",
+     .server = false,
+     .prepare =
+         [](InstallRun& run) {
+             PrepareEarlierInstall(run);
+             run.lockedFile.Reset(
+                 CreateFileW(run.DataDir().c_str(), DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+             ASSERT_TRUE(run.lockedFile.IsValid());
+         },
      .boxes = {{L"Megerősítés", kFoldersExist, L"&Igen"},
-               {L"Hiba", L"csatolási pontot vagy szimbolikus hivatkozást tartalmaz: ", L"OK"},
+               {L"Hiba", L"mappa nem használható: a telepítés végéig nem tartható nyitva: ", L"OK"},
                kFailed},
      .check =
          [](InstallRun& run, const Outcome& outcome) {
-             EXPECT_NE(outcome.boxTexts[1].find(L"docs\\iratok"), std::wstring::npos)
+             EXPECT_NE(outcome.boxTexts[1].find(run.DataDir() + L" mappa nem használható"),
+                       std::wstring::npos)
                  << Utf8(outcome.boxTexts[1]);
-             EXPECT_EQ(test::TreeListing(run.tmp / L"victim"),
-                       std::vector<std::wstring>{L"system.ini"});
              EXPECT_TRUE(run.Recorded().empty()) << "nothing granted";
              EXPECT_EQ(ReadFileBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
              EXPECT_FALSE(fs::exists(fs::path(run.DataDir()) / L"Zelvona.ini"));
+         }},
+    // While the access tool runs, another program tries to move the data
+    // folder aside (to put a link in its place): the held folder stays where
+    // it is, and the files go into the folder that was checked.
+    {.name = "DataFolderMovedAsideDuringTheGrants",
+     .server = false,
+     .prepare =
+         [](InstallRun& run) {
+             PrepareEarlierInstall(run);
+             SetEnvironmentVariableW(L"ZELVONA_RECORDER_MOVE",
+                                     (run.DataDir() + L"|" + run.DataDir() + L" régi").c_str());
+         },
+     .boxes = {{L"Megerősítés", kFoldersExist, L"&Igen"}, kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             ExpectFinishedDisplay(outcome);
+             const std::vector<std::wstring> lines = run.Recorded(true);
+             ExpectDataFolderGrants(lines, 0, run.DataDir());
+             const std::vector<fs::path> moves = run.RecordedPaths("move=");
+             ASSERT_GE(moves.size(), 4u);
+             for (size_t i = 0; i < 4; ++i)
+                 EXPECT_EQ(moves[i], fs::path(std::to_wstring(ERROR_SHARING_VIOLATION)))
+                     << "a move while the access tool ran";
+             EXPECT_FALSE(fs::exists(run.DataDir() + L" régi"));
+             EXPECT_EQ(ReadFileBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
+                       "the broker's records");
+             EXPECT_EQ(ReadFileBytes(fs::path(run.DataDir()) / L"Zelvona.ini"),
+                       run.product.iniBytes);
          }},
     {.name = "ExistingFoldersAnsweredYes",
      .server = false,
@@ -657,6 +800,65 @@ const std::vector<Row> kRows = {
              EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"");
          },
      .staysOpen = true},
+    // What was checked is what is installed: the package is held from its
+    // check to the last extraction, so the server's installer, running in
+    // between, can neither move another package over it nor write over it.
+    {.name = "PackageReplacedWhileTheServerInstallerRuns",
+     .prepare =
+         [](InstallRun& run) {
+             BuildAnotherPackage(run.tmp / L"masik");
+             Inherit(run, L"ZELVONA_RECORDER_REPLACE",
+                     (run.setupDir / L"Zelvona.daz").wstring() + L"|" +
+                         (run.tmp / L"masik" / L"Zelvona.daz").wstring());
+         },
+     .boxes = {kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             const std::vector<ReplaceAttempt> attempts = ReplaceAttempts(run);
+             ASSERT_FALSE(attempts.empty()) << "the server's installer did not try";
+             EXPECT_EQ(fs::path(attempts[0].target), run.setupDir / L"Zelvona.daz");
+             EXPECT_TRUE(attempts[0].moveError == ERROR_ACCESS_DENIED ||
+                         attempts[0].moveError == ERROR_SHARING_VIOLATION)
+                 << "a move over the package: " << attempts[0].moveError;
+             EXPECT_EQ(attempts[0].writeError, static_cast<DWORD>(ERROR_SHARING_VIOLATION))
+                 << "an open for writing";
+             ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
+         }},
+    // The installer runs elevated from a copy in a folder that only
+    // administrators can change: a library planted beside the setup, which
+    // it asks for by name, is not loaded, and its file beside the setup,
+    // replaced while the copy runs, is never run.
+    {.name = "ServerInstallerRunsWhereNobodyElseCanWrite",
+     .prepare =
+         [](InstallRun& run) {
+             std::error_code error;
+             fs::copy_file(test::BuildFolder() / L"tests" / L"windows" / L"planted.dll",
+                           run.setupDir / L"fbplanted.dll", error);
+             ASSERT_FALSE(error) << error.message();
+             WriteFileBytes(run.tmp / L"csere.exe", "MZ put beside the setup");
+             Inherit(run, L"ZELVONA_PLANTED_LOG", run.plantedLog.wstring());
+             Inherit(run, L"ZELVONA_RECORDER_LOAD", L"fbplanted.dll");
+             Inherit(run, L"ZELVONA_RECORDER_REPLACE",
+                     (run.setupDir / L"Firebird.exe").wstring() + L"|" +
+                         (run.tmp / L"csere.exe").wstring());
+         },
+     .boxes = {kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
+             const std::vector<std::wstring> lines = run.Recorded(true);
+             ASSERT_EQ(lines.size(), 3u) << "the server's installer once, the grant, the program";
+             ExpectServerRanFromItsCopy(run, lines[0], true);
+             const std::vector<fs::path> loaded = run.RecordedPaths("loaded=");
+             ASSERT_FALSE(loaded.empty()) << "the installer did not ask for the library";
+             EXPECT_EQ(loaded[0], fs::path()) << "loaded: " << Utf8(loaded[0].wstring());
+             EXPECT_EQ(test::ReadFileBytes(run.plantedLog).find("Firebird.exe"), std::string::npos)
+                 << test::ReadFileBytes(run.plantedLog);
+             const std::vector<ReplaceAttempt> attempts = ReplaceAttempts(run);
+             ASSERT_FALSE(attempts.empty());
+             EXPECT_EQ(attempts[0].moveError, 0u) << "the file beside the setup was not held";
+             EXPECT_EQ(ReadFileBytes(run.setupDir / L"Firebird.exe"), "MZ put beside the setup");
+         }},
     {.name = "PackageHeldOpenForReading",
      .server = false,
      .prepare =
@@ -693,8 +895,8 @@ const std::vector<Row> kRows = {
          [](InstallRun& run, const Outcome&) {
              ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
              const std::vector<std::wstring> lines = run.Recorded(true);
-             ASSERT_EQ(lines.size(), 2u);
-             EXPECT_TRUE(IsAccessLine(lines[0], run.DataDir())) << Utf8(lines[0]);
+             ASSERT_EQ(lines.size(), 5u);
+             ExpectDataFolderGrants(lines, 0, run.DataDir());
          }},
     {.name = "OnlyTheProgram",
      .server = false,
@@ -705,8 +907,8 @@ const std::vector<Row> kRows = {
              ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
              EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"");
              const std::vector<std::wstring> lines = run.Recorded(true);
-             ASSERT_EQ(lines.size(), 2u) << "no database server installer";
-             EXPECT_TRUE(IsAccessLine(lines[0], run.DataDir())) << Utf8(lines[0]);
+             ASSERT_EQ(lines.size(), 5u) << "no database server installer";
+             ExpectDataFolderGrants(lines, 0, run.DataDir());
          }},
     {.name = "OnlyTheDatabaseServer",
      .program = false,
@@ -727,7 +929,7 @@ const std::vector<Row> kRows = {
              ExpectNoProgramStartPending(run, outcome);
              const std::vector<std::wstring> lines = run.Recorded();
              ASSERT_EQ(lines.size(), 1u) << "no program started";
-             EXPECT_EQ(lines[0], ServerCommandLine(run, true));
+             ExpectServerRanFromItsCopy(run, lines[0], true);
          }},
 };
 

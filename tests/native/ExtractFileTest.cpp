@@ -97,6 +97,55 @@ TEST_P(ExtractFileTest, MatchesByFileNamePartAndWindows1250CaseAndNamesOutputAft
     EXPECT_EQ(names.count("zelvona.EXE"), 0u);
 }
 
+// The setup opens its package once and reads it for the check and for every
+// file: each pass starts at the beginning wherever the last one stopped, and
+// what is put at the package's name meanwhile changes nothing (Windows
+// refuses to replace a package held this way; POSIX keeps the open file).
+TEST_P(ExtractFileTest, AHeldPackageIsReadWholeByEveryPass) {
+    Package(Signature() + Chunk("Zelvona.exe", "exe") +
+            Chunk("data\\Zelvona.fdb", SampleBytes(600000)) + Chunk("Zelvona.ini", "[x]"));
+    BinaryFile held = BinaryFile::Open(dir / "p.daz", BinaryFile::Mode::Read);
+    WriteBytes(dir / "other.daz", Signature() + Chunk("Zelvona.exe", "another exe"));
+    std::error_code replaced;
+    fs::rename(dir / "other.daz", dir / "p.daz", replaced);
+
+    fs::create_directories(dir / "out" / "data");
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const PackageScan scan = ScanPackage(held, true, GetParam());
+        EXPECT_TRUE(scan.Sound) << scan.Problem;
+        EXPECT_EQ(scan.Runs.size(), 3u);
+        ASSERT_TRUE(archive.ExtractFile(held, "Zelvona.ini", dir / "out"));
+        EXPECT_EQ(ReadBytes(dir / "out" / "Zelvona.ini"), "[x]");
+        held.Seek(40); // wherever something left it
+        ASSERT_TRUE(archive.ExtractFile(held, "Zelvona.exe", dir / "out"));
+        EXPECT_EQ(ReadBytes(dir / "out" / "Zelvona.exe"), "exe");
+        ASSERT_TRUE(archive.ExtractFile(held, "Zelvona.fdb", dir / "out"));
+        EXPECT_EQ(ReadBytes(dir / "out" / "data" / "Zelvona.fdb"), SampleBytes(600000));
+    }
+}
+
+// The setup asks a checked package whether it holds each product file: the
+// answer is the one extraction gives.
+TEST_P(ExtractFileTest, APackageHoldsWhatExtractionFinds) {
+    Package(Signature() + Chunk("Zelvona.exe", "exe") + Chunk("data\\Zelvona.fdb", "db") +
+            Chunk("\xFC"
+                  "gyf\xE9l.txt",
+                  "clients"));
+    const PackageScan scan = ScanPackage(dir / "p.daz", true);
+    ASSERT_TRUE(scan.Sound);
+    fs::create_directories(dir / "out" / "data");
+    for (const char* wanted :
+         {"Zelvona.exe", "zelvona.EXE", "data\\Zelvona.fdb", "ZELVONA.FDB", "other\\zelvona.fdb",
+          "ÜGYFÉL.TXT", "Zelvona.ex", "Zelvona.exe.bak", "data", "Zelvona.ini"}) {
+        SCOPED_TRACE(wanted);
+        ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", PathFromUtf8(wanted), dir / "out"));
+        EXPECT_EQ(scan.Holds(PathFromUtf8(wanted)), archive.WantedFound());
+    }
+    EXPECT_TRUE(scan.Holds("zelvona.EXE"));
+    EXPECT_FALSE(scan.Holds("Zelvona.ini"));
+}
+
 TEST_P(ExtractFileTest, BlankDestinationMeansThePackagesFolder) {
     Package(Signature() + Chunk("Zelvona.ini", "[x]"));
     for (const char* blank : {"", "   ", "\t \r\n"}) {

@@ -17,11 +17,15 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace zelvona::test {
 
@@ -90,6 +94,9 @@ public:
         answers.pop_front();
         return yes;
     }
+    void PackageChecked(bool sound, const std::string& problem) override {
+        log_.push_back(sound ? "package:sound" : "package:damaged:" + problem);
+    }
     void CloseWindow() override {
         if (onClose)
             onClose();
@@ -141,6 +148,9 @@ inline InstallSystem::RestartResult RestartRefused(const std::string& reason) {
 struct ProcessCall {
     std::string program, parameters, commandLine;
     bool visible, wait;
+    std::string workingFolder;
+    // The program file's bytes as it started; none for a system tool's bare name.
+    std::optional<Bytes> ran;
 };
 
 class FakeSystem : public InstallSystem {
@@ -197,41 +207,74 @@ public:
             state.Kind = PathKind::File;
         return state;
     }
-    FolderFacts InspectFolder(const std::string& path, bool belowToo, bool owner) override {
-        log_.push_back(std::string("inspect:") + path + (belowToo ? "|tree" : "") +
-                       (owner ? "|owner" : ""));
-        FolderFacts facts;
-        facts.Self = QueryPath(path);
-        if (facts.Self.Kind != PathKind::Folder || facts.Self.ReparsePoint)
-            return facts;
-        if (belowToo) {
-            const std::filesystem::path root = NativePath(path);
-            for (auto it = std::filesystem::recursive_directory_iterator(root);
-                 it != std::filesystem::recursive_directory_iterator(); ++it)
-                if (it->is_symlink()) {
-                    facts.ReparsePointBelow =
-                        path + "\\" + it->path().lexically_relative(root).string();
-                    std::replace(facts.ReparsePointBelow.begin(), facts.ReparsePointBelow.end(),
-                                 '/', '\\');
-                    break;
-                }
+    // A held folder is a token that the fake counts; while one is held, the
+    // fake's other users cannot move or remove it or a folder above it
+    // (UserMove), as Windows refuses them while a handle without delete
+    // sharing is open on it or below it.
+    class FakeHold : public FolderHold {
+    public:
+        FakeHold(FakeSystem& system, std::string path) : system_(system), path_(std::move(path)) {
+            system_.heldFolders.insert(path_);
         }
-        if (owner)
+        ~FakeHold() override {
+            system_.heldFolders.erase(system_.heldFolders.find(path_));
+            system_.log_.push_back("release:" + path_);
+        }
+
+    private:
+        FakeSystem& system_;
+        std::string path_;
+    };
+    HeldFolder HoldFolder(const std::string& path, bool owner) override {
+        log_.push_back("hold:" + path + (owner ? "|owner" : ""));
+        HeldFolder facts;
+        if (const auto it = unholdableFolders.find(path); it != unholdableFolders.end()) {
+            facts.Self.Kind = PathKind::Unknown;
+            facts.Self.Error = it->second;
+            return facts;
+        }
+        facts.Self = LookAt(path);
+        if (facts.Self.Kind == PathKind::Missing || facts.Self.Kind == PathKind::Unknown)
+            return facts;
+        facts.Hold = std::make_unique<FakeHold>(*this, path);
+        if (owner && facts.Self.Kind == PathKind::Folder && !facts.Self.ReparsePoint)
             if (const auto it = folderOwners.find(path); it != folderOwners.end()) {
                 facts.OwnerTrusted = false;
                 facts.Owner = it->second;
             }
         return facts;
     }
-    Result CreateFolderTree(const std::string& path) override {
-        log_.push_back("mkdir:" + path);
-        if (failingFolders.count(path))
-            return Failed("Hozzáférés megtagadva");
+    // Another user's program moves `from` to `to` (both Windows paths):
+    // refused while `from` or a folder below it is held.
+    bool UserMove(const std::string& from, const std::string& to) {
+        for (const std::string& held : heldFolders)
+            if (held == from || held.rfind(from + "\\", 0) == 0)
+                return false;
+        std::error_code ec;
+        std::filesystem::rename(NativePath(from), NativePath(to), ec);
+        return !ec;
+    }
+    FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override {
+        const bool ownList = access == NewFolderAccess::AdministratorsOnly;
+        log_.push_back("mkdir:" + path + (ownList ? "|admins" : ""));
+        FolderMade made;
+        made.AccessListKept = !ownList || keepsAccessLists;
+        if (failingFolders.count(path)) {
+            made.Succeeded = false;
+            made.Error = "Hozzáférés megtagadva";
+            return made;
+        }
+        const bool existed = std::filesystem::is_directory(NativePath(path));
         std::error_code ec;
         std::filesystem::create_directories(NativePath(path), ec);
-        if (std::filesystem::is_directory(NativePath(path)))
-            return {};
-        return Failed(ec.message());
+        if (std::filesystem::is_directory(NativePath(path))) {
+            if (ownList && !existed)
+                administratorsFolders.insert(path);
+            return made;
+        }
+        made.Succeeded = false;
+        made.Error = ec.message();
+        return made;
     }
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return folder == SpecialFolder::ProgramFiles ? programFiles : commonAppData;
@@ -239,20 +282,78 @@ public:
     unsigned OsMajorVersion() override { return osMajor; }
     std::string GetInstallerDir() override { return installerDir; }
 
+    // Reads the package through its own handle, as the system's does; the
+    // opens are counted.
+    BinaryFile OpenPackage(const std::string& path) override {
+        ++packageOpens;
+        log_.push_back("open:" + path);
+        return BinaryFile::Open(NativePath(path), BinaryFile::Mode::Read);
+    }
+    int packageOpens = 0;
+
+    // The copy lies in "C:\Windows\Temp\Zelvona-<n>", n counting from 1.
+    class FakeProgramCopy final : public ProgramCopy {
+    public:
+        FakeProgramCopy(FakeSystem& system, std::string program, std::string folder)
+            : ProgramCopy(std::move(program), std::move(folder)), system_(system) {}
+        ~FakeProgramCopy() override { Remove(); }
+        Result Remove() override {
+            if (!removed_) {
+                removed_ = true;
+                system_.log_.push_back("rmdir:" + Folder());
+                std::filesystem::remove_all(system_.NativePath(Folder()));
+            }
+            return {};
+        }
+
+    private:
+        FakeSystem& system_;
+        bool removed_ = false;
+    };
+    CopyResult CopyToAdminFolder(const std::string& program) override {
+        CopyResult result;
+        const std::string folder = "C:\\Windows\\Temp\\Zelvona-" + std::to_string(++copies);
+        const std::string copy = folder + "\\" + program.substr(program.rfind('\\') + 1);
+        log_.push_back("copy:" + program + "|" + copy);
+        if (copyRefusal) {
+            result.Error = folder + ": " + *copyRefusal;
+            return result;
+        }
+        std::filesystem::create_directories(NativePath(folder));
+        std::filesystem::copy_file(NativePath(program), NativePath(copy));
+        copyOrigins[copy] = program;
+        result.Copy = std::make_unique<FakeProgramCopy>(*this, copy, folder);
+        return result;
+    }
+    int copies = 0;
+    std::optional<std::string> copyRefusal;
+    std::map<std::string, std::string> copyOrigins; // copy -> the program copied
+
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
-                             bool visible, bool wait) override {
+                             bool visible, bool wait, const std::string& workingFolder) override {
         const std::string commandLine = QuoteIfNeeded(program) + " " + parameters;
-        processes.push_back({program, parameters, commandLine, visible, wait});
+        processes.push_back({program, parameters, commandLine, visible, wait, workingFolder, {}});
         log_.push_back("run:" + commandLine);
         if (onRun)
             onRun();
-        const auto it = processResults.find(program);
+        if (program == "cacls.exe")
+            Grant(parameters);
+        if (program.find('\\') != std::string::npos &&
+            std::filesystem::is_regular_file(NativePath(program)))
+            processes.back().ran = ReadBytes(NativePath(program));
+        // Results are set by the program's own name, whatever copy of it ran.
+        const auto origin = copyOrigins.find(program);
+        const auto it = processResults.find(origin == copyOrigins.end() ? program : origin->second);
         return it == processResults.end() ? Exited(0) : it->second;
     }
     std::string RunHiddenCommand(const std::string& command,
                                  const std::string& workingFolder) override {
         hiddenCommands.push_back(command);
         log_.push_back("hidden:" + command + "|" + workingFolder);
+        // What another user does while the group query runs, between the
+        // folders' checks and their grants.
+        if (onHiddenCommand)
+            onHiddenCommand();
         return groupAnswer;
     }
     Result CreateProductKey() override {
@@ -320,7 +421,10 @@ public:
     std::optional<std::string> desktopRefusal;
     bool uninstallWriteThrows = false;
     RestartResult restartResult = Restarted();
+    std::map<std::string, std::string> unholdableFolders; // path -> why it cannot be held
+    bool keepsAccessLists = true;                         // false: a FAT drive
     std::function<void()> onRun;
+    std::function<void()> onHiddenCommand;
     std::function<void(const std::string&)> onQueryPath;
 
     std::vector<ProcessCall> processes;
@@ -332,8 +436,37 @@ public:
     std::vector<std::string> started;
     std::vector<std::string> startedIn;
     int restartRequests = 0;
+    std::multiset<std::string> heldFolders;
+    std::set<std::string> administratorsFolders; // made with their own protected list
+    // What the access tool changed: the files and folders themselves (device
+    // and inode), wherever a name led it, as an access list belongs to the
+    // file, not to a name.
+    std::set<std::pair<dev_t, ino_t>> granted;
+    bool Granted(const std::filesystem::path& native) const {
+        struct stat info {};
+        return ::stat(native.c_str(), &info) == 0 && granted.count({info.st_dev, info.st_ino}) > 0;
+    }
 
 private:
+    // The access tool on its target, as cacls does it: through any link at
+    // the name, and with /T through everything below, links followed.
+    void Grant(const std::string& parameters) {
+        if (parameters.size() < 2 || parameters[0] != '"')
+            return;
+        const std::string target = parameters.substr(1, parameters.find('"', 1) - 1);
+        const auto grant = [this](const std::filesystem::path& native) {
+            struct stat info {};
+            if (::stat(native.c_str(), &info) == 0)
+                granted.insert({info.st_dev, info.st_ino});
+        };
+        const std::filesystem::path root = NativePath(target);
+        grant(root);
+        if (parameters.find(" /T ") != std::string::npos && std::filesystem::is_directory(root))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                     root, std::filesystem::directory_options::follow_directory_symlink))
+                grant(entry.path());
+    }
+
     Log& log_;
     std::filesystem::path root_;
 };

@@ -90,12 +90,40 @@ TEST(InstallRules, AccessStepAndItsParameters) {
     EXPECT_FALSE(WantsAccessStep(5, false));
     EXPECT_TRUE(WantsAccessStep(5, true));
 
+    // One folder or file, never the tree below it: no /T.
     EXPECT_EQ(AccessToolParameters("C:\\ProgramData\\Zelvona", "\"Mindenki\""),
-              "\"C:\\ProgramData\\Zelvona\" /E /T /C /G \"Mindenki\":F");
+              "\"C:\\ProgramData\\Zelvona\" /E /C /G \"Mindenki\":F");
     EXPECT_EQ(AccessToolParameters("C:\\ProgramData\\Zelvona\\", "Mindenki"),
-              "\"C:\\ProgramData\\Zelvona\" /E /T /C /G Mindenki:F");
-    EXPECT_EQ(AccessToolParameters("d:\\Zelvona", "\"Tout le monde\""),
-              "\"d:\\Zelvona\" /E /T /C /G \"Tout le monde\":F");
+              "\"C:\\ProgramData\\Zelvona\" /E /C /G Mindenki:F");
+    EXPECT_EQ(AccessToolParameters("d:\\Zelvona\\Zelvona.ini", "\"Tout le monde\""),
+              "\"d:\\Zelvona\\Zelvona.ini\" /E /C /G \"Tout le monde\":F");
+}
+
+// Each held folder on its own; in the drive-root layout never the program
+// folder, and its ini only once extracted. Only that layout's program folder
+// is made with a protected list of its own.
+TEST(InstallRules, WhatIsOpenedToAllAndWhatIsTheAdministrators) {
+    using enum NewFolderAccess;
+    const AccessGrants own =
+        AccessGrantsFor("C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona");
+    EXPECT_EQ(own.Folders, (std::vector<std::string>{"C:\\ProgramData\\Zelvona",
+                                                     "C:\\ProgramData\\Zelvona\\data",
+                                                     "C:\\ProgramData\\Zelvona\\docs",
+                                                     "C:\\ProgramData\\Zelvona\\mentes"}));
+    EXPECT_TRUE(own.FilesAfterExtraction.empty());
+    const AccessGrants root = AccessGrantsFor("d:\\Zelvona", "d:\\Zelvona");
+    EXPECT_EQ(root.Folders, (std::vector<std::string>{"d:\\Zelvona\\data", "d:\\Zelvona\\docs",
+                                                      "d:\\Zelvona\\mentes"}));
+    EXPECT_EQ(root.FilesAfterExtraction, std::vector<std::string>{"d:\\Zelvona\\Zelvona.ini"});
+
+    EXPECT_EQ(NewFolderAccessFor("d:\\Zelvona", "d:\\Zelvona", "d:\\Zelvona"), AdministratorsOnly);
+    EXPECT_EQ(NewFolderAccessFor("d:\\Zelvona\\data", "d:\\Zelvona", "d:\\Zelvona"), Inherited);
+    for (const char* folder : {"C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona",
+                               "C:\\ProgramData\\Zelvona\\docs"})
+        EXPECT_EQ(
+            NewFolderAccessFor(folder, "C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona"),
+            Inherited)
+            << folder;
 }
 
 TEST(InstallRules, UninstallEntryIsNineTypedValuesInOrder) {

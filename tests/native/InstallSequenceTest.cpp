@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kFirebird = "C:\\Setup\\Firebird.exe";
+// Where the fake puts the run's copy of it, which is what runs.
+const std::string kCopyFolder = "C:\\Windows\\Temp\\Zelvona-1";
+const std::string kFirebirdCopy = kCopyFolder + "\\Firebird.exe";
 const std::string kDbParameters =
     "/SP- /SILENT /NORESTART "
     "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
@@ -117,11 +120,13 @@ struct Scenario {
     std::vector<std::string> grants;
 };
 
-std::string GrantFolder(const std::string& folder) {
-    return "cacls.exe \"" + folder + "\" /E /T /C /G \"Mindenki\":F";
+// One held folder or one file each time, never the tree below it (/T).
+std::string Grant(const std::string& target) {
+    return "cacls.exe \"" + target + "\" /E /C /G \"Mindenki\":F";
 }
-std::string GrantFile(const std::string& file) {
-    return "cacls.exe \"" + file + "\" /E /C /G \"Mindenki\":F";
+// The data folder of its own and its three subfolders.
+std::vector<std::string> DataFolderGrants(const std::string& data) {
+    return {Grant(data), Grant(data + "\\data"), Grant(data + "\\docs"), Grant(data + "\\mentes")};
 }
 
 class InstallLayout : public InstallRun, public ::testing::WithParamInterface<Scenario> {};
@@ -140,10 +145,12 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     EXPECT_EQ(ui.boxes,
               std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
 
-    // Database installer: waited for, visible, exact command line.
+    // Database installer: waited for, visible, exact command line; its copy
+    // runs, and the package was opened once.
     ASSERT_FALSE(sys.processes.empty());
     EXPECT_EQ(sys.processes[0].commandLine,
-              kFirebird + " " + kDbParameters + (s.osMajor > 5 ? " /NOCPL" : ""));
+              kFirebirdCopy + " " + kDbParameters + (s.osMajor > 5 ? " /NOCPL" : ""));
+    EXPECT_EQ(sys.packageOpens, 1);
     EXPECT_TRUE(sys.processes[0].visible);
     EXPECT_TRUE(sys.processes[0].wait);
 
@@ -160,6 +167,11 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
               s.grants.empty()
                   ? std::vector<std::string>{}
                   : std::vector<std::string>{"whoami /groups /fo csv |find \"S-1-1-0\""});
+    // Made by the setup in a drive's root, the program folder is the
+    // administrators': its own protected list, not the root's.
+    EXPECT_EQ(sys.administratorsFolders, s.programDir == s.dataDir
+                                             ? std::set<std::string>{s.programDir}
+                                             : std::set<std::string>{});
 
     for (const char* sub : {"", "\\data", "\\docs", "\\mentes"})
         EXPECT_TRUE(fs::is_directory(Native((sub[0] ? s.dataDir : s.programDir) + sub))) << sub;
@@ -197,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {},
                                "C:\\Program Files\\Zelvona",
                                "C:\\ProgramData\\Zelvona",
-                               {GrantFolder("C:\\ProgramData\\Zelvona")}},
+                               DataFolderGrants("C:\\ProgramData\\Zelvona")},
                       // Program and data share the drive's folder: the program files, which
                       // the uninstall entry runs as administrator, are not opened to all.
                       Scenario{"Win7DriveD",
@@ -206,25 +218,16 @@ INSTANTIATE_TEST_SUITE_P(
                                {},
                                "d:\\Zelvona",
                                "d:\\Zelvona",
-                               {GrantFolder("d:\\Zelvona\\data"), GrantFolder("d:\\Zelvona\\docs"),
-                                GrantFolder("d:\\Zelvona\\mentes"),
-                                GrantFile("d:\\Zelvona\\Zelvona.ini")}},
+                               {Grant("d:\\Zelvona\\data"), Grant("d:\\Zelvona\\docs"),
+                                Grant("d:\\Zelvona\\mentes"), Grant("d:\\Zelvona\\Zelvona.ini")}},
                       Scenario{"XpDriveC", 5, 'C', {}, "c:\\Zelvona", "c:\\Zelvona", {}},
-                      Scenario{"XpWin7Argument",
-                               5,
-                               'C',
-                               "Win7",
-                               "C:\\Program Files\\Zelvona",
+                      Scenario{"XpWin7Argument", 5, 'C', "Win7", "C:\\Program Files\\Zelvona",
                                "C:\\ProgramData\\Zelvona",
-                               {GrantFolder("C:\\ProgramData\\Zelvona")}},
+                               DataFolderGrants("C:\\ProgramData\\Zelvona")},
                       Scenario{"XpLowerCaseWin7", 5, 'D', "win7", "d:\\Zelvona", "d:\\Zelvona", {}},
-                      Scenario{"Win10DriveDWin7",
-                               10,
-                               'D',
-                               "Win7",
-                               "C:\\Program Files\\Zelvona",
+                      Scenario{"Win10DriveDWin7", 10, 'D', "Win7", "C:\\Program Files\\Zelvona",
                                "C:\\ProgramData\\Zelvona",
-                               {GrantFolder("C:\\ProgramData\\Zelvona")}}),
+                               DataFolderGrants("C:\\ProgramData\\Zelvona")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The order of things --------------------------------------------------
@@ -238,12 +241,16 @@ TEST_F(InstallRun, StepsRunInOrderAndTheWindowIsLockedFirst) {
     EXPECT_EQ(log[0], "cursor:wait");
     EXPECT_EQ(log[1], "buttons:disabled");
     EXPECT_LT(at("key:product"), at("status:Adatbáziskezelő telepítése folyamatban."));
-    EXPECT_LT(at("run:" + kFirebird + " " + kDbParameters + " /NOCPL"),
-              at("setting:FirebirdInstalled=1"));
+    EXPECT_LT(at("open:C:\\Setup\\Zelvona.daz"), at("key:product"));
+    EXPECT_LT(at("copy:" + kFirebird + "|" + kFirebirdCopy),
+              at("run:" + kFirebirdCopy + " " + kDbParameters + " /NOCPL"));
+    EXPECT_LT(at("run:" + kFirebirdCopy + " " + kDbParameters + " /NOCPL"),
+              at("rmdir:" + kCopyFolder));
+    EXPECT_LT(at("rmdir:" + kCopyFolder), at("setting:FirebirdInstalled=1"));
     EXPECT_LT(at("setting:FirebirdInstalled=1"), at("status:Mappák létrehozása folyamatban"));
     EXPECT_LT(at("mkdir:C:\\ProgramData\\Zelvona\\mentes"),
               at("hidden:whoami /groups /fo csv |find \"S-1-1-0\"|"));
-    EXPECT_LT(at("run:cacls.exe \"C:\\ProgramData\\Zelvona\" /E /T /C /G \"Mindenki\":F"),
+    EXPECT_LT(at("run:cacls.exe \"C:\\ProgramData\\Zelvona\\mentes\" /E /C /G \"Mindenki\":F"),
               at("status:Fájlok másolása folyamatban"));
     EXPECT_LT(at("uninstall"), at("status:Parancsikon létrehozása folyamatban"));
     EXPECT_LT(at("status:Parancsikon létrehozása folyamatban"), at("shortcut:Zelvona"));
@@ -271,7 +278,7 @@ TEST_F(InstallRun, CloseRequestsAndSecondPressesAreRefusedWhileRunning) {
     Run();
     EXPECT_EQ(passesWhileRunning, ui.messagePasses);
     EXPECT_GT(passesWhileRunning, 18);
-    EXPECT_EQ(sys.processes.size(), 2u);
+    EXPECT_EQ(sys.processes.size(), 5u); // the server's installer, four grants
     EXPECT_EQ(ui.closed, 1);
     EXPECT_FALSE(Seq().Running());
 }
@@ -285,7 +292,8 @@ TEST_F(InstallRun, OnlyTheDatabaseServerKeepsEarlierFolderSettings) {
     EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"FirebirdInstalled", "1"},
                                                                 {"InstallPath", "E:\\Régi"},
                                                                 {"DataPath", "E:\\Régi"}}));
-    EXPECT_EQ(Runs(), std::vector<std::string>{kFirebird + " " + kDbParameters + " /NOCPL"});
+    EXPECT_EQ(Runs(), std::vector<std::string>{kFirebirdCopy + " " + kDbParameters + " /NOCPL"});
+    EXPECT_EQ(sys.packageOpens, 0); // the package is not needed
     EXPECT_TRUE(Seq().ProgramDir.empty());
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
     EXPECT_TRUE(sys.uninstall.empty());
@@ -303,8 +311,9 @@ TEST_F(InstallRun, OnlyTheProgramRunsNoServerInstaller) {
     Run();
     EXPECT_EQ(Seq().FDbSetupResult, 0);
     EXPECT_EQ(sys.settings.count("FirebirdInstalled"), 0u);
-    ASSERT_EQ(sys.processes.size(), 1u);
-    EXPECT_EQ(sys.processes[0].program, "cacls.exe");
+    ASSERT_EQ(sys.processes.size(), 4u);
+    for (const ProcessCall& call : sys.processes)
+        EXPECT_EQ(call.program, "cacls.exe");
     ExpectProductFiles("C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona");
     EXPECT_EQ(ui.stepsSinceZero, 16);
     EXPECT_EQ(ui.position, 20);
@@ -345,20 +354,30 @@ TEST_F(InstallRun, MissingDatabaseInstallerStopsBeforeAnythingRuns) {
 TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
     struct Case {
         InstallSystem::ProcessResult result;
-        std::string errorBox; // empty: success
+        std::string errorBox;                   // empty: success
+        std::optional<std::string> copyRefused; // the system's reason
     };
     const std::vector<Case> cases = {
-        {Exited(0), ""},
+        {Exited(0), "", std::nullopt},
         {Exited(3),
          "Hiba: A Firebird adatbáziskezelő telepítése nem sikerült (C:\\Setup\\Firebird.exe). "
-         "A telepítő kilépési kódja: 3."},
+         "A telepítő kilépési kódja: 3.",
+         std::nullopt},
         {NotStarted("A rendszer nem találja a megadott fájlt."),
          "Hiba: A Firebird adatbáziskezelő telepítője nem indítható el (C:\\Setup\\Firebird.exe): "
-         "A rendszer nem találja a megadott fájlt."},
+         "A rendszer nem találja a megadott fájlt.",
+         std::nullopt},
+        // The copy names the installer as the user knows it, and what failed.
+        {Exited(0),
+         "Hiba: A Firebird adatbáziskezelő telepítője nem másolható át egy csak a rendszergazdák "
+         "által módosítható mappába (C:\\Setup\\Firebird.exe): " +
+             kCopyFolder + ": Hozzáférés megtagadva",
+         "Hozzáférés megtagadva"},
     };
     for (const auto& c : cases) {
         Machine m(Package());
         m.sys.processResults[kFirebird] = c.result;
+        m.sys.copyRefusal = c.copyRefused;
         InstallChoices serverOnly;
         serverOnly.InstallProgram = false;
         const InstallSequence& run = m.Run(serverOnly);
@@ -377,7 +396,40 @@ TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
         }
         EXPECT_EQ(m.sys.restartRequests, 0);
         EXPECT_EQ(m.ui.closed, 1);
+        // Whatever the outcome, the copy's folder is gone before the box says it.
+        EXPECT_EQ(m.sys.processes.size(), c.copyRefused ? 0u : 1u);
+        EXPECT_FALSE(fs::exists(m.Native(kCopyFolder)));
+        if (!c.copyRefused) {
+            const auto removed = std::find(m.log.begin(), m.log.end(), "rmdir:" + kCopyFolder);
+            ASSERT_NE(removed, m.log.end());
+            EXPECT_LT(removed - m.log.begin(),
+                      std::find_if(m.log.begin(), m.log.end(), [](const std::string& e) {
+                          return e.rfind("box:", 0) == 0;
+                      }) - m.log.begin());
+        }
     }
+}
+
+// The installer beside the setup is anyone's to swap (Downloads, a share),
+// also at the last moment before it starts, and a library planted beside it
+// would load by name: its copy runs, in a folder of its own, also its
+// working folder, which goes once the installer has ended.
+TEST_F(InstallRun, ServerInstallerRunsFromItsCopyWhateverIsPutBesideTheSetup) {
+    sys.onRun = [&] {
+        if (sys.processes.size() == 1)
+            WriteBytes(Native(kFirebird), "MZ planted by a user");
+    };
+    Run();
+    EXPECT_FALSE(Seq().FInstallFailed);
+    ASSERT_FALSE(sys.processes.empty());
+    const ProcessCall& server = sys.processes[0];
+    EXPECT_EQ(server.program, kFirebirdCopy);
+    EXPECT_EQ(server.ran, std::optional<Bytes>("MZ stand-in"));
+    EXPECT_EQ(server.workingFolder, kCopyFolder);
+    // Only the program's path changed in its command line.
+    EXPECT_EQ(server.commandLine, kFirebirdCopy + " " + kDbParameters + " /NOCPL");
+    EXPECT_FALSE(fs::exists(Native(kCopyFolder)));
+    EXPECT_EQ(sys.copies, 1);
 }
 
 TEST_F(InstallRun, ServerFailureSkipsTheFilesStep) {
@@ -520,19 +572,20 @@ TEST_F(InstallRun, DatabaseWhoseExistenceCannotBeToldIsNeverWritten) {
     EXPECT_TRUE(Seq().FInstallFailed);
 }
 
-TEST_F(InstallRun, LinkInTheDatabasesPlaceStopsTheInstallAndIsNotWrittenThrough) {
+// Anyone may write into the data folder after a first install: a link at the
+// database's name counts as a database there, and nothing is written or
+// granted through it.
+TEST_F(InstallRun, LinkInTheDatabasesPlaceIsNeitherWrittenThroughNorGranted) {
     const std::string db = "C:\\ProgramData\\Zelvona\\data\\Zelvona.fdb";
     WriteBytes(tmp / "elsewhere.fdb", "someone's file");
     fs::create_directories(Native(db).parent_path());
     fs::create_symlink(tmp / "elsewhere.fdb", Native(db));
     ui.answers = {true};
     Run();
-    EXPECT_TRUE(Seq().FInstallFailed);
-    ASSERT_GE(ui.boxes.size(), 2u);
-    EXPECT_NE(ui.boxes[1].find(std::string(kFolderHoldsReparsePointText) + db), std::string::npos)
-        << ui.boxes[1];
+    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_TRUE(fs::is_symlink(Native(db)));
     EXPECT_EQ(ReadBytes(tmp / "elsewhere.fdb"), "someone's file");
-    EXPECT_TRUE(sys.hiddenCommands.empty());
+    EXPECT_FALSE(sys.Granted(tmp / "elsewhere.fdb"));
 }
 
 // The existence question and the move are moments apart: a database that
@@ -592,24 +645,58 @@ TEST_F(InstallRun, DamagedOrForeignPackageCreatesNothing) {
     }
 }
 
-TEST_F(InstallRun, NameMissingFromThePackageIsPassedOver) {
-    // A sound package that lacks ssleay32.dll.
-    const fs::path source = tmp / "partial";
-    TXArchive archive;
-    for (const auto& [name, bytes] : kProductBytes) {
-        if (name == "ssleay32.dll")
-            continue;
-        const fs::path relative = PathFromStoredName(name);
-        WriteBytes(source / relative, bytes);
-        ASSERT_TRUE(
-            archive.AddFile(source / relative, source / "Zelvona.daz", false, nullptr, relative));
+// A sound package without one of the six product files would install a
+// product without it, with dead shortcuts, and call that a success: it counts
+// as damaged, and the check says which file it lacks.
+TEST_F(InstallRun, PackageLackingAProductFileIsDamaged) {
+    for (const ProductFile& lacking : kProductFiles) {
+        SCOPED_TRACE(std::string(lacking.Name));
+        const fs::path source = tmp / ("without " + std::to_string(lacking.InstallPosition));
+        TXArchive archive;
+        for (const auto& [name, bytes] : kProductBytes) {
+            if (name == lacking.Name)
+                continue;
+            const fs::path relative = PathFromStoredName(name);
+            WriteBytes(source / relative, bytes);
+            ASSERT_TRUE(archive.AddFile(source / relative, source / "Zelvona.daz", false, nullptr,
+                                        relative));
+        }
+        ASSERT_TRUE(ScanPackage(source / "Zelvona.daz", true).Sound);
+        Machine m(ReadBytes(source / "Zelvona.daz"));
+        EXPECT_EQ(m.Run({}).FInstallFailed, true);
+        EXPECT_EQ(m.ui.boxes,
+                  (std::vector<std::string>{"Hiba: A program fájlok másolása nem sikerült.",
+                                            "Hiba: A telepítés nem sikerült."}));
+        EXPECT_EQ(std::count(m.log.begin(), m.log.end(),
+                             "package:damaged:" + std::string(kPackageLacksFilesText) +
+                                 std::string(lacking.Name)),
+                  1);
+        // Nothing changed, the database server included.
+        EXPECT_TRUE(m.sys.processes.empty());
+        EXPECT_FALSE(m.sys.productKeyCreated);
+        EXPECT_FALSE(fs::exists(m.Native("C:\\Program Files")));
+        EXPECT_FALSE(fs::exists(m.Native("C:\\ProgramData")));
     }
-    Machine m(ReadBytes(source / "Zelvona.daz"));
-    EXPECT_FALSE(m.Run({}).FInstallFailed);
-    EXPECT_FALSE(fs::exists(m.Native("C:\\Program Files\\Zelvona\\ssleay32.dll")));
-    EXPECT_EQ(ReadBytes(m.Native("C:\\Program Files\\Zelvona\\libeay32.dll")),
-              kProductBytes.at("libeay32.dll"));
-    EXPECT_EQ(m.ui.stepsSinceZero, 18);
+}
+
+// The package is read again for every file, after the database server's
+// installer has run for minutes: by name it could be another package by then.
+// What was checked is what is installed.
+TEST_F(InstallRun, PackageSwappedWhileTheServerInstallerRunsChangesNothing) {
+    const fs::path other = tmp / "other";
+    for (const auto& [name, bytes] : kProductBytes)
+        WriteBytes(other / PathFromStoredName(name), "another " + name);
+    TXArchive archive;
+    ASSERT_TRUE(BuildProductPackage(archive, other));
+    sys.onRun = [&] {
+        if (sys.processes.size() == 1) // the server's installer
+            fs::rename(other / "Zelvona.daz", Native("C:\\Setup\\Zelvona.daz"));
+    };
+    Run();
+    ASSERT_FALSE(fs::exists(other / "Zelvona.daz")) << "the package was not swapped";
+    EXPECT_FALSE(Seq().FInstallFailed);
+    ExpectProductFiles("C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona");
+    EXPECT_EQ(sys.packageOpens, 1);
 }
 
 TEST_F(InstallRun, UnknownSpecialFolderFailsTheStep) {
@@ -648,29 +735,32 @@ TEST_F(InstallRun, FolderThatCannotBeCreatedStopsAtIt) {
 // ---- Folders made ready by someone else ------------------------------------------
 
 // A folder the install uses turned into a link to another tree (a junction on
-// Windows), or a data folder of someone else's: refused before anything is
-// granted or written, and the other tree stays as it was.
+// Windows), a data folder of someone else's, or one that another program
+// holds for deletion: refused before anything is granted or written, and the
+// other tree stays as it was.
 TEST_F(InstallRun, FoldersMadeReadyBySomeoneElseAreRefused) {
     struct Case {
         const char* name;
         char drive;
-        std::string link;    // made a link to the victim's tree
-        std::string owner;   // or: the data folder's owner, when not trusted
-        std::string refused; // the folder the box names
+        std::string link;       // made a link to the victim's tree
+        std::string owner;      // or: the data folder's owner, when not trusted
+        std::string unholdable; // or: why the data folder cannot be held
+        std::string refused;    // the folder the box names
         std::string reason;
-        bool createsFirst; // refused only once the folders stand
     };
     const std::string data = "C:\\ProgramData\\Zelvona";
+    const std::string inUse =
+        "A folyamat nem fér hozzá a fájlhoz, mert azt egy másik folyamat használja";
     const Case cases[] = {
-        {"DataFolder", 'C', data, "", data, std::string(kFolderIsReparsePointText), false},
-        {"DataSubfolder", 'C', data + "\\mentes", "", data + "\\mentes",
-         std::string(kFolderIsReparsePointText), false},
-        {"DriveRootFolder", 'D', "d:\\Zelvona", "", "d:\\Zelvona",
-         std::string(kFolderIsReparsePointText), false},
-        {"BelowTheDataFolder", 'C', data + "\\docs\\szerződések", "", data,
-         std::string(kFolderHoldsReparsePointText) + data + "\\docs\\szerződések", true},
-        {"DataFolderOfAUser", 'C', "", "IRODA\\kati", data,
-         std::string(kFolderOwnerText) + "IRODA\\kati", false},
+        {"DataFolder", 'C', data, "", "", data, std::string(kFolderIsReparsePointText)},
+        {"DataSubfolder", 'C', data + "\\mentes", "", "", data + "\\mentes",
+         std::string(kFolderIsReparsePointText)},
+        {"DriveRootFolder", 'D', "d:\\Zelvona", "", "", "d:\\Zelvona",
+         std::string(kFolderIsReparsePointText)},
+        {"DataFolderOfAUser", 'C', "", "IRODA\\kati", "", data,
+         std::string(kFolderOwnerText) + "IRODA\\kati"},
+        {"DataFolderHeldForDeletion", 'C', "", "", inUse, data,
+         std::string(kFolderNotHeldText) + inUse},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -683,7 +773,10 @@ TEST_F(InstallRun, FoldersMadeReadyBySomeoneElseAreRefused) {
             fs::create_directory_symlink(victim, m.Native(c.link));
         } else {
             fs::create_directories(m.Native(data));
-            m.sys.folderOwners[data] = c.owner;
+            if (!c.owner.empty())
+                m.sys.folderOwners[data] = c.owner;
+            else
+                m.sys.unholdableFolders[data] = c.unholdable;
         }
         InstallChoices choices;
         choices.Drive = c.drive;
@@ -698,43 +791,135 @@ TEST_F(InstallRun, FoldersMadeReadyBySomeoneElseAreRefused) {
         // Nothing granted, nothing written into the other tree.
         EXPECT_TRUE(m.sys.hiddenCommands.empty());
         for (const ProcessCall& call : m.sys.processes)
-            EXPECT_EQ(call.program, kFirebird);
+            EXPECT_EQ(call.program, kFirebirdCopy);
         std::vector<std::string> victimFiles;
         for (const auto& entry : fs::recursive_directory_iterator(victim))
             victimFiles.push_back(fs::relative(entry.path(), victim).string());
         EXPECT_EQ(victimFiles, std::vector<std::string>{"system.ini"});
         EXPECT_EQ(ReadBytes(victim / "system.ini"), "keep me");
         EXPECT_FALSE(fs::exists(m.Native("C:\\Program Files\\Zelvona\\Zelvona.exe")));
-        EXPECT_EQ(std::count(m.log.begin(), m.log.end(), "mkdir:" + data + "\\mentes"),
-                  c.createsFirst ? 1 : 0);
+        EXPECT_EQ(std::count(m.log.begin(), m.log.end(), "mkdir:" + data + "\\mentes"), 0);
+        EXPECT_TRUE(m.sys.heldFolders.empty());
     }
 }
 
-TEST_F(InstallRun, FoldersAreCheckedBeforeCreatingAndAgainWholeBeforeTheGrant) {
-    Run();
-    std::vector<std::string> checks;
-    for (const std::string& entry : log)
-        if (entry.rfind("inspect:", 0) == 0 || entry.rfind("mkdir:", 0) == 0 ||
-            entry.rfind("hidden:", 0) == 0)
-            checks.push_back(entry);
+// Each folder is held before anything is made in it (made only when
+// missing, then held), outer ones first, and all stay held past the last
+// grant, the last file and the registration, until the install's work ends.
+TEST_F(InstallRun, EachFolderIsHeldBeforeAnythingIsMadeInItAndUntilTheWorkEnds) {
     const std::string program = "C:\\Program Files\\Zelvona", data = "C:\\ProgramData\\Zelvona";
-    // Only the data folder's owner matters, and the whole tree below it once it stands.
+    WriteBytes(Native(data + "\\docs\\régi.txt"), "an earlier install's document");
+    ui.answers = {true};
+    std::vector<size_t> heldAtEachRun; // the server's installer, then each grant
+    sys.onRun = [&] { heldAtEachRun.push_back(sys.heldFolders.size()); };
+    Run();
+    std::vector<std::string> folderWork;
+    for (const std::string& entry : log)
+        if (entry.rfind("hold:", 0) == 0 || entry.rfind("mkdir:", 0) == 0 ||
+            entry.rfind("hidden:", 0) == 0)
+            folderWork.push_back(entry);
     EXPECT_EQ(
-        checks,
+        folderWork,
         (std::vector<std::string>{
-            "inspect:" + program, "inspect:" + data + "|owner", "inspect:" + data + "\\data",
-            "inspect:" + data + "\\docs", "inspect:" + data + "\\mentes", "mkdir:" + program,
-            "mkdir:" + data + "\\data", "mkdir:" + data + "\\docs", "mkdir:" + data + "\\mentes",
-            "inspect:" + program, "inspect:" + data + "|tree|owner", "inspect:" + data + "\\data",
-            "inspect:" + data + "\\docs", "inspect:" + data + "\\mentes",
+            "hold:" + program, "mkdir:" + program, "hold:" + program,
+            // Found there: held, then passed to its making, which finds it made.
+            "hold:" + data + "|owner", "hold:" + data + "\\data", "mkdir:" + data + "\\data",
+            "hold:" + data + "\\data", "hold:" + data + "\\docs", "mkdir:" + data + "\\docs",
+            "hold:" + data + "\\mentes", "mkdir:" + data + "\\mentes", "hold:" + data + "\\mentes",
             "hidden:whoami /groups /fo csv |find \"S-1-1-0\"|"}));
+    const auto firstRelease = std::find_if(
+        log.begin(), log.end(), [](const std::string& e) { return e.rfind("release:", 0) == 0; });
+    const auto lastGrant = std::find_if(log.rbegin(), log.rend(), [](const std::string& e) {
+        return e.rfind("run:cacls.exe", 0) == 0;
+    });
+    ASSERT_NE(firstRelease, log.end());
+    EXPECT_LT(lastGrant.base() - log.begin(), firstRelease - log.begin());
+    EXPECT_LT(std::find(log.begin(), log.end(), "uninstall") - log.begin(),
+              firstRelease - log.begin());
+    EXPECT_EQ(heldAtEachRun, (std::vector<size_t>{0, 5, 5, 5, 5}));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& e) { return e.rfind("release:", 0) == 0; }),
+              5);
+    EXPECT_TRUE(sys.heldFolders.empty()) << "released when the install's work ends";
+}
+
+// ---- What a user does while the install runs ----------------------------------------
+
+// Anyone may write into the data folder once it has been granted. While the
+// group query runs, between the folders' checks and their grants, a user
+// plants a link to another tree in it, tries to put one in its place or in a
+// subfolder's, or has a hard link in data\ to a file elsewhere. The held
+// folders cannot be moved away, and the grants name the held folders one by
+// one and nothing below them: the other tree is neither granted nor written.
+TEST_F(InstallRun, WhatAUserPlantsDuringTheInstallGainsNothing) {
+    const std::string program = "C:\\Program Files\\Zelvona", data = "C:\\ProgramData\\Zelvona";
+    struct Case {
+        const char* name;
+        std::function<void(Machine&, const fs::path& victim)> plant;
+    };
+    // Moves the folder aside and puts a link to the victim at its name, as far
+    // as the machine lets it.
+    const auto replaceByALink = [](const std::string& folder) {
+        return [folder](Machine& m, const fs::path& victim) {
+            if (m.sys.UserMove(folder, folder + " régi"))
+                fs::create_directory_symlink(victim, m.Native(folder));
+        };
+    };
+    const Case cases[] = {
+        {"LinkInsideADataSubfolder",
+         [&](Machine& m, const fs::path& victim) {
+             fs::create_directory_symlink(victim, m.Native(data + "\\docs\\iratok"));
+         }},
+        {"LinkInsideTheDataFolder",
+         [&](Machine& m, const fs::path& victim) {
+             fs::create_directory_symlink(victim, m.Native(data + "\\régi adatok"));
+         }},
+        {"DataFolderReplacedByALink", replaceByALink(data)},
+        {"DataSubfolderReplacedByALink", replaceByALink(data + "\\mentes")},
+        {"HardLinkInData",
+         [&](Machine& m, const fs::path& victim) {
+             fs::create_hard_link(victim / "system.ini", m.Native(data + "\\data\\beállítás.ini"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m(Package());
+        const fs::path victim = m.dir / "victim";
+        WriteBytes(victim / "system.ini", "keep me");
+        m.sys.onHiddenCommand = [&] { c.plant(m, victim); };
+        InstallChoices programOnly;
+        programOnly.InstallDatabaseServer = false;
+        EXPECT_NO_THROW(m.Run(programOnly));
+
+        EXPECT_EQ(m.outcome, RunOutcome::Installed);
+        std::vector<std::string> grants;
+        for (const ProcessCall& call : m.sys.processes)
+            grants.push_back(call.commandLine);
+        EXPECT_EQ(grants, DataFolderGrants(data));
+        for (const char* sub : {"", "\\data", "\\docs", "\\mentes"}) {
+            EXPECT_FALSE(fs::is_symlink(m.Native(data + sub))) << sub;
+            EXPECT_TRUE(m.sys.Granted(m.Native(data + sub))) << sub;
+        }
+        EXPECT_FALSE(fs::exists(m.Native(data + " régi")));
+        EXPECT_FALSE(fs::exists(m.Native(data + "\\mentes régi")));
+        // The other tree: nothing granted, nothing written.
+        EXPECT_FALSE(m.sys.Granted(victim));
+        std::vector<std::string> victimFiles;
+        for (const auto& entry : fs::recursive_directory_iterator(victim)) {
+            victimFiles.push_back(fs::relative(entry.path(), victim).string());
+            EXPECT_FALSE(m.sys.Granted(entry.path())) << entry.path();
+        }
+        EXPECT_EQ(victimFiles, std::vector<std::string>{"system.ini"});
+        EXPECT_EQ(ReadBytes(victim / "system.ini"), "keep me");
+        EXPECT_TRUE(fs::is_regular_file(m.Native(data + "\\data\\Zelvona.fdb")));
+    }
 }
 
 TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
     sys.groupAnswer = "";
     sys.processResults["cacls.exe"] = NotStarted("nincs ilyen program");
     Run();
-    EXPECT_EQ(Runs().back(), "cacls.exe \"C:\\ProgramData\\Zelvona\" /E /T /C /G Mindenki:F");
+    EXPECT_EQ(Runs().back(), "cacls.exe \"C:\\ProgramData\\Zelvona\\mentes\" /E /C /G Mindenki:F");
     EXPECT_FALSE(Seq().FInstallFailed);
     EXPECT_EQ(ui.boxes,
               std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});

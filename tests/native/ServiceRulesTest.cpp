@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 namespace zelvona {
 namespace {
 
@@ -70,11 +73,59 @@ TEST(CommandLines, ProcessAndHiddenCommandLines) {
     EXPECT_EQ(
         ProcessCommandLine(L" C:\\Program Files\\Zelvona\\Zelvona.exe ", L""),
         L"\"C:\\Program Files\\Zelvona\\Zelvona.exe\" "); // the blank stays without parameters
+    // /D: no AutoRun command of the registry's (the user's own under HKCU)
+    // runs first with the setup's rights.
     EXPECT_EQ(
         HiddenCommandLine(L"C:\\windows\\system32\\cmd.exe", L"whoami /groups | find \"S-1-1-0\""),
-        L"C:\\windows\\system32\\cmd.exe /C whoami /groups | find \"S-1-1-0\"");
+        L"C:\\windows\\system32\\cmd.exe /D /C whoami /groups | find \"S-1-1-0\"");
     EXPECT_EQ(HiddenCommandLine(L"C:\\My Windows\\system32\\cmd.exe", L"echo x"),
-              L"\"C:\\My Windows\\system32\\cmd.exe\" /C echo x");
+              L"\"C:\\My Windows\\system32\\cmd.exe\" /D /C echo x");
+}
+
+// Under UAC the elevated setup's token has the user of the unelevated one;
+// only what the setup's own objects belong to (its default owner) and the
+// system's accounts are trusted owners.
+TEST(FolderOwners, OnlyAdministratorsAndTheDefaultOwnerAreTrusted) {
+    const std::string admins = "S-1-5-32-544", user = "S-1-5-21-1-2-3-1001";
+    const OwnerJudge elevated{user, admins}; // UAC: Administrators own what it makes
+    const OwnerJudge unsplit{user, user};    // XP, whose admins own what they make
+    const OwnerJudge wine{"S-1-5-21-0-0-0-1000", "S-1-5-21-0-0-0-513"};
+    struct Case {
+        std::string owner;
+        OwnerJudge token;
+        bool trusted;
+    } cases[] = {
+        {admins, elevated, true},
+        {"S-1-5-18", elevated, true},
+        {"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", elevated, true},
+        {user, elevated, false}, // made by the same account's unelevated programs
+        {"S-1-5-21-1-2-3-1002", elevated, false},
+        {"S-1-5-32-545", elevated, false}, // Users
+        {user, unsplit, true},
+        {"S-1-5-21-1-2-3-1002", unsplit, false},
+        // A default owner that is another group: the token's objects are its user's.
+        {"S-1-5-21-0-0-0-1000", wine, true},
+        {"S-1-5-21-0-0-0-513", wine, true},
+        {"S-1-5-21-0-0-0-1001", wine, false},
+        {"", {"", ""}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsTrustedFolderOwner(c.owner, c.token), c.trusted)
+            << c.owner << " for user " << c.token.User << ", default owner "
+            << c.token.DefaultOwner;
+}
+
+// The drive-root program folder's list: protected, every entry inherited by
+// what is made in it, and no entry that lets users or everyone change it.
+TEST(FolderOwners, AdministratorsFolderListProtectsAndLetsUsersOnlyReadAndRun) {
+    const std::wstring sddl = AdministratorsFolderSddl();
+    ASSERT_EQ(sddl.rfind(L"D:P(", 0), 0u) << "protected: nothing inherited from the drive root";
+    std::vector<std::wstring> entries;
+    for (size_t open = sddl.find(L'('); open != std::wstring::npos;
+         open = sddl.find(L'(', open + 1))
+        entries.push_back(sddl.substr(open + 1, sddl.find(L')', open) - open - 1));
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L"A;OICI;FA;;;BA", L"A;OICI;FA;;;SY",
+                                                  L"A;OICI;FRFX;;;BU"}));
 }
 
 TEST(PathPieces, BackslashRules) {
@@ -153,6 +204,66 @@ TEST(ErrorTexts, SystemMessageTrimmedOrTheCodeInItsKind) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(SystemErrorText(c.code, c.message), c.text) << c.code;
+}
+
+// The access list as Windows reads its SDDL: the DACL's flags and entries.
+struct AccessEntry {
+    std::wstring type, flags, rights, trustee;
+};
+struct Dacl {
+    bool present = false;
+    std::wstring flags; // "P": protected, nothing inherited
+    std::vector<AccessEntry> entries;
+};
+
+Dacl ReadDacl(std::wstring_view sddl) {
+    Dacl dacl;
+    const size_t start = sddl.find(L"D:");
+    if (start == std::wstring_view::npos)
+        return dacl;
+    dacl.present = true;
+    size_t at = start + 2;
+    while (at < sddl.size() && sddl[at] != L'(' && sddl.substr(at, 2) != L"S:")
+        dacl.flags += sddl[at++];
+    while (at < sddl.size() && sddl[at] == L'(') {
+        const size_t end = sddl.find(L')', at);
+        if (end == std::wstring_view::npos)
+            break;
+        std::vector<std::wstring> fields(1);
+        for (const wchar_t c : sddl.substr(at + 1, end - at - 1)) {
+            if (c == L';')
+                fields.emplace_back();
+            else
+                fields.back() += c;
+        }
+        fields.resize(6);
+        dacl.entries.push_back({fields[0], fields[1], fields[2], fields[5]});
+        at = end + 1;
+    }
+    return dacl;
+}
+
+// The folder the server's installer runs from elevated lies in the system's
+// temporary folder, where users may add entries: whatever it inherited from
+// there, or any entry for another group, would let a user plant a library
+// beside the installer or swap it.
+TEST(AdminOnlyFolder, OnlyAdministratorsAndSystemMayChangeItAndNothingIsInherited) {
+    const Dacl dacl = ReadDacl(kAdminOnlyFolderSddl);
+    ASSERT_TRUE(dacl.present);
+    EXPECT_NE(dacl.flags.find(L'P'), std::wstring::npos) << "not protected from inheritance";
+    std::set<std::wstring> trustees;
+    for (const AccessEntry& entry : dacl.entries) {
+        SCOPED_TRACE(std::string(entry.trustee.begin(), entry.trustee.end()));
+        EXPECT_EQ(entry.type, L"A");
+        EXPECT_TRUE(entry.trustee == L"SY" || entry.trustee == L"BA");
+        EXPECT_TRUE(entry.rights == L"FA" || entry.rights == L"GA");
+        // For the folder itself and everything made in it.
+        EXPECT_NE(entry.flags.find(L"OI"), std::wstring::npos);
+        EXPECT_NE(entry.flags.find(L"CI"), std::wstring::npos);
+        EXPECT_EQ(entry.flags.find(L"IO"), std::wstring::npos);
+        trustees.insert(entry.trustee);
+    }
+    EXPECT_EQ(trustees, (std::set<std::wstring>{L"SY", L"BA"}));
 }
 
 } // namespace

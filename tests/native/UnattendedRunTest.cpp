@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kFirebird = "C:\\Setup\\Firebird.exe";
+const std::string kCopyFolder = "C:\\Windows\\Temp\\Zelvona-1"; // the fake's first copy
 const std::string kProgramDir = "C:\\Program Files\\Zelvona";
 const std::string kDataDir = "C:\\ProgramData\\Zelvona";
 
@@ -208,21 +209,37 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
          "Registry kulcs létrehozva: HKLM (32 bites nézet)\\SOFTWARE\\Zelvona",
          "Lépés kezdete: adatbáziskezelő telepítése",
          "Állapotsor: Adatbáziskezelő telepítése folyamatban.",
+         // Its copy runs, in a folder only administrators can change.
+         "Program átmásolva egy csak a rendszergazdák által módosítható mappába: " + kFirebird +
+             " -> " + kCopyFolder + "\\Firebird.exe",
          // Nothing of the server's installer may wait for a person either.
-         "Program indítása (látható, megvárva): " + kFirebird +
-             " /SP- /VERYSILENT /SUPPRESSMSGBOXES /NORESTART",
-         "A program véget ért, kilépési kódja: 0 (" + kFirebird,
+         "Program indítása (látható, megvárva): " + kCopyFolder +
+             "\\Firebird.exe /SP- /VERYSILENT /SUPPRESSMSGBOXES /NORESTART "
+             "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,"
+             "ClientComponent\" /RESTARTEXITCODE=8 /NOCPL (munkamappa: " +
+             kCopyFolder + ")",
+         "A program véget ért, kilépési kódja: 0 (" + kCopyFolder + "\\Firebird.exe",
+         "Ideiglenes mappa törölve: " + kCopyFolder,
          "Registry érték írva: HKLM (32 bites nézet)\\SOFTWARE\\Zelvona\\FirebirdInstalled "
          "(REG_SZ) = 1",
          "Lépés vége: adatbáziskezelő telepítése – sikerült",
          "Lépés kezdete: program mappák és fájlok", "Állapotsor: Mappák létrehozása folyamatban",
-         "Mappa létrehozva: " + kProgramDir, "Mappa létrehozva: " + kDataDir + "\\data",
-         "Mappa létrehozva: " + kDataDir + "\\docs", "Mappa létrehozva: " + kDataDir + "\\mentes",
-         "Rejtett parancs: cmd.exe /C whoami /groups /fo csv |find \"S-1-1-0\"",
+         "Mappa létrehozva: " + kProgramDir, "Mappa létrehozva: " + kDataDir,
+         "Mappa létrehozva: " + kDataDir + "\\data", "Mappa létrehozva: " + kDataDir + "\\docs",
+         "Mappa létrehozva: " + kDataDir + "\\mentes",
+         // No AutoRun command runs ahead of the group query.
+         "Rejtett parancs: cmd.exe /D /C whoami /groups /fo csv |find \"S-1-1-0\"",
          "Rejtett parancs kimenete: \"Mindenki\"",
+         // Each held folder on its own, nothing below it.
          "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
-             "\" /E /T /C /G \"Mindenki\":F",
+             "\" /E /C /G \"Mindenki\":F",
          "A program véget ért, kilépési kódja: 0 (cacls.exe",
+         "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
+             "\\data\" /E /C /G \"Mindenki\":F",
+         "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
+             "\\docs\" /E /C /G \"Mindenki\":F",
+         "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
+             "\\mentes\" /E /C /G \"Mindenki\":F",
          "Állapotsor: Fájlok másolása folyamatban",
          "Fájl kibontva: " + kProgramDir + "\\Zelvona.exe (5000 bájt)",
          "Fájl kibontva: " + kProgramDir + "\\ZelvonaEltavolito.exe (3000 bájt)",
@@ -353,7 +370,7 @@ TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
             events,
             {"Kérdés (Megerősítés): Figyelem, a telepítés célmappája már létezik!", c.answerLine});
         if (c.replaced) {
-            EXPECT_EQ(machine.processes.size(), 2u) << "the server installer, the access tool";
+            EXPECT_EQ(machine.processes.size(), 5u) << "the server installer, four grants";
             ExpectInOrder(events,
                           {c.answerLine, "Lépés kezdete: adatbáziskezelő telepítése",
                            "Lépés kezdete: program mappák és fájlok",
@@ -457,6 +474,29 @@ TEST_F(UnattendedRun, DamagedPackageGivesThreeWithTheReasonAndChangesNothing) {
     EXPECT_EQ(CountContaining(events, "Lépés kezdete"), 0u);
 }
 
+TEST_F(UnattendedRun, PackageLackingAProductFileGivesThreeAndTheLogNamesIt) {
+    const fs::path source = tmp / "without the ini";
+    TXArchive archive;
+    for (const auto& [name, bytes] : kProductBytes) {
+        if (name == "Zelvona.ini")
+            continue;
+        const fs::path relative = PathFromStoredName(name);
+        WriteBytes(source / relative, bytes);
+        ASSERT_TRUE(
+            archive.AddFile(source / relative, source / "Zelvona.daz", false, nullptr, relative));
+    }
+    WriteBytes(Native("C:\\Setup\\Zelvona.daz"), ReadBytes(source / "Zelvona.daz"));
+    EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES"}), 3);
+
+    EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
+    EXPECT_TRUE(sys.processes.empty());
+    EXPECT_FALSE(sys.productKeyCreated);
+    ExpectInOrder(Events(),
+                  {"A telepítő csomag hibás: a termék fájljai közül hiányzik: Zelvona.ini",
+                   "Üzenet (Hiba, üzenetablak nélkül): A program fájlok másolása nem sikerült.",
+                   "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
+}
+
 TEST_F(UnattendedRun, WhatFailedIsLoggedWithItsReasonAndNeverAsDone) {
     sys.desktopRefusal = "Hozzáférés megtagadva";
     sys.registryRefusal = "A beállításjegyzék nem írható";
@@ -494,6 +534,7 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
         const char* name;
         std::function<void(FakeSystem&)> arrange;
         std::string logLine;
+        bool granted = false; // the access step ran
     };
     const Case cases[] = {
         {"PackageMissing",
@@ -508,7 +549,15 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
          "A Firebird adatbáziskezelő telepítése nem sikerült (C:\\Setup\\Firebird.exe). A "
          "telepítő kilépési kódja: 3."},
         {"RaisedError", [](FakeSystem& m) { m.uninstallWriteThrows = true; },
-         "Hiba: A(z) DisplayName érték nem írható"},
+         "Hiba: A(z) DisplayName érték nem írható", true},
+        // Another program holds the data folder for deletion: nothing is granted.
+        {"DataFolderHeldForDeletion",
+         [](FakeSystem& m) {
+             m.unholdableFolders[kDataDir] = "A folyamat nem fér hozzá a fájlhoz";
+         },
+         "Üzenet (Hiba, üzenetablak nélkül): " + kDataDir +
+             " mappa nem használható: a telepítés végéig nem tartható nyitva: A folyamat nem fér "
+             "hozzá a fájlhoz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,6 +574,7 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
         EXPECT_TRUE(machine.started.empty());
         ExpectInOrder(LogEvents(shipped.LogFile()),
                       {c.logLine, "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
+        EXPECT_EQ(CountContaining(LogEvents(shipped.LogFile()), "cacls.exe") > 0, c.granted);
     }
 }
 
@@ -629,7 +679,24 @@ TEST_F(UnattendedRun, DriveAndLayoutArgumentReachTheInstall) {
     EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=d:", "/COMPONENTS=program"}), 0);
     EXPECT_EQ(sys.settings.at("InstallPath"), "d:\\Zelvona");
     EXPECT_EQ(ReadBytes(Native("d:\\Zelvona\\Zelvona.exe")), kProductBytes.at("Zelvona.exe"));
-    ExpectInOrder(Events(), {"Célmeghajtó: D:", "Mappaelrendezés: c – a célmeghajtó gyökerében"});
+    ExpectInOrder(Events(),
+                  {"Célmeghajtó: D:", "Mappaelrendezés: c – a célmeghajtó gyökerében",
+                   "Mappa létrehozva (csak a rendszergazdák módosíthatják): d:\\Zelvona"});
+    EXPECT_EQ(CountContaining(Events(), "nem tárol hozzáférési listát"), 0u);
+}
+
+// A FAT or exFAT drive keeps no access lists: the program folder in its root
+// cannot be the administrators'. The install goes on, and the log says so.
+TEST_F(UnattendedRun, DriveWithoutAccessListsIsInstalledOnAndTheLogSaysSo) {
+    sys.keepsAccessLists = false;
+    EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=d:", "/COMPONENTS=program"}), 0);
+    EXPECT_EQ(ReadBytes(Native("d:\\Zelvona\\Zelvona.exe")), kProductBytes.at("Zelvona.exe"));
+    ExpectInOrder(Events(),
+                  {"Mappa létrehozva: d:\\Zelvona",
+                   "Figyelem: a meghajtó nem tárol hozzáférési listát (FAT, exFAT), így a mappát "
+                   "és a benne lévő programot bármely felhasználó módosíthatja: d:\\Zelvona",
+                   "Eredmény: kilépési kód 0"});
+    EXPECT_EQ(CountContaining(Events(), "csak a rendszergazdák"), 0u);
 }
 
 TEST_F(UnattendedRun, UnwritableLogIsSaidOnceAndTheInstallGoesOn) {

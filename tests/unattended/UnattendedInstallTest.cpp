@@ -3,8 +3,10 @@
 // afterwards must agree. The programs the setup starts are the recording
 // stand-in (tests/windows/helpers/recorder.cpp) under their expected names,
 // and the package's "Zelvona.exe" is that stand-in too, so its start shows.
+#include "Archive.h"
 #include "FileAccess.h"
 #include "InstallFixture.h"
+#include "ProductFiles.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
 #include "WinHandles.h"
@@ -204,7 +206,12 @@ TEST_F(UnattendedInstall, VerySilentInstallsEverythingWithoutAWindow) {
     EXPECT_NE(recorded.find("/RESTARTEXITCODE=8"), std::string::npos);
 
     const std::string log = InstallLog();
-    for (const char* line : {"Kapcsolók: /VERYSILENT /SUPPRESSMSGBOXES /LOG=", "Fájl kibontva: ",
+    for (const char* line : {"Kapcsolók: /VERYSILENT /SUPPRESSMSGBOXES /LOG=",
+                             // The server's installer runs from a copy that only
+                             // administrators can change, removed afterwards.
+                             "Program átmásolva egy csak a rendszergazdák által módosítható "
+                             "mappába: ",
+                             "\\Firebird.exe -> ", "Ideiglenes mappa törölve: ", "Fájl kibontva: ",
                              "\\Zelvona.exe (", "(REG_DWORD) = 1", "kilépési kódja: 0",
                              // Wine's desktop shell takes the start, as Windows' does.
                              "A program elindult (a bejelentkezett felhasználóként",
@@ -323,6 +330,31 @@ TEST_F(UnattendedInstall, DamagedPackageGivesThreeAndChangesNothing) {
     EXPECT_NE(InstallLog().find("A telepítő csomag hibás: "), std::string::npos) << InstallLog();
 }
 
+// A sound package without one of the product files would install a product
+// without it and report success.
+TEST_F(UnattendedInstall, PackageLackingAProductFileGivesThreeAndTheLogNamesIt) {
+    const fs::path package = tmp / L"hianyos.daz";
+    TXArchive archive;
+    for (const ProductFile& file : kProductFiles) {
+        if (file.Name == kProgramExeName)
+            continue;
+        const fs::path name = PathFromStoredName(file.Name);
+        ASSERT_TRUE(archive.AddFile(tmp / L"termek" / name, package, false, nullptr, name));
+    }
+    WriteFileBytes(setupDir / L"Zelvona.daz", ReadFileBytes(package));
+    const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES " + LogSwitch());
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 3u);
+    EXPECT_FALSE(fs::exists(fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) /
+                            L"Zelvona"));
+    EXPECT_TRUE(Recorded().empty()) << "the server's installer ran: " << Recorded();
+    EXPECT_FALSE(KeyExists(kSettingsKey));
+    EXPECT_NE(InstallLog().find("A telepítő csomag hibás: a termék fájljai közül hiányzik: "
+                                "Zelvona.exe"),
+              std::string::npos)
+        << InstallLog();
+}
+
 TEST_F(UnattendedInstall, DataFolderMadeALinkGivesThreeAndTheLogSaysWhy) {
     const fs::path dataDir =
         fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_COMMON_APPDATA))) / L"Zelvona";
@@ -337,6 +369,48 @@ TEST_F(UnattendedInstall, DataFolderMadeALinkGivesThreeAndTheLogSaysWhy) {
     EXPECT_TRUE(Recorded().empty()) << "nothing granted: " << Recorded();
     EXPECT_NE(
         InstallLog().find(WideToUtf8(dataDir.wstring()) + " mappa nem használható: csatolási pont"),
+        std::string::npos)
+        << InstallLog();
+}
+
+// Another program holds the data folder for deletion: it cannot be held
+// from its check to the end, so nothing is granted or written.
+TEST_F(UnattendedInstall, DataFolderHeldForDeletionGivesThreeAndNothingIsGranted) {
+    const fs::path dataDir =
+        fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_COMMON_APPDATA))) / L"Zelvona";
+    fs::create_directories(dataDir);
+    Outcome outcome;
+    {
+        const UniqueHandle held(CreateFileW(
+            dataDir.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        ASSERT_TRUE(held.IsValid());
+        outcome =
+            Run(L"/VERYSILENT /SUPPRESSMSGBOXES /EXISTING=keep /COMPONENTS=program " + LogSwitch());
+    }
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 3u);
+    EXPECT_TRUE(Recorded().empty()) << "nothing granted: " << Recorded();
+    EXPECT_TRUE(fs::is_empty(dataDir));
+    EXPECT_NE(InstallLog().find(WideToUtf8(dataDir.wstring()) +
+                                " mappa nem használható: a telepítés végéig nem tartható nyitva: "),
+              std::string::npos)
+        << InstallLog();
+}
+
+// In a drive's root the program folder is made with the administrators' own
+// list, and the log says so.
+TEST_F(UnattendedInstall, DriveRootProgramFolderIsTheAdministrators) {
+    const Outcome outcome =
+        Run(L"/VERYSILENT /SUPPRESSMSGBOXES /DRIVE=D: /COMPONENTS=program " + LogSwitch());
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 0u) << InstallLog();
+    WaitForInstalledProgram();
+    EXPECT_TRUE(ReadFileBytes(L"d:\\Zelvona\\Zelvona.exe") == product.programBytes);
+    EXPECT_FALSE(EveryoneIsListed(L"d:\\Zelvona"));
+    EXPECT_TRUE(EveryoneIsListed(L"d:\\"));
+    EXPECT_NE(
+        InstallLog().find("Mappa létrehozva (csak a rendszergazdák módosíthatják): d:\\Zelvona"),
         std::string::npos)
         << InstallLog();
 }

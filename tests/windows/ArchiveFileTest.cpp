@@ -110,6 +110,36 @@ TEST_F(ArchiveFileTest, APackageOthersHoldOpenForReadingIsStillRead) {
     }
 }
 
+// The setup holds its package from the check to the last extraction: while it
+// is held nobody can write over it, move another file over it, delete it or
+// rename it away, and every pass reads it through the one handle.
+TEST_F(ArchiveFileTest, AHeldPackageCanBeNeitherChangedNorReplaced) {
+    BinaryFile held = BinaryFile::Open(package, BinaryFile::Mode::Read);
+    WriteFile(dir / L"other.daz", "another package");
+    const DWORD anyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    UniqueHandle writer(CreateFileW(package.c_str(), GENERIC_WRITE, anyShare, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_FALSE(writer.IsValid());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "open for writing";
+    EXPECT_FALSE(
+        MoveFileExW((dir / L"other.daz").c_str(), package.c_str(), MOVEFILE_REPLACE_EXISTING))
+        << "a move over it";
+    EXPECT_FALSE(MoveFileExW(package.c_str(), (dir / L"away.daz").c_str(), 0)) << "renamed away";
+    EXPECT_FALSE(DeleteFileW(package.c_str())) << "deleted";
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ExpectSucceeds("ScanPackage", [&] {
+            const PackageScan scan = ScanPackage(held, true);
+            return scan.Sound && scan.Runs.size() == 2;
+        });
+        ExpectSucceeds("ExtractFile", [&] {
+            return archive.ExtractFile(held, L"Zelvona.fdb", out) &&
+                   ReadFileBytes(out / L"Zelvona.fdb") == std::string(700000, 'D');
+        });
+    }
+}
+
 TEST_F(ArchiveFileTest, AFileBeingWrittenIsSharedWithNobody) {
     constexpr DWORD kNotTried = ~DWORD{0};
     static fs::path temp;

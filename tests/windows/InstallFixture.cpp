@@ -9,6 +9,7 @@
 #include "WinHandles.h"
 #include "WinTwin.h"
 
+#include <aclapi.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
@@ -317,6 +318,26 @@ UnixLink::~UnixLink() {
     for (int wait = 0;
          wait < 50 && GetFileAttributesW(linkPath_.c_str()) != INVALID_FILE_ATTRIBUTES; ++wait)
         Sleep(100);
+}
+
+bool EveryoneIsListed(const fs::path& folder) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    UniqueLocalMemory owned(descriptor);
+    BYTE everyone[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof everyone;
+    if (!CreateWellKnownSid(WinWorldSid, nullptr, everyone, &size))
+        return false;
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (GetAce(dacl, i, reinterpret_cast<void**>(&ace)) &&
+            EqualSid(reinterpret_cast<PSID>(&ace->SidStart), everyone))
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::wstring> TreeListing(const fs::path& folder) {

@@ -122,6 +122,12 @@ private:
     std::string problem_;
 };
 
+// Whether the folder's access list, as the system reads it back, has an entry
+// for Everyone. Wine keeps no list, but shows the folder's Unix permissions
+// as one: a folder whose list at creation had no Everyone entry has no
+// permissions for others, and reads back without one.
+bool EveryoneIsListed(const fs::path& folder);
+
 // Every file and folder below `folder`, as relative paths, sorted.
 std::vector<std::wstring> TreeListing(const fs::path& folder);
 

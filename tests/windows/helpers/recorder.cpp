@@ -13,11 +13,26 @@
 //   parentexe=<that process's file name, e.g. explorer.exe>
 //   elevation=<TOKEN_ELEVATION_TYPE of its token: 1 default, 2 full,
 //             3 limited; -1 when unknown>
+//   loaded=<the file of the library ZELVONA_RECORDER_LOAD named, empty when
+//          none was found> (only with that variable)
+//   replace=<target>\t<move error>\t<write error> (one per pair of
+//          ZELVONA_RECORDER_REPLACE; 0 where the system allowed it)
+//   move=<0 when the move asked for by ZELVONA_RECORDER_MOVE was done, else
+//        the system's error code> (only when asked)
 //   end
 // Environment:
 //   ZELVONA_RECORDER_LOG   the log file (default: <its own path>.log)
 //   ZELVONA_RECORDER_SLEEP milliseconds to wait before recording (default 0)
 //   ZELVONA_RECORDER_EXIT  its exit code (default 0)
+//   ZELVONA_RECORDER_LOAD  a library it loads by bare name, as an installer
+//                          loads its helpers, before recording
+//   ZELVONA_RECORDER_REPLACE  "<target>|<replacement>[;...]": before recording
+//                          it tries to put the replacement's bytes at each
+//                          target as someone else would, first by a move over
+//                          it (of a copy, so the replacement stays), then by
+//                          an open for writing that writes them over it
+//   ZELVONA_RECORDER_MOVE  "<from>|<to>": first moves <from> to <to>, as
+//                          another user's program would while it runs
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -77,6 +92,59 @@ int Elevation() {
     return known ? static_cast<int>(type) : -1;
 }
 
+// Tries both ways of putting `replacement`'s bytes at `target`; the
+// system's answer to each, 0 where it allowed it.
+std::pair<DWORD, DWORD> Replace(const std::wstring& target, const std::wstring& replacement) {
+    DWORD moveError = 0, writeError = 0;
+    const std::wstring staged = target + L".csere";
+    if (!CopyFileW(replacement.c_str(), staged.c_str(), FALSE)) {
+        moveError = GetLastError();
+    } else if (!MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        moveError = GetLastError();
+        DeleteFileW(staged.c_str());
+    }
+    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        writeError = GetLastError();
+    } else {
+        HANDLE source = CreateFileW(replacement.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        char buffer[65536];
+        DWORD got = 0, put = 0;
+        while (source != INVALID_HANDLE_VALUE &&
+               ReadFile(source, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            WriteFile(file, buffer, got, &put, nullptr);
+        SetEndOfFile(file);
+        if (source != INVALID_HANDLE_VALUE)
+            CloseHandle(source);
+        CloseHandle(file);
+    }
+    return {moveError, writeError};
+}
+
+// "<target>|<replacement>;..." tried pair by pair, one line each.
+std::string ReplaceAll(const std::wstring& pairs) {
+    std::string lines;
+    size_t start = 0;
+    while (start < pairs.size()) {
+        size_t end = pairs.find(L';', start);
+        if (end == std::wstring::npos)
+            end = pairs.size();
+        const std::wstring pair = pairs.substr(start, end - start);
+        const size_t bar = pair.find(L'|');
+        if (bar != std::wstring::npos) {
+            const std::wstring target = pair.substr(0, bar);
+            const std::pair<DWORD, DWORD> errors = Replace(target, pair.substr(bar + 1));
+            lines += "\nreplace=" + Utf8(target) + "\t" + std::to_string(errors.first) + "\t" +
+                     std::to_string(errors.second);
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
 } // namespace
 
 int wmain() {
@@ -96,12 +164,30 @@ int wmain() {
     GetStartupInfoW(&startup);
     const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
     const std::pair<DWORD, std::wstring> parent = Parent();
+    std::string attempts;
+    const std::wstring library = Env(L"ZELVONA_RECORDER_LOAD");
+    if (!library.empty()) {
+        const HMODULE loaded = LoadLibraryW(library.c_str());
+        wchar_t file[MAX_PATH] = {};
+        if (loaded)
+            GetModuleFileNameW(loaded, file, MAX_PATH);
+        attempts += "\nloaded=" + Utf8(file);
+    }
+    attempts += ReplaceAll(Env(L"ZELVONA_RECORDER_REPLACE"));
+
+    std::string moved;
+    const std::wstring move = Env(L"ZELVONA_RECORDER_MOVE");
+    if (const size_t bar = move.find(L'|'); bar != std::wstring::npos)
+        moved = "\nmove=" +
+                std::to_string(MoveFileW(move.substr(0, bar).c_str(), move.substr(bar + 1).c_str())
+                                   ? 0
+                                   : GetLastError());
 
     std::string block =
         "cmdline=" + Utf8(GetCommandLineW()) + "\nself=" + Utf8(self) + "\ncwd=" + Utf8(cwd) +
         "\nshow=" + std::to_string(show) + "\nconsole=" + (GetConsoleWindow() ? "1" : "0") +
         "\nparent=" + std::to_string(parent.first) + "\nparentexe=" + Utf8(parent.second) +
-        "\nelevation=" + std::to_string(Elevation()) + "\nend\n";
+        "\nelevation=" + std::to_string(Elevation()) + attempts + moved + "\nend\n";
     // Several recorders may log at once: append under an exclusive open, retried.
     for (int attempt = 0; attempt < 200; ++attempt) {
         HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
