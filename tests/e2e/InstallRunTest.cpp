@@ -10,6 +10,7 @@
 #include "ProductBuild.h"
 #include "ServiceRules.h"
 #include "ShellFolders.h"
+#include "TextRules.h"
 #include "TestSupport.h"
 #include "UiDriver.h"
 #include "WinHandles.h"
