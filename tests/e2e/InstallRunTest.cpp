@@ -8,7 +8,6 @@
 #include "Archive.h"
 #include "InstallFixture.h"
 #include "ProductBuild.h"
-#include "ServiceRules.h"
 #include "ShellFolders.h"
 #include "TextRules.h"
 #include "TestSupport.h"
