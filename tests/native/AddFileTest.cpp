@@ -179,28 +179,32 @@ TEST(AddFile, APackageNameThatIsALinkOrASecondNameIsNeverWritten) {
     const fs::path missing = dir / "elsewhere" / "missing.txt";
     struct Case {
         const char* what;
-        std::function<void()> plant;
+        std::function<void(std::error_code&)> plant;
         std::string_view reason;
     } cases[] = {
-        {"a link to a file", [&] { fs::create_symlink(target, package); }, kLinkAtNameText},
-        {"a link to no file", [&] { fs::create_symlink(missing, package); }, kLinkAtNameText},
-        {"a second name", [&] { fs::create_hard_link(target, package); }, kHardLinkedText},
+        {"a link to a file", [&](auto& ec) { fs::create_symlink(target, package, ec); },
+         kLinkAtNameText},
+        {"a link to no file", [&](auto& ec) { fs::create_symlink(missing, package, ec); },
+         kLinkAtNameText},
+        {"a second name", [&](auto& ec) { fs::create_hard_link(target, package, ec); },
+         kHardLinkedText},
     };
     for (const Case& c : cases) {
         for (const bool createNew : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (createNew ? ", made anew" : ", appended to"));
             fs::remove(package);
             WriteBytes(target, theirs);
-            try {
-                c.plant();
-            } catch (const fs::filesystem_error& e) {
-                ADD_FAILURE() << "cannot plant: " << e.what();
+            std::error_code planted;
+            c.plant(planted);
+            if (planted || !fs::exists(fs::symlink_status(package))) {
+#ifdef _WIN32
+                // The toolchain's std::filesystem makes no symbolic links on
+                // Windows, and Wine 8's CreateSymbolicLinkW makes nothing.
+                std::cout << "not planted here: " << c.what << ": " << planted.message() << "\n";
                 continue;
-            }
-            if (!fs::exists(fs::symlink_status(package))) {
-                // Wine 8's CreateSymbolicLinkW reports success and makes nothing.
-                std::cout << "not planted here: " << c.what << "\n";
-                continue;
+#else
+                FAIL() << "cannot plant " << c.what << ": " << planted.message();
+#endif
             }
             TXArchive archive;
             try {
