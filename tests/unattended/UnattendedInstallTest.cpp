@@ -262,7 +262,8 @@ TEST_F(UnattendedInstall, BuildRefusesAPackageNameThatIsASecondName) {
     EXPECT_EQ(refused.exitCode, 3u);
     const std::string named = WideToUtf8(package.wstring()).append("\". ").append(kHardLinkedText);
     EXPECT_NE(InstallLog().find(named), std::string::npos) << InstallLog();
-    EXPECT_EQ(ReadFileBytes(theirs), "someone else's file");
+    EXPECT_TRUE(ReadFileBytes(theirs) == "someone else's file")
+        << "the file that shares the package's name was written";
 }
 
 TEST_F(UnattendedInstall, SwitchesDoNotHideTheBuildWordFromTheWizardRoad) {
