@@ -35,8 +35,7 @@ public:
         attributes_.lpSecurityDescriptor = descriptor_.Get();
         attributes_.bInheritHandle = FALSE;
     }
-    // Null when the text could not be made into one: the system's default
-    // security is never taken in its place.
+    // Null when the text could not be made into one.
     SECURITY_ATTRIBUTES* Get() { return descriptor_ ? &attributes_ : nullptr; }
 
 private:
@@ -101,6 +100,7 @@ Answer TakeInPrivateNamespace(const NamespaceFunctions& functions, HANDLE& priva
         !functions.addSid(&boundary, administrators))
         return Answer::NoNamespace;
 
+    // A namespace with the system's default security would be open to all.
     SecurityAttributes onlyAdministrators(kAdministratorsOnly);
     if (!onlyAdministrators.Get())
         return Answer::NoNamespace;
