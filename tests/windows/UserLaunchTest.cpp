@@ -24,6 +24,12 @@ void PrintTo(UserLaunchWay way, std::ostream* out) {
              : way == UserLaunchWay::Withheld          ? "Withheld"
                                                        : "NotStarted");
 }
+void PrintTo(RightsBesideShell rights, std::ostream* out) {
+    *out << (rights == RightsBesideShell::Same          ? "Same"
+             : rights == RightsBesideShell::Elevated    ? "Elevated"
+             : rights == RightsBesideShell::AnotherUser ? "AnotherUser"
+                                                        : "NoShell");
+}
 
 namespace {
 
