@@ -211,16 +211,18 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
     if (fs::equivalent(SourceFile, PackageFile, sameFileError))
         throw ArchiveError("A csomag nem veheti fel saját magát: \"" + PathToUtf8(PackageFile) +
                            "\"");
-    BinaryFile package;
+    // Packages are built in folders others can write to, often elevated: a
+    // link or a second name planted at the package's name would have this
+    // write to another file.
+    bool created = false;
+    BinaryFile package = BinaryFile::OpenUnlinked(PackageFile, CreateNew, created);
     int64_t written = 0;
     bool failed = false;
-    if (CreateNew || !FileExists(PackageFile)) {
-        package = BinaryFile::Open(PackageFile, BinaryFile::Mode::CreateAlways);
+    if (CreateNew || created) {
         written =
             static_cast<int64_t>(package.Write(ArchiveSignature.data(), ArchiveSignatureSize));
         failed = written != static_cast<int64_t>(ArchiveSignatureSize);
     } else {
-        package = BinaryFile::Open(PackageFile, BinaryFile::Mode::ReadWrite);
         package.SeekToEnd();
     }
 
