@@ -97,6 +97,12 @@ public:
     // Puts the written data on the disk (fsync, FlushFileBuffers) before the
     // call returns; false when the system cannot, and WriteErrorText() says why.
     bool Flush();
+    // Asks the system to start putting these written bytes on the disk now,
+    // without waiting for them: a file that will be flushed then has its data
+    // travel to the disk while the caller computes, and Flush() finds little
+    // left. Only a hint; errors show in Flush(). Linux: sync_file_range; a
+    // no-op elsewhere.
+    void StartWriteBack(int64_t offset, int64_t size) noexcept;
 
     void Seek(int64_t offset);
     int64_t SeekToEnd();
