@@ -5,6 +5,7 @@
 #include "Application_win.h"
 #include "ProductBuild.h"
 #include "ProductInfo.h"
+#include "SetupTurn_win.h"
 #include "StartupFacts_win.h"
 #include "SystemLibrary.h"
 #include "TelepitoMain_win.h"

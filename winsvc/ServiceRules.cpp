@@ -95,4 +95,21 @@ ShortcutPlan PlanShortcut(std::wstring_view folder, std::wstring_view programBas
     return plan;
 }
 
+RightsBesideShell RightsBeside(const LaunchTokenFacts& facts) {
+    using Elevation = LaunchTokenFacts::Elevation;
+    if (facts.Own == Elevation::Full)
+        return RightsBesideShell::Elevated;
+    if (facts.ShellFound) {
+        if (!facts.ShellIsSameUser)
+            return RightsBesideShell::AnotherUser;
+        if (facts.OwnIntegrity != 0 && facts.ShellIntegrity != 0 &&
+            facts.OwnIntegrity > facts.ShellIntegrity)
+            return RightsBesideShell::Elevated;
+        return RightsBesideShell::Same;
+    }
+    if (facts.Own == Elevation::Limited || !facts.OwnIsAdministrator)
+        return RightsBesideShell::Same;
+    return RightsBesideShell::NoShell;
+}
+
 } // namespace zelvona
