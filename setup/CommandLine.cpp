@@ -199,7 +199,7 @@ std::span<const Switch> Switches() {
         {.Name = "LOG",
          .Value = ValueRule::Optional,
          .Parse = [](std::string value) -> Canonical {
-             // The C runtime's splitting has taken the quotes off already;
+             // CommandLineToArgvW's splitting has taken the quotes off already;
              // a pair that still stands came through some other door.
              if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                  value = value.substr(1, value.size() - 2);

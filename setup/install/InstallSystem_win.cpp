@@ -32,12 +32,8 @@ DWORD Attributes(const std::string& path) {
     return ::GetFileAttributesW(Wide(path).c_str());
 }
 
-std::string ErrorText(DWORD code) {
-    return SystemErrorText(code);
-}
-
 std::string LastErrorText() {
-    return ErrorText(::GetLastError());
+    return SystemErrorText(::GetLastError());
 }
 
 // Console programs write in the OEM code page (852 on a Hungarian Windows).
@@ -99,7 +95,7 @@ InstallSystem::PathState WindowsInstallSystem::QueryPath(const std::string& path
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
             state.Kind = PathKind::Unknown;
-            state.Error = ErrorText(error);
+            state.Error = SystemErrorText(error);
         }
         return state;
     }
@@ -128,7 +124,7 @@ InstallSystem::HeldFolder WindowsInstallSystem::HoldFolder(const std::string& pa
         if (held.Handle ||
             (held.Error != ERROR_FILE_NOT_FOUND && held.Error != ERROR_PATH_NOT_FOUND)) {
             facts.Self.Kind = PathKind::Unknown;
-            facts.Self.Error = ErrorText(held.Error);
+            facts.Self.Error = SystemErrorText(held.Error);
         }
         return facts;
     }
@@ -144,7 +140,7 @@ InstallSystem::HeldFolder WindowsInstallSystem::HoldFolder(const std::string& pa
     if (owner && facts.Self.Kind == PathKind::Folder && !facts.Self.ReparsePoint) {
         const FolderOwner folderOwner = OwnerOf(held.Handle.Get());
         if (folderOwner.Error != ERROR_SUCCESS) {
-            facts.Error = ErrorText(folderOwner.Error);
+            facts.Error = SystemErrorText(folderOwner.Error);
         } else if (!folderOwner.Trusted) {
             facts.OwnerTrusted = false;
             facts.Owner = WideToUtf8(folderOwner.Name);
@@ -171,9 +167,10 @@ InstallSystem::FolderMade WindowsInstallSystem::CreateFolderTree(const std::stri
     if (FolderExists(path))
         return made;
     made.Succeeded = false;
-    made.Error = code != ERROR_SUCCESS && code != ERROR_ALREADY_EXISTS
-                     ? ErrorText(code)
-                     : (error ? ErrorText(static_cast<DWORD>(error.value())) : LastErrorText());
+    made.Error =
+        code != ERROR_SUCCESS && code != ERROR_ALREADY_EXISTS
+            ? SystemErrorText(code)
+            : (error ? SystemErrorText(static_cast<DWORD>(error.value())) : LastErrorText());
     return made;
 }
 
@@ -204,7 +201,7 @@ public:
     InstallSystem::Result Remove() override {
         const DWORD error = folder_.Remove();
         return error == ERROR_SUCCESS ? InstallSystem::Result{}
-                                      : InstallSystem::Failed(ErrorText(error));
+                                      : InstallSystem::Failed(SystemErrorText(error));
     }
 
 private:
@@ -217,13 +214,13 @@ InstallSystem::CopyResult WindowsInstallSystem::CopyToAdminFolder(const std::str
     CopyResult result;
     AdminOnlyFolder::Made made = AdminOnlyFolder::Create();
     if (!made.Folder.IsMade()) {
-        result.Error = WideToUtf8(made.Path) + ": " + ErrorText(made.Error);
+        result.Error = WideToUtf8(made.Path) + ": " + SystemErrorText(made.Error);
         return result;
     }
     std::wstring copy, failedPath;
     const DWORD error = made.Folder.CopyIn(Wide(program), copy, failedPath);
     if (error != ERROR_SUCCESS) {
-        result.Error = WideToUtf8(failedPath) + ": " + ErrorText(error);
+        result.Error = WideToUtf8(failedPath) + ": " + SystemErrorText(error);
         return result; // the folder goes with `made`
     }
     result.Copy = std::make_unique<WindowsProgramCopy>(std::move(made.Folder), copy);
@@ -249,7 +246,7 @@ InstallSystem::ProcessResult WindowsInstallSystem::RunProcess(const std::string&
                                               Wide(workingFolder), executable);
     result.Started = launch.Started;
     if (!launch.Started) {
-        result.Error = ErrorText(launch.Error);
+        result.Error = SystemErrorText(launch.Error);
         return result;
     }
     if (wait)
@@ -270,7 +267,7 @@ namespace {
 InstallSystem::Result RegistryResult(bool done, LONG error) {
     if (done)
         return {};
-    return InstallSystem::Failed(ErrorText(static_cast<DWORD>(error)));
+    return InstallSystem::Failed(SystemErrorText(static_cast<DWORD>(error)));
 }
 
 } // namespace
@@ -317,8 +314,9 @@ WindowsInstallSystem::CreateShortcut(const std::string& folder, const std::strin
         link.OnDesktop = file.OnDesktop;
         link.File = WideToUtf8(file.File);
         if (FAILED(file.Saved))
-            link.Saved = Failed(file.File.empty() ? std::string(kLinkFolderUnknownText)
-                                                  : ErrorText(static_cast<DWORD>(file.Saved)));
+            link.Saved =
+                Failed(file.File.empty() ? std::string(kLinkFolderUnknownText)
+                                         : SystemErrorText(static_cast<DWORD>(file.Saved)));
         links.push_back(std::move(link));
     }
     return links;
