@@ -45,9 +45,6 @@ public:
     bool FFirebirdPresent = false;
     // The archive of the running build (or, later, of the files step).
     std::unique_ptr<TXArchive> FArchive;
-    std::wstring FTargetDriveRoot;
-    bool FInstallFailed = false;
-    int FDbSetupResult = 0;
 
     // Handlers.
     void FormCreate();

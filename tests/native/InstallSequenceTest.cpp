@@ -55,9 +55,12 @@ protected:
 
     void Run() {
         sequence.emplace(ui, sys, choices);
-        sequence->Run();
+        outcome = sequence->Run();
     }
     InstallSequence& Seq() { return *sequence; }
+    bool Failed() const {
+        return outcome == RunOutcome::Failed || outcome == RunOutcome::ExistingFoldersDeclined;
+    }
 
     // The installed files hold the package's bytes.
     void ExpectProductFiles(const std::string& programDir, const std::string& dataDir) {
@@ -82,6 +85,7 @@ protected:
     FakeSystem sys;
     InstallChoices choices;
     std::optional<InstallSequence> sequence;
+    std::optional<RunOutcome> outcome;
 };
 
 // Another machine for a table of cases, holding the given package and,
@@ -98,6 +102,9 @@ struct Machine {
         return *run;
     }
     fs::path Native(const std::string& path) { return sys.NativePath(path); }
+    bool Failed() const {
+        return outcome == RunOutcome::Failed || outcome == RunOutcome::ExistingFoldersDeclined;
+    }
 
     TempDir dir;
     Log log;
@@ -139,9 +146,9 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     fs::create_directories(Native("D:\\"));
     Run();
 
-    EXPECT_EQ(Seq().ProgramDir, s.programDir);
-    EXPECT_EQ(Seq().DataDir, s.dataDir);
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_EQ(Seq().Plan().ProgramDir, s.programDir);
+    EXPECT_EQ(Seq().Plan().DataDir, s.dataDir);
+    EXPECT_FALSE(Failed());
     EXPECT_EQ(ui.boxes,
               std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
 
@@ -294,7 +301,7 @@ TEST_F(InstallRun, OnlyTheDatabaseServerKeepsEarlierFolderSettings) {
                                                                 {"DataPath", "E:\\Régi"}}));
     EXPECT_EQ(Runs(), std::vector<std::string>{kFirebirdCopy + " " + kDbParameters + " /NOCPL"});
     EXPECT_EQ(sys.packageOpens, 0); // the package is not needed
-    EXPECT_TRUE(Seq().ProgramDir.empty());
+    EXPECT_TRUE(Seq().Plan().ProgramDir.empty());
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
     EXPECT_TRUE(sys.uninstall.empty());
     EXPECT_TRUE(sys.shortcuts.empty());
@@ -309,7 +316,7 @@ TEST_F(InstallRun, OnlyTheDatabaseServerKeepsEarlierFolderSettings) {
 TEST_F(InstallRun, OnlyTheProgramRunsNoServerInstaller) {
     choices.InstallDatabaseServer = false;
     Run();
-    EXPECT_EQ(Seq().FDbSetupResult, 0);
+    EXPECT_EQ(outcome, RunOutcome::Installed);
     EXPECT_EQ(sys.settings.count("FirebirdInstalled"), 0u);
     ASSERT_EQ(sys.processes.size(), 4u);
     for (const ProcessCall& call : sys.processes)
@@ -380,15 +387,15 @@ TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
         m.sys.copyRefusal = c.copyRefused;
         InstallChoices serverOnly;
         serverOnly.InstallProgram = false;
-        const InstallSequence& run = m.Run(serverOnly);
+        m.Run(serverOnly);
         SCOPED_TRACE(c.errorBox);
         if (c.errorBox.empty()) {
-            EXPECT_FALSE(run.FInstallFailed);
+            EXPECT_FALSE(m.Failed());
             EXPECT_EQ(m.sys.settings.at("FirebirdInstalled"), "1");
             EXPECT_EQ(m.ui.boxes,
                       std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
         } else {
-            EXPECT_TRUE(run.FInstallFailed);
+            EXPECT_TRUE(m.Failed());
             EXPECT_EQ(m.sys.settings.count("FirebirdInstalled"), 0u);
             EXPECT_EQ(m.ui.boxes,
                       (std::vector<std::string>{c.errorBox, "Hiba: A telepítés nem sikerült."}));
@@ -420,7 +427,7 @@ TEST_F(InstallRun, ServerInstallerRunsFromItsCopyWhateverIsPutBesideTheSetup) {
             WriteBytes(Native(kFirebird), "MZ planted by a user");
     };
     Run();
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_FALSE(Failed());
     ASSERT_FALSE(sys.processes.empty());
     const ProcessCall& server = sys.processes[0];
     EXPECT_EQ(server.program, kFirebirdCopy);
@@ -435,7 +442,7 @@ TEST_F(InstallRun, ServerInstallerRunsFromItsCopyWhateverIsPutBesideTheSetup) {
 TEST_F(InstallRun, ServerFailureSkipsTheFilesStep) {
     sys.processResults[kFirebird] = Exited(3);
     Run();
-    EXPECT_EQ(Seq().FDbSetupResult, 3);
+    EXPECT_EQ(outcome, RunOutcome::Failed);
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
     EXPECT_TRUE(sys.uninstall.empty());
     EXPECT_TRUE(sys.started.empty());
@@ -465,10 +472,11 @@ TEST_F(InstallRun, ServerNeedingARestartAsksInsteadOfStartingTheProgram) {
         m.sys.processResults[kFirebird] = Exited(8);
         m.sys.restartResult = c.restart;
         m.ui.answers = {c.yes};
-        const InstallSequence& run = m.Run({});
+        m.Run({});
         SCOPED_TRACE(c.yes);
-        EXPECT_FALSE(run.FInstallFailed);
-        EXPECT_EQ(run.FDbSetupResult, 8);
+        // Installed, with the restart still to come unless Windows took it.
+        EXPECT_EQ(m.outcome, c.yes && c.restart.Accepted ? RunOutcome::RestartRequested
+                                                         : RunOutcome::RestartPending);
         EXPECT_EQ(m.sys.settings.at("FirebirdInstalled"), "1");
         std::vector<std::string> boxes = {"Megerősítés: " + RestartQuestionText()};
         boxes.insert(boxes.end(), c.extraBoxes.begin(), c.extraBoxes.end());
@@ -553,7 +561,7 @@ TEST_F(InstallRun, ReinstallOverExistingFoldersKeepsTheDatabase) {
               kProductBytes.at("Zelvona.ini"));
     EXPECT_EQ(ReadBytes(Native("C:\\Program Files\\Zelvona\\Zelvona.exe")),
               kProductBytes.at("Zelvona.exe"));
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_FALSE(Failed());
     EXPECT_EQ(ui.stepsSinceZero, 18); // the kept database still takes its step
     EXPECT_EQ(sys.started.size(), 1u);
 }
@@ -569,7 +577,7 @@ TEST_F(InstallRun, DatabaseWhoseExistenceCannotBeToldIsNeverWritten) {
                                             ": A megadott hálózati név már nem érhető el",
                                         "Hiba: A telepítés nem sikerült."}));
     EXPECT_FALSE(fs::exists(Native(db)));
-    EXPECT_TRUE(Seq().FInstallFailed);
+    EXPECT_TRUE(Failed());
 }
 
 // Anyone may write into the data folder after a first install: a link at the
@@ -582,7 +590,7 @@ TEST_F(InstallRun, LinkInTheDatabasesPlaceIsNeitherWrittenThroughNorGranted) {
     fs::create_symlink(tmp / "elsewhere.fdb", Native(db));
     ui.answers = {true};
     Run();
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_FALSE(Failed());
     EXPECT_TRUE(fs::is_symlink(Native(db)));
     EXPECT_EQ(ReadBytes(tmp / "elsewhere.fdb"), "someone's file");
     EXPECT_FALSE(sys.Granted(tmp / "elsewhere.fdb"));
@@ -597,7 +605,7 @@ TEST_F(InstallRun, DatabaseThatAppearsDuringTheExtractionIsKept) {
             WriteBytes(Native(db), "the broker's own data");
     };
     Run();
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_FALSE(Failed());
     EXPECT_EQ(ReadBytes(Native(db)), "the broker's own data");
     EXPECT_FALSE(fs::exists(Native(db + ".zelvona-tmp")));
 }
@@ -613,7 +621,7 @@ TEST_F(InstallRun, DecliningToInstallOverExistingFoldersCreatesNothing) {
     Run();
     EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Megerősítés: " + std::string(kFoldersExistText),
                                                   "Hiba: A telepítés nem sikerült."}));
-    EXPECT_TRUE(Seq().FInstallFailed);
+    EXPECT_TRUE(Failed());
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona")));
     EXPECT_TRUE(fs::is_empty(Native("C:\\ProgramData\\Zelvona")));
     EXPECT_TRUE(sys.hiddenCommands.empty());
@@ -663,7 +671,8 @@ TEST_F(InstallRun, PackageLackingAProductFileIsDamaged) {
         }
         ASSERT_TRUE(ScanPackage(source / "Zelvona.daz", true).Sound);
         Machine m(ReadBytes(source / "Zelvona.daz"));
-        EXPECT_EQ(m.Run({}).FInstallFailed, true);
+        m.Run({});
+        EXPECT_TRUE(m.Failed());
         EXPECT_EQ(m.ui.boxes,
                   (std::vector<std::string>{"Hiba: A program fájlok másolása nem sikerült.",
                                             "Hiba: A telepítés nem sikerült."}));
@@ -694,7 +703,7 @@ TEST_F(InstallRun, PackageSwappedWhileTheServerInstallerRunsChangesNothing) {
     };
     Run();
     ASSERT_FALSE(fs::exists(other / "Zelvona.daz")) << "the package was not swapped";
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_FALSE(Failed());
     ExpectProductFiles("C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona");
     EXPECT_EQ(sys.packageOpens, 1);
 }
@@ -787,7 +796,7 @@ TEST_F(InstallRun, FoldersMadeReadyBySomeoneElseAreRefused) {
         EXPECT_EQ(m.ui.boxes[m.ui.boxes.size() - 2],
                   "Hiba: " + c.refused + std::string(kFolderRefusedText) + c.reason);
         EXPECT_EQ(m.ui.boxes.back(), "Hiba: A telepítés nem sikerült.");
-        EXPECT_TRUE(m.run->FInstallFailed);
+        EXPECT_TRUE(m.Failed());
         // Nothing granted, nothing written into the other tree.
         EXPECT_TRUE(m.sys.hiddenCommands.empty());
         for (const ProcessCall& call : m.sys.processes)
@@ -920,7 +929,7 @@ TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
     sys.processResults["cacls.exe"] = NotStarted("nincs ilyen program");
     Run();
     EXPECT_EQ(Runs().back(), "cacls.exe \"C:\\ProgramData\\Zelvona\\mentes\" /E /C /G Mindenki:F");
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_FALSE(Failed());
     EXPECT_EQ(ui.boxes,
               std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
 
@@ -929,7 +938,8 @@ TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
     m.sys.onRun = [] { throw std::runtime_error("CreateProcess"); };
     InstallChoices programOnly;
     programOnly.InstallDatabaseServer = false;
-    EXPECT_FALSE(m.Run(programOnly).FInstallFailed);
+    m.Run(programOnly);
+    EXPECT_FALSE(m.Failed());
     EXPECT_EQ(m.sys.started.size(), 1u);
 }
 
