@@ -37,6 +37,15 @@ const std::string kDbParameters =
     "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
     "/RESTARTEXITCODE=8";
 
+// The bar's steps after it is set to 0, from the progress constants: a full
+// run, one without the server, one with the server only.
+constexpr int kFullRunSteps = kProgressDatabaseStep + kProgressFilesStep + kProgressShortcutsStep +
+                              kProgressFolderSettings + kProgressFinalStatus;
+constexpr int kProgramOnlySteps = kFullRunSteps - kProgressDatabaseStep;
+constexpr int kServerOnlySteps = kProgressDatabaseStep + kProgressFinalStatus;
+// The package check, then one extraction per installed file.
+constexpr int kResponsiveRuns = 1 + static_cast<int>(kInstalledFiles.size());
+
 class InstallRun : public ::testing::Test {
 protected:
     InstallRun() : ui(log), sys(log, tmp.path() / "machine") {
@@ -184,7 +193,7 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
         EXPECT_TRUE(fs::is_directory(Native((sub[0] ? s.dataDir : s.programDir) + sub))) << sub;
     ExpectProductFiles(s.programDir, s.dataDir);
     // The package check and the six extractions run while the window keeps painting.
-    EXPECT_EQ(sys.responsiveRuns, 7);
+    EXPECT_EQ(sys.responsiveRuns, kResponsiveRuns);
 
     EXPECT_TRUE(sys.productKeyCreated);
     EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"FirebirdInstalled", "1"},
@@ -197,7 +206,7 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     EXPECT_EQ(sys.started, std::vector<std::string>{QuoteIfNeeded(s.programDir + "\\Zelvona.exe")});
 
     // 18 steps, then the bar is set to its end; the status line is empty.
-    EXPECT_EQ(ui.stepsSinceZero, 18);
+    EXPECT_EQ(ui.stepsSinceZero, kFullRunSteps);
     EXPECT_EQ(ui.position, 20);
     EXPECT_EQ(ui.max, 20);
     EXPECT_TRUE(ui.barShown);
@@ -284,7 +293,7 @@ TEST_F(InstallRun, CloseRequestsAndSecondPressesAreRefusedWhileRunning) {
     ui.onClose = [&] { EXPECT_FALSE(Seq().Running()); };
     Run();
     EXPECT_EQ(passesWhileRunning, ui.messagePasses);
-    EXPECT_GT(passesWhileRunning, 18);
+    EXPECT_GT(passesWhileRunning, kFullRunSteps);
     EXPECT_EQ(sys.processes.size(), 5u); // the server's installer, four grants
     EXPECT_EQ(ui.closed, 1);
     EXPECT_FALSE(Seq().Running());
@@ -306,7 +315,7 @@ TEST_F(InstallRun, OnlyTheDatabaseServerKeepsEarlierFolderSettings) {
     EXPECT_TRUE(sys.uninstall.empty());
     EXPECT_TRUE(sys.shortcuts.empty());
     EXPECT_TRUE(sys.started.empty());
-    EXPECT_EQ(ui.stepsSinceZero, 3);
+    EXPECT_EQ(ui.stepsSinceZero, kServerOnlySteps);
     EXPECT_EQ(ui.position, 20);
     EXPECT_EQ(ui.boxes,
               std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
@@ -322,7 +331,7 @@ TEST_F(InstallRun, OnlyTheProgramRunsNoServerInstaller) {
     for (const ProcessCall& call : sys.processes)
         EXPECT_EQ(call.program, "cacls.exe");
     ExpectProductFiles("C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona");
-    EXPECT_EQ(ui.stepsSinceZero, 16);
+    EXPECT_EQ(ui.stepsSinceZero, kProgramOnlySteps);
     EXPECT_EQ(ui.position, 20);
     EXPECT_EQ(sys.started.size(), 1u);
 }
@@ -483,7 +492,7 @@ TEST_F(InstallRun, ServerNeedingARestartAsksInsteadOfStartingTheProgram) {
         EXPECT_EQ(m.ui.boxes, boxes);
         EXPECT_EQ(m.sys.restartRequests, c.requests);
         EXPECT_TRUE(m.sys.started.empty());
-        EXPECT_EQ(m.ui.stepsSinceZero, 18);
+        EXPECT_EQ(m.ui.stepsSinceZero, kFullRunSteps);
         EXPECT_EQ(m.ui.position, 20);
         EXPECT_EQ(m.ui.closed, 1);
     }
@@ -562,7 +571,7 @@ TEST_F(InstallRun, ReinstallOverExistingFoldersKeepsTheDatabase) {
     EXPECT_EQ(ReadBytes(Native("C:\\Program Files\\Zelvona\\Zelvona.exe")),
               kProductBytes.at("Zelvona.exe"));
     EXPECT_FALSE(Failed());
-    EXPECT_EQ(ui.stepsSinceZero, 18); // the kept database still takes its step
+    EXPECT_EQ(ui.stepsSinceZero, kFullRunSteps); // the kept database still takes its step
     EXPECT_EQ(sys.started.size(), 1u);
 }
 
@@ -625,7 +634,7 @@ TEST_F(InstallRun, DecliningToInstallOverExistingFoldersCreatesNothing) {
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona")));
     EXPECT_TRUE(fs::is_empty(Native("C:\\ProgramData\\Zelvona")));
     EXPECT_TRUE(sys.hiddenCommands.empty());
-    EXPECT_EQ(ui.stepsSinceZero, 3); // server status and setting, then the files step's status line
+    EXPECT_EQ(ui.stepsSinceZero, kProgressDatabaseStep + 1); // then the files step's status line
     EXPECT_TRUE(sys.uninstall.empty());
     EXPECT_EQ(sys.settings.count("InstallPath"), 0u);
 }
@@ -738,7 +747,7 @@ TEST_F(InstallRun, FolderThatCannotBeCreatedStopsAtIt) {
     EXPECT_TRUE(fs::is_directory(Native("C:\\ProgramData\\Zelvona\\data")));
     EXPECT_FALSE(fs::exists(Native("C:\\ProgramData\\Zelvona\\mentes")));
     EXPECT_TRUE(sys.hiddenCommands.empty());
-    EXPECT_EQ(ui.stepsSinceZero, 2 + 1 + 3); // server, status line, three folders tried
+    EXPECT_EQ(ui.stepsSinceZero, kProgressDatabaseStep + 1 + 3); // status line, three folders tried
 }
 
 // ---- Folders made ready by someone else ------------------------------------------
