@@ -847,7 +847,9 @@ const std::vector<Row> kRows = {
          [](InstallRun& run, const Outcome& outcome) {
              ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
              const std::vector<std::wstring> lines = run.Recorded(true);
-             ASSERT_EQ(lines.size(), 3u) << "the server's installer once, the grant, the program";
+             // The data folder and its three subfolders are granted one by one.
+             ASSERT_EQ(lines.size(), 6u)
+                 << "the server's installer once, four grants, the program";
              ExpectServerRanFromItsCopy(run, lines[0], true);
              const std::vector<fs::path> loaded = run.RecordedPaths("loaded=");
              ASSERT_FALSE(loaded.empty()) << "the installer did not ask for the library";
