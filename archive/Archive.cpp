@@ -61,6 +61,20 @@ public:
 
     BinaryFile& File() { return file_; }
 
+    // Writes the next piece. Every few megabytes the bytes written since the
+    // last time are handed to the disk: the flush before the move would
+    // otherwise write the whole file at the end, with the inflating threads
+    // idle, where now the disk works while they inflate.
+    bool Write(const unsigned char* data, size_t size) {
+        if (file_.Write(data, size) != size)
+            return false;
+        if (file_.Position() - writtenBack_ >= kWriteBackStep) {
+            file_.StartWriteBack(writtenBack_, file_.Position() - writtenBack_);
+            writtenBack_ = file_.Position();
+        }
+        return true;
+    }
+
     // Moves the finished, flushed file into place. false: `Keep` found
     // something at the target, which stays as it was.
     bool Commit(ExistingTarget existing) {
@@ -76,9 +90,12 @@ public:
     }
 
 private:
+    static constexpr int64_t kWriteBackStep = 8 << 20;
+
     fs::path target_;
     fs::path temp_;
     BinaryFile file_;
+    int64_t writtenBack_ = 0;
     bool committed_ = false;
 };
 
@@ -101,7 +118,7 @@ public:
     }
 
     bool OnData(const unsigned char* data, size_t size) override {
-        return output->File().Write(data, size) == size;
+        return output->Write(data, size);
     }
 
     std::optional<PendingOutput> output;
@@ -211,16 +228,18 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
     if (fs::equivalent(SourceFile, PackageFile, sameFileError))
         throw ArchiveError("A csomag nem veheti fel saját magát: \"" + PathToUtf8(PackageFile) +
                            "\"");
-    BinaryFile package;
+    // Packages are built in folders others can write to, often elevated: a
+    // link or a second name planted at the package's name would have this
+    // write to another file.
+    bool created = false;
+    BinaryFile package = BinaryFile::OpenUnlinked(PackageFile, CreateNew, created);
     int64_t written = 0;
     bool failed = false;
-    if (CreateNew || !FileExists(PackageFile)) {
-        package = BinaryFile::Open(PackageFile, BinaryFile::Mode::CreateAlways);
+    if (CreateNew || created) {
         written =
             static_cast<int64_t>(package.Write(ArchiveSignature.data(), ArchiveSignatureSize));
         failed = written != static_cast<int64_t>(ArchiveSignatureSize);
     } else {
-        package = BinaryFile::Open(PackageFile, BinaryFile::Mode::ReadWrite);
         package.SeekToEnd();
     }
 

@@ -59,7 +59,8 @@ public:
     // false: a write fell short (full disk), LastError says so; the package then
     // ends inside this file's chunk. Open and read errors raise FileError,
     // a name Windows-1250 cannot hold raises ArchiveError; the package is not
-    // touched when the source cannot be opened.
+    // touched when the source cannot be opened. A link or a hard-linked file
+    // at PackageFile's name is never written: FileError (BinaryFile::OpenUnlinked).
     bool AddFile(const std::filesystem::path& SourceFile, const std::filesystem::path& PackageFile,
                  bool CreateNew, const TArchiveProgressEvent& OnProgress = nullptr,
                  const std::filesystem::path& EntryName = {});

@@ -18,6 +18,12 @@
 
 namespace zelvona {
 
+// Why OpenUnlinked refused a name.
+inline constexpr std::string_view kLinkAtNameText =
+    "csatolási pont vagy szimbolikus hivatkozás, így bárhová mutathat";
+inline constexpr std::string_view kHardLinkedText =
+    "a fájlnak más neve is van (hard link), így írása máshol levő fájlt is módosítana";
+
 // `what()` is the whole message; Reason() is the system's part of it alone.
 class FileError : public std::runtime_error {
 public:
@@ -60,6 +66,18 @@ public:
 
     static BinaryFile Open(const std::filesystem::path& path, Mode mode);
 
+    // A file written in place in a folder others can write to (a package
+    // built in a shared folder): the existing file opened read and write, or
+    // a new one made when nothing is at the name; shared with nobody.
+    // `emptied`: an existing file is cut to nothing. A link at the name (a
+    // symbolic link, a junction, any reparse point) is neither followed nor
+    // replaced, and a file with another name too (a hard link) is not
+    // written: both raise FileError naming the path. The check is made
+    // through the handle that is returned, so what is written is the file
+    // that was checked. `created`: this call made the file.
+    // (FileAccessUnlinked_win.cpp, FileAccessUnlinked_posix.cpp)
+    static BinaryFile OpenUnlinked(const std::filesystem::path& path, bool emptied, bool& created);
+
     BinaryFile() = default;
     BinaryFile(BinaryFile&& other) noexcept;
     BinaryFile& operator=(BinaryFile&& other) noexcept;
@@ -79,6 +97,12 @@ public:
     // Puts the written data on the disk (fsync, FlushFileBuffers) before the
     // call returns; false when the system cannot, and WriteErrorText() says why.
     bool Flush();
+    // Asks the system to start putting these written bytes on the disk now,
+    // without waiting for them: a file that will be flushed then has its data
+    // travel to the disk while the caller computes, and Flush() finds little
+    // left. Only a hint; errors show in Flush(). Linux: sync_file_range; a
+    // no-op elsewhere.
+    void StartWriteBack(int64_t offset, int64_t size) noexcept;
 
     void Seek(int64_t offset);
     int64_t SeekToEnd();

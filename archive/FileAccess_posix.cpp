@@ -122,6 +122,17 @@ bool BinaryFile::Flush() {
     return false;
 }
 
+void BinaryFile::StartWriteBack(int64_t offset, int64_t size) noexcept {
+#ifdef __linux__
+    // WRITE alone queues the dirty pages and returns; no waiting, no metadata.
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)size;
+#endif
+}
+
 void BinaryFile::Seek(int64_t offset) {
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
         Fail("Hiba a fájl olvasása közben");

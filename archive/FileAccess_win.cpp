@@ -136,6 +136,10 @@ bool BinaryFile::Flush() {
     return false;
 }
 
+// Windows has no call that starts writing a range early; its cache manager
+// writes behind on its own, and FlushFileBuffers waits for the rest.
+void BinaryFile::StartWriteBack(int64_t, int64_t) noexcept {}
+
 void BinaryFile::Seek(int64_t offset) {
     LARGE_INTEGER to;
     to.QuadPart = offset;

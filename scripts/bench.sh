@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs the archive benchmark (ratios against plain zlib in the same run).
-# Usage: scripts/bench.sh [WORKDIR]
+# Builds and runs the archive benchmark (ratios against plain zlib and its
+# peers in the same run). pigz is a baseline the targets need; igzip (isal)
+# is reported.
+# Usage: scripts/bench.sh [WORKDIR [DISKDIR]]
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
+ensure_packages pigz isal || exit 1
 build_native >/dev/null || exit 1
 exec "$ZELVONA_ROOT/build/native/bench/archive_bench" "$@"

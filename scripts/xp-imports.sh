@@ -21,6 +21,8 @@ LATER_THAN_XP=(
     GetUserDefaultLocaleName InterlockedCompareExchange64 Wow64DisableWow64FsRedirection
     Wow64RevertWow64FsRedirection GetThreadId GetProcessId CreateThreadpoolWork
     SetDefaultDllDirectories AddDllDirectory RemoveDllDirectory
+    CreateBoundaryDescriptorW AddSIDToBoundaryDescriptor DeleteBoundaryDescriptor
+    CreatePrivateNamespaceW OpenPrivateNamespaceW ClosePrivateNamespace
     # advapi32
     RegDeleteTreeW RegGetValueW RegSetKeyValueW RegDeleteKeyValueW RegDeleteKeyExW RegCopyTreeW
     # user32, shell32, comctl32

@@ -147,13 +147,4 @@ InstallRunScope::~InstallRunScope() {
     Application.installRunning_ = wasRunning_;
 }
 
-SetupTurn::SetupTurn() {
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Global\\ZelvonaTelepito.Fut");
-    const DWORD error = GetLastError();
-    mutex_.Reset(mutex);
-    // Access denied: it exists, made by someone whose object this user may
-    // not open. Any other failure is no licence to run beside another setup.
-    granted_ = mutex_ && error != ERROR_ALREADY_EXISTS;
-}
-
 } // namespace zelvona

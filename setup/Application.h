@@ -99,22 +99,6 @@ private:
     bool wasRunning_;
 };
 
-// Only one setup installs at a time: two would run two database server
-// installers over the same temporary files. The turn is a named object in
-// the namespace of all sessions, which only administrators and services may
-// create, so a standard user cannot take it first to keep setups out. When
-// it can be neither created nor opened, someone else holds it too.
-class SetupTurn {
-public:
-    SetupTurn();
-    // No other setup holds the turn; this process has it until its end.
-    bool Granted() const { return granted_; }
-
-private:
-    UniqueHandle mutex_;
-    bool granted_ = false;
-};
-
 // Runs a handler at the window procedure's boundary: any error it raises goes
 // to the standard error box instead of across the system's call frames.
 template <typename F>

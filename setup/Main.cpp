@@ -1,6 +1,7 @@
 // ZelvonaTelepito.exe: the setup program's entry.
 #include "Application.h"
 #include "ProductInfo.h"
+#include "SetupTurn_win.h"
 #include "StartupFacts_win.h"
 #include "SystemLibrary.h"
 #include "TelepitoMain.h"

@@ -9,6 +9,7 @@
 #include "SystemLibrary.h"
 #include "TestReport_win.h"
 #include "UsageAgreement.h"
+#include "UserLaunch.h"
 #include "install/InstallSequence.h"
 #include "install/InstallSystem_win.h"
 
@@ -278,8 +279,10 @@ void TfrmTelepitoMain::btnMegsem1Click() {
 }
 
 void TfrmTelepitoMain::btnSegitsegClick() {
-    const std::wstring url = Utf8ToWide(kHelpPageUrl);
-    ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOW);
+    // The browser, or whatever handler of http the user registered, must not
+    // get the setup's administrator rights: opened as the signed-in user, or
+    // not at all. The outcome is not examined.
+    OpenAsSignedInUser(Utf8ToWide(kHelpPageUrl));
 }
 
 void TfrmTelepitoMain::chbAdatbaziskezeloTelepiteseClick() {

@@ -146,4 +146,21 @@ std::string OleErrorText(std::uint32_t code, std::string_view systemMessage) {
     return buffer;
 }
 
+RightsBesideShell RightsBeside(const LaunchTokenFacts& facts) {
+    using Elevation = LaunchTokenFacts::Elevation;
+    if (facts.Own == Elevation::Full)
+        return RightsBesideShell::Elevated;
+    if (facts.ShellFound) {
+        if (!facts.ShellIsSameUser)
+            return RightsBesideShell::AnotherUser;
+        if (facts.OwnIntegrity != 0 && facts.ShellIntegrity != 0 &&
+            facts.OwnIntegrity > facts.ShellIntegrity)
+            return RightsBesideShell::Elevated;
+        return RightsBesideShell::Same;
+    }
+    if (facts.Own == Elevation::Limited || !facts.OwnIsAdministrator)
+        return RightsBesideShell::Same;
+    return RightsBesideShell::NoShell;
+}
+
 } // namespace zelvona

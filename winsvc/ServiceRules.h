@@ -109,4 +109,36 @@ std::string OleErrorText(std::uint32_t code, std::string_view systemMessage);
 // The same trimming for any system message text.
 std::string TrimSystemMessage(std::string_view message);
 
+// ---- Starting programs as the signed-in user --------------------------------
+
+// What a start learns of this process's token and of the desktop shell's.
+struct LaunchTokenFacts {
+    // TOKEN_ELEVATION_TYPE; Unknown where the system has no such notion (XP).
+    enum class Elevation { Unknown, Default, Full, Limited };
+    Elevation Own = Elevation::Unknown;
+    // The Administrators group is in force in this process's token (an
+    // administrator on XP, with UAC off or elevated, SYSTEM).
+    bool OwnIsAdministrator = false;
+    // The desktop shell's process and token could be read.
+    bool ShellFound = false;
+    bool ShellIsSameUser = false;
+    // Mandatory integrity levels (their RIDs); 0 where unknown (XP).
+    std::uint32_t OwnIntegrity = 0;
+    std::uint32_t ShellIntegrity = 0;
+};
+
+// Where this process stands beside the signed-in user's desktop shell.
+enum class RightsBesideShell {
+    Same,        // started directly, a program gets no more than the shell would give it
+    Elevated,    // the elevated half of a split token, or above the shell's integrity level
+    AnotherUser, // another account than the shell's (Run as..., a deployment tool's)
+    NoShell,     // no shell to hand the start to, with administrator rights (SYSTEM in
+                 // the services' session, psexec)
+};
+
+// A program started directly gets this process's token. That is right only
+// where the token gives no more than the signed-in user has; an unelevated
+// half of a split token is the user's own, even where no shell is found.
+RightsBesideShell RightsBeside(const LaunchTokenFacts& facts);
+
 } // namespace zelvona

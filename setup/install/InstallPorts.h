@@ -216,9 +216,10 @@ public:
                                                   const std::string& baseName,
                                                   const std::string& linkName, bool onDesktop) = 0;
     // Starts the installed program in a normal window without waiting, with
-    // its own folder as the working folder, as the signed-in user where the
-    // system offers a way. The run does not depend on the outcome; `Way`
-    // names the way taken, for the log.
+    // its own folder as the working folder, as the signed-in user: never with
+    // more rights than that user has, so not at all where no way gives it
+    // the user's own. The run does not depend on the outcome; `Way` names the
+    // way taken, `Error` why it was not started, for the log.
     struct StartResult {
         bool Started = false;
         std::string Way;

@@ -326,9 +326,10 @@ WindowsInstallSystem::CreateShortcut(const std::string& folder, const std::strin
 
 InstallSystem::StartResult WindowsInstallSystem::StartProgram(const std::string& program,
                                                               const std::string& workingFolder) {
-    // As the signed-in user where the system offers a way, and in its own
-    // folder: the product must neither inherit the setup's administrator
-    // rights nor look for its libraries where the setup was started from.
+    // As the signed-in user, and in its own folder: the product must neither
+    // inherit the setup's administrator rights nor look for its libraries
+    // where the setup was started from. Where the shell cannot start it for
+    // the user, it is not started; the log says why.
     StartResult result;
     const UserLaunchResult launch = StartAsSignedInUser(Wide(program), {}, Wide(workingFolder));
     switch (launch.Way) {
@@ -342,6 +343,14 @@ InstallSystem::StartResult WindowsInstallSystem::StartProgram(const std::string&
         break;
     case UserLaunchWay::NotStarted:
         result.Error = WideToUtf8(launch.Error);
+        break;
+    case UserLaunchWay::Withheld:
+        result.Error =
+            std::string(launch.Rights == RightsBesideShell::AnotherUser ? kWithheldAnotherUserText
+                        : launch.Rights == RightsBesideShell::NoShell   ? kWithheldNoShellText
+                                                                        : kWithheldElevatedText);
+        if (!launch.Error.empty())
+            result.Error += " (" + WideToUtf8(launch.Error) + ")";
         break;
     }
     return result;

@@ -78,6 +78,17 @@ inline constexpr std::string_view kCommonAppDataUnknownText =
 inline constexpr std::string_view kStartedAsUserText =
     "a bejelentkezett felhasználóként, az asztal héján keresztül";
 inline constexpr std::string_view kStartedDirectlyText = "közvetlenül, a telepítő fiókjával";
+// Why it was not started, its files being there: with the setup's own token
+// it would have had more than the signed-in user has.
+inline constexpr std::string_view kWithheldElevatedText =
+    "a telepítő rendszergazdai jogaival nem indul el, az asztal héja pedig nem indította el a "
+    "bejelentkezett felhasználóként";
+inline constexpr std::string_view kWithheldAnotherUserText =
+    "a telepítő fiókjával, amely nem a bejelentkezett felhasználóé, nem indul el, az asztal héja "
+    "pedig nem indította el a bejelentkezett felhasználóként";
+inline constexpr std::string_view kWithheldNoShellText =
+    "a telepítő rendszergazdai jogaival nem indul el, és nincs bejelentkezett felhasználó "
+    "asztala, amely elindíthatná";
 
 // Folder access for all users
 inline constexpr std::string_view kGroupQueryCommand = "whoami /groups /fo csv |find \"S-1-1-0\"";

@@ -28,6 +28,50 @@ std::map<std::wstring, uintmax_t> Listing(const fs::path& folder) {
 
 using SetupTurn = ShippedSetup;
 
+// A standard user's program that has taken names first and keeps them
+// (tests/windows/helpers/squatter.cpp); ended when the owner goes.
+class Squatter {
+public:
+    Squatter(const fs::path& ready, const std::vector<std::wstring>& names) {
+        const UniqueHandle unelevated = test::UnelevatedToken();
+        if (!unelevated) {
+            problem_ = "no unelevated token";
+            return;
+        }
+        const fs::path helper =
+            test::BuildFolder() / L"tests" / L"windows" / L"zelvona_test_squatter.exe";
+        std::wstring commandLine = L"zelvona_test_squatter \"" + ready.wstring() + L"\"";
+        for (const std::wstring& name : names)
+            commandLine += L" \"" + name + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessAsUserW(unelevated.Get(), helper.c_str(), commandLine.data(), nullptr,
+                                  nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                                  &info)) {
+            problem_ = "the squatter did not start: " + std::to_string(GetLastError());
+            return;
+        }
+        process_.Reset(info.hProcess);
+        const UniqueHandle thread(info.hThread);
+        if (!WaitFor([&] { return fs::exists(ready); }, 30s))
+            problem_ = "the squatter took nothing";
+    }
+    ~Squatter() {
+        if (process_) {
+            TerminateProcess(process_.Get(), 0);
+            WaitForSingleObject(process_.Get(), 10000);
+        }
+    }
+    Squatter(const Squatter&) = delete;
+    Squatter& operator=(const Squatter&) = delete;
+    const std::string& Problem() const { return problem_; }
+
+private:
+    UniqueHandle process_;
+    std::string problem_;
+};
+
 struct SecondSetup {
     const char* name;
     std::vector<std::wstring> arguments;
@@ -97,6 +141,53 @@ TEST_F(SetupTurn, ASecondSetupWhileTheWizardIsOpenEndsAndTouchesNothing) {
     ExpectProgramInstalled();
     WaitForInstalledProgram();
     EXPECT_EQ(ServerInstallerRuns(), 1u);
+}
+
+// Any user can make a mutex in Global\, and before, one of the name the
+// setups used kept every later setup out. A standard user's program holding
+// that name, and others one could guess, keeps nobody out, and the turn is
+// still the setups' own: a second setup beside the first is refused. Where
+// Windows has no private namespace (XP, Wine) the setups pass over names
+// others took to the next of a short row; with every one taken, a setup
+// still runs.
+TEST_F(SetupTurn, NamesAnyUserTookFirstKeepNoSetupOut) {
+    const std::wstring used = L"Global\\ZelvonaTelepito.Fut";
+    std::vector<std::wstring> wholeRow = {used};
+    for (int number = 2; number <= 8; ++number)
+        wholeRow.push_back(used + L"." + std::to_wstring(number));
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> names;
+        bool secondRefused;
+    } cases[] = {
+        {"the name the setups used, and guesses",
+         {used, L"Local\\ZelvonaTelepito.Fut", L"ZelvonaTelepito.Fut", L"Global\\ZelvonaTelepito",
+          L"Global\\Zelvona"},
+         true},
+        {"every name of the row", wholeRow, false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path ready = tmp / (L"foglalt-" + std::to_wstring(++number) + L".txt");
+        const Squatter squatter(ready, c.names);
+        ASSERT_EQ(squatter.Problem(), "");
+        const std::string taken = test::ReadFileBytes(ready);
+        for (const std::wstring& name : c.names)
+            EXPECT_NE(taken.find(Utf8(name) + "=made\n"), std::string::npos) << taken;
+
+        const auto first = Start({});
+        ASSERT_TRUE(first->WaitForMainWindow())
+            << "kept out: " << Utf8(BoxText(first->FindOtherWindow()));
+        if (!c.secondRefused)
+            continue;
+        const fs::path log = tmp / (L"masodik-" + std::to_wstring(number) + L".log");
+        const auto second = Start({L"/VERYSILENT", L"/SUPPRESSMSGBOXES", L"/LOG=" + log.wstring()});
+        EXPECT_EQ(second->WaitForExit(60s), std::optional<DWORD>(1));
+        const std::string said = test::ReadFileBytes(log);
+        EXPECT_NE(said.find(Utf8(kAlreadyRunning)), std::string::npos) << said;
+        EXPECT_EQ(ServerInstallerRuns(), 0u);
+    }
 }
 
 TEST_F(SetupTurn, AnUnattendedSecondSetupEndsWithOneAndLeavesTheRunningLogWhole) {

@@ -12,8 +12,11 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <tuple>
@@ -550,6 +553,88 @@ TEST_F(WizardWindow, CloseBoxAndCancelEndTheProgram) {
     code = process_->WaitForExit(10s);
     ASSERT_TRUE(code.has_value()) << "closing the taskbar entry did not end the program";
     EXPECT_EQ(*code, 0u);
+}
+
+namespace {
+
+// The handler of http, as a user who installs a browser makes it, replaced
+// by a copy of the recorder for the test's lifetime. (Wine's classes root
+// has no per-user part.)
+class ScopedHttpHandler {
+public:
+    explicit ScopedHttpHandler(const fs::path& handler) {
+        const fs::path recorder = SetupProgramPath().parent_path().parent_path() / L"tests" /
+                                  L"windows" / L"zelvona_test_recorder.exe";
+        fs::copy_file(recorder, handler);
+        wchar_t old[2048] = {};
+        DWORD size = sizeof old - sizeof(wchar_t);
+        had_ = RegGetValueW(HKEY_CLASSES_ROOT, kCommand, nullptr, RRF_RT_REG_SZ, nullptr, old,
+                            &size) == ERROR_SUCCESS;
+        old_ = old;
+        ok_ = Set(L"\"" + handler.wstring() + L"\" \"%1\"");
+    }
+    ~ScopedHttpHandler() {
+        if (had_)
+            Set(old_);
+        else
+            RegDeleteKeyW(HKEY_CLASSES_ROOT, kCommand);
+    }
+    ScopedHttpHandler(const ScopedHttpHandler&) = delete;
+    ScopedHttpHandler& operator=(const ScopedHttpHandler&) = delete;
+    bool Registered() const { return ok_; }
+
+private:
+    static constexpr const wchar_t* kCommand = L"http\\shell\\open\\command";
+    static bool Set(const std::wstring& command) {
+        return RegSetKeyValueW(HKEY_CLASSES_ROOT, kCommand, nullptr, REG_SZ, command.c_str(),
+                               static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) ==
+               ERROR_SUCCESS;
+    }
+
+    bool had_ = false, ok_ = false;
+    std::wstring old_;
+};
+
+// A value of the recorder's block ("parent", "cmdline"...).
+std::string RecordValue(const std::string& record, const std::string& key) {
+    const size_t at = record.find("\n" + key + "=");
+    const size_t from = at == std::string::npos ? std::string::npos : at + key.size() + 2;
+    return from == std::string::npos ? std::string()
+                                     : record.substr(from, record.find('\n', from) - from);
+}
+
+} // namespace
+
+// The Help button is hidden, but its handler stands. The page's address goes
+// to whatever program the user made the handler of http: it runs as the
+// signed-in user, a child of the desktop shell, never of the elevated setup.
+TEST_F(WizardWindow, HelpOpensThePageAsTheSignedInUser) {
+    const fs::path handler = work_ / L"Böngésző.exe";
+    const fs::path handlerLog = handler.wstring() + L".log";
+    const ScopedHttpHandler registered(handler);
+    ASSERT_TRUE(registered.Registered());
+    Start();
+    const HWND help = Control("btnSegitseg");
+    ASSERT_FALSE(IsWindowVisible(help));
+    PostMessageW(main_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(help), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(help));
+
+    std::string record;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::ifstream in(handlerLog, std::ios::binary);
+            record.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return record.find("\nend\n") != std::string::npos;
+        },
+        30s))
+        << "the page was not opened";
+    record = "\n" + record;
+    EXPECT_NE(RecordValue(record, "cmdline").find(kHelpPageUrl), std::string::npos) << record;
+    EXPECT_NE(RecordValue(record, "parent"), std::to_string(process_->Id())) << record;
+    std::string parent = RecordValue(record, "parentexe");
+    std::transform(parent.begin(), parent.end(), parent.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_EQ(parent, "explorer.exe") << record;
 }
 
 namespace {

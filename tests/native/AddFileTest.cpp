@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <tuple>
 #include <vector>
 
@@ -163,6 +164,62 @@ TEST(AddFile, AppendsWithoutASecondSignatureAndCreateNewReplaces) {
 
     ASSERT_TRUE(archive.AddFile(dir / "b", dir / "p.daz", true, nullptr, "b"));
     EXPECT_EQ(ReadBytes(dir / "p.daz"), Signature() + Chunk("b", "second"));
+}
+
+// Packages are built, elevated, in folders others can write to. A link or a
+// second name planted at the package's name would have the build write to
+// (or, made anew, empty) a file elsewhere: it is refused, and what it leads
+// to stays as it was.
+TEST(AddFile, APackageNameThatIsALinkOrASecondNameIsNeverWritten) {
+    TempDir dir;
+    WriteBytes(dir / "a", "x");
+    const Bytes theirs = "someone else's file";
+    const fs::path package = dir / "p.daz";
+    const fs::path target = dir / "elsewhere" / "theirs.txt";
+    const fs::path missing = dir / "elsewhere" / "missing.txt";
+    struct Case {
+        const char* what;
+        std::function<void(std::error_code&)> plant;
+        std::string_view reason;
+    } cases[] = {
+        {"a link to a file", [&](auto& ec) { fs::create_symlink(target, package, ec); },
+         kLinkAtNameText},
+        {"a link to no file", [&](auto& ec) { fs::create_symlink(missing, package, ec); },
+         kLinkAtNameText},
+        {"a second name", [&](auto& ec) { fs::create_hard_link(target, package, ec); },
+         kHardLinkedText},
+    };
+    for (const Case& c : cases) {
+        for (const bool createNew : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (createNew ? ", made anew" : ", appended to"));
+            fs::remove(package);
+            WriteBytes(target, theirs);
+            std::error_code planted;
+            c.plant(planted);
+            if (planted || !fs::exists(fs::symlink_status(package))) {
+#ifdef _WIN32
+                // The toolchain's std::filesystem makes no symbolic links on
+                // Windows, and Wine 8's CreateSymbolicLinkW makes nothing.
+                std::cout << "not planted here: " << c.what << ": " << planted.message() << "\n";
+                continue;
+#else
+                FAIL() << "cannot plant " << c.what << ": " << planted.message();
+#endif
+            }
+            TXArchive archive;
+            try {
+                archive.AddFile(dir / "a", package, createNew, nullptr, "a");
+                ADD_FAILURE() << "written through";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.Reason(), c.reason);
+                EXPECT_EQ(e.what(), "Nem sikerült megnyitni a fájlt: \"" + ShownPath(package) +
+                                        "\". " + std::string(c.reason));
+            }
+            EXPECT_EQ(ReadBytes(target), theirs);
+            EXPECT_FALSE(fs::exists(missing));
+            EXPECT_EQ(archive.ByteCount, 0);
+        }
+    }
 }
 
 TEST(AddFile, OneByteFileCountsSignatureHeaderAndStream) {

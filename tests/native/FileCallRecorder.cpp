@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -39,11 +40,11 @@ bool Under(const std::filesystem::path& path) {
 }
 
 void Record(const char* name, const std::filesystem::path& path,
-            const std::filesystem::path& to = {}) {
+            const std::filesystem::path& to = {}, int64_t offset = 0, int64_t size = 0) {
     const std::filesystem::path full = Full(path);
     std::lock_guard lock(mutex);
     if (Under(full))
-        calls.push_back({name, full, Full(to)});
+        calls.push_back({name, full, Full(to), offset, size});
 }
 
 bool FsyncFails(const std::filesystem::path& path) {
@@ -94,6 +95,13 @@ extern "C" int fsync(int fd) {
         return -1;
     }
     return next(fd);
+}
+
+extern "C" int sync_file_range(int fd, __off64_t offset, __off64_t size, unsigned int flags) {
+    static const auto next =
+        Next<int (*)(int, __off64_t, __off64_t, unsigned int)>("sync_file_range");
+    Record("sync_file_range", PathOf(fd), {}, offset, size);
+    return next(fd, offset, size, flags);
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {

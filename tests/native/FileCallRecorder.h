@@ -1,9 +1,10 @@
 // Records the file system calls that make an extracted file durable (fsync,
-// rename, renameat2, link), by defining them in the test program in front of
+// sync_file_range, rename, renameat2, link), by defining them in the test program in front of
 // the C library's, so the archive's own code is watched unchanged. Only calls
 // on paths under the watched folder are kept.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,9 +12,11 @@
 namespace zelvona::test {
 
 struct FileCall {
-    std::string name; // "fsync", "rename", "renameat2", "link"
+    std::string name; // "fsync", "sync_file_range", "rename", "renameat2", "link"
     std::filesystem::path path;
     std::filesystem::path to; // the new name of a rename or link
+    int64_t offset = 0;       // the range of a sync_file_range
+    int64_t size = 0;
     bool operator==(const FileCall&) const = default;
 };
 

@@ -75,6 +75,47 @@ TEST_F(FlushBeforeRename, TheFileIsFlushedBeforeItsMoveAndTheFolderAfter) {
     }
 }
 
+// A large file is handed to the disk piece by piece while it is written, so
+// that the disk works while the chunks are inflated; that never stands in for
+// the flush, which still follows every piece and comes before the move.
+TEST_F(FlushBeforeRename, ALargeFileIsWrittenBackWhileItGrowsAndStillFlushedBeforeItsMove) {
+    const Bytes piece = Chunk("Zelvona.fdb", SampleBytes(ArchiveBufferSize));
+    Bytes package = Signature();
+    for (int i = 0; i < 30; ++i)
+        package += piece;
+    package += Chunk("Zelvona.fdb", SampleBytes(1000, 2));
+    WriteBytes(dir / "p.daz", package);
+    const int64_t size = 30 * int64_t{ArchiveBufferSize} + 1000;
+
+    WatchFileCalls(folder);
+    ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path())) << archive.LastError;
+    const std::vector<FileCall> calls = WatchedFileCalls();
+    std::vector<FileCall> pieces;
+    size_t lastPiece = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].name == "sync_file_range") {
+            pieces.push_back(calls[i]);
+            lastPiece = i;
+        }
+    }
+    ASSERT_GE(pieces.size(), 2u) << "the file was not handed to the disk while it grew";
+    int64_t end = 0;
+    for (const FileCall& call : pieces) {
+        EXPECT_EQ(call.path, temp);
+        EXPECT_EQ(call.offset, end) << "the pieces leave a gap or overlap";
+        EXPECT_GT(call.size, 0);
+        end = call.offset + call.size;
+    }
+    EXPECT_GE(end, size / 2) << "most of the file was left to the flush";
+    EXPECT_LE(end, size);
+    const size_t flush = IndexOf(calls, {"fsync", temp, {}});
+    const size_t move = IndexOf(calls, {"rename", temp, target});
+    ASSERT_LT(move, calls.size()) << "the file was not moved";
+    EXPECT_LT(lastPiece, flush) << "the flush did not follow the last piece";
+    EXPECT_LT(flush, move) << "the file was not flushed before its move";
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(target)), size);
+}
+
 // A disk that cannot flush (a full disk that let the writes into its cache,
 // a failing device) fails the extraction like a short write: nothing moved,
 // the target as it was, no temporary file.

@@ -163,6 +163,37 @@ TEST_F(PackageToolTest, BuildStopsAtAMissingProductFileKeepingThoseBefore) {
               "data\\Zelvona.fdb\t7\t1\nZelvona.exe\t100007\t1\n");
 }
 
+// The build folder may be one others can write to: a link or a second name
+// at the package's name stops the build, naming the package and why, and the
+// file it leads to is not written.
+TEST_F(PackageToolTest, BuildRefusesAPackageNameThatIsALinkOrASecondName) {
+    WriteProductFiles(dir.path());
+    const Bytes theirs = "someone else's file";
+    struct Case {
+        const char* what;
+        void (*plant)(const fs::path& target, const fs::path& link);
+        std::string_view reason;
+    } cases[] = {
+        {"a link", [](const fs::path& t, const fs::path& l) { fs::create_symlink(t, l); },
+         kLinkAtNameText},
+        {"a second name", [](const fs::path& t, const fs::path& l) { fs::create_hard_link(t, l); },
+         kHardLinkedText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("Zelvona.daz");
+        WriteBytes("theirs.txt", theirs);
+        c.plant(dir / "theirs.txt", "Zelvona.daz");
+        const ToolRun run = Tool({"build"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(Contains(run.err, "Nem sikerült megnyitni a fájlt: \"" +
+                                          ShownPath(dir / "Zelvona.daz") + "\". " +
+                                          std::string(c.reason)))
+            << run.err;
+        EXPECT_EQ(ReadBytes("theirs.txt"), theirs);
+    }
+}
+
 TEST_F(PackageToolTest, BuildReportsAFullDiskInsteadOfPassingItOver) {
     WriteProductFiles(dir.path());
     std::signal(SIGXFSZ, SIG_IGN);

@@ -253,5 +253,53 @@ TEST(AdminOnlyFolder, OnlyAdministratorsAndSystemMayChangeItAndNothingIsInherite
     EXPECT_EQ(trustees, (std::set<std::wstring>{L"SY", L"BA"}));
 }
 
+// The machines a setup meets, and whether it may start the installed program
+// (or the help page) itself: only where that gives no more than the person
+// signed in has.
+TEST(RightsBeside, OnlyTheSignedInUsersOwnRightsStartDirectly) {
+    using E = LaunchTokenFacts::Elevation;
+    using R = RightsBesideShell;
+    constexpr std::uint32_t medium = 0x2000, high = 0x3000, system = 0x4000;
+    struct Case {
+        const char* machine;
+        LaunchTokenFacts facts;
+        R expected;
+    } cases[] = {
+        {"UAC, elevated", {E::Full, true, true, true, high, medium}, R::Elevated},
+        {"UAC, elevated, no shell found", {E::Full, true, false, false, high, 0}, R::Elevated},
+        {"UAC, not elevated", {E::Limited, false, true, true, medium, medium}, R::Same},
+        {"UAC, not elevated, no shell found",
+         {E::Limited, false, false, false, medium, 0},
+         R::Same},
+        {"UAC off, an administrator", {E::Default, true, true, true, high, high}, R::Same},
+        {"the built-in Administrator", {E::Default, true, true, true, high, high}, R::Same},
+        {"Windows XP, an administrator", {E::Unknown, true, true, true, 0, 0}, R::Same},
+        {"Windows XP, Run as another administrator",
+         {E::Unknown, true, true, false, 0, 0},
+         R::AnotherUser},
+        {"UAC, another administrator's elevated token",
+         {E::Full, true, true, false, high, medium},
+         R::Elevated},
+        {"UAC, Run as another user",
+         {E::Default, false, true, false, medium, medium},
+         R::AnotherUser},
+        {"a full token beside the same user's filtered shell",
+         {E::Default, true, true, true, high, medium},
+         R::Elevated},
+        {"a deployment tool's SYSTEM beside a signed-in user",
+         {E::Default, true, true, false, system, medium},
+         R::AnotherUser},
+        {"SYSTEM in the services' session (psexec -s)",
+         {E::Default, true, false, false, system, 0},
+         R::NoShell},
+        {"Windows XP, SYSTEM without a desktop",
+         {E::Unknown, true, false, false, 0, 0},
+         R::NoShell},
+        {"a standard user without a shell", {E::Default, false, false, false, medium, 0}, R::Same},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RightsBeside(c.facts), c.expected) << c.machine;
+}
+
 } // namespace
 } // namespace zelvona

@@ -251,6 +251,28 @@ TEST_F(UnattendedInstall, BuildWithoutAWindowEndsWithItsOutcome) {
         << InstallLog();
 }
 
+// The build runs elevated in a folder others may write to: a second name
+// planted at the package's name (a hard link to a file elsewhere) stops it,
+// the package named and why, and the file it shares is not written. (A Unix
+// link to a file does not read as a link under Wine: natively tested.)
+TEST_F(UnattendedInstall, BuildRefusesAPackageNameThatIsASecondName) {
+    const fs::path source = tmp / L"termek";
+    const fs::path package = source / L"Zelvona.daz";
+    fs::remove(package);
+    const fs::path theirs = tmp / L"masoke.txt";
+    test::WriteFileBytes(theirs, "someone else's file");
+    ASSERT_TRUE(CreateHardLinkW(package.c_str(), theirs.c_str(), nullptr)) << GetLastError();
+
+    const Outcome refused =
+        Run(L"/VERYSILENT /SUPPRESSMSGBOXES létrehoz " + LogSwitch(), 0, source);
+    ASSERT_FALSE(refused.timedOut);
+    EXPECT_EQ(refused.exitCode, 3u);
+    const std::string named = WideToUtf8(package.wstring()).append("\". ").append(kHardLinkedText);
+    EXPECT_NE(InstallLog().find(named), std::string::npos) << InstallLog();
+    EXPECT_TRUE(ReadFileBytes(theirs) == "someone else's file")
+        << "the file that shares the package's name was written";
+}
+
 TEST_F(UnattendedInstall, SwitchesDoNotHideTheBuildWordFromTheWizardRoad) {
     const fs::path source = tmp / L"termek";
     fs::remove(source / L"Zelvona.daz");

@@ -241,7 +241,7 @@ std::string RunSentinelThroughUserLaunch(const fs::path& recorder, const fs::pat
     if (!fs::copy_file(recorder, sentinel, fs::copy_options::overwrite_existing, ec))
         return "the sentinel cannot be made: " + ec.message();
     const UserLaunchResult launch = StartAsSignedInUser(sentinel.wstring(), {}, folder.wstring());
-    if (launch.Way == UserLaunchWay::NotStarted)
+    if (launch.Way != UserLaunchWay::ThroughDesktopShell && launch.Way != UserLaunchWay::Directly)
         return "the sentinel did not start: " + WideToUtf8(launch.Error);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     // Started by the shell it gets the shell's environment, so it records

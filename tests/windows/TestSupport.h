@@ -97,6 +97,21 @@ inline void DeleteKeyTree(HKEY root, const std::wstring& subKey) {
     RegDeleteKeyExW(root, subKey.c_str(), kRegistryView, 0);
 }
 
+// A primary token of the unelevated half of this process's split token: a
+// standard user's rights, as the signed-in person's own programs have them.
+inline UniqueHandle UnelevatedToken() {
+    UniqueHandle own, primary;
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.Put()) ||
+        !::GetTokenInformation(own.Get(), TokenLinkedToken, &linked, sizeof linked, &size))
+        return primary;
+    const UniqueHandle linkedToken(linked.LinkedToken);
+    ::DuplicateTokenEx(linkedToken.Get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation,
+                       TokenPrimary, primary.Put());
+    return primary;
+}
+
 // How many handles this process holds, from the system's handle table
 // (GetProcessHandleCount is a stub under Wine).
 inline long OwnHandleCount() {

@@ -1,7 +1,9 @@
 // StartAsSignedInUser: the installed program's start at the end of an install,
-// with the recording helper in the program's place. Wine gives the test
-// process a split token's elevated half, as the setup has on Windows, and its
-// desktop shell answers the shell's way of starting programs.
+// with the recording helper in the program's place; OpenAsSignedInUser: the
+// help page, with the recording helper as the handler of an address. Wine
+// gives the test process a split token's elevated half, as the setup has on
+// Windows, and its desktop shell answers the shell's way of starting programs.
+// A shell that fails stands in for a machine where there is none to ask.
 #include "UserLaunch.h"
 #include "TestSupport.h"
 
@@ -19,7 +21,14 @@ namespace zelvona {
 void PrintTo(UserLaunchWay way, std::ostream* out) {
     *out << (way == UserLaunchWay::ThroughDesktopShell ? "ThroughDesktopShell"
              : way == UserLaunchWay::Directly          ? "Directly"
+             : way == UserLaunchWay::Withheld          ? "Withheld"
                                                        : "NotStarted");
+}
+void PrintTo(RightsBesideShell rights, std::ostream* out) {
+    *out << (rights == RightsBesideShell::Same          ? "Same"
+             : rights == RightsBesideShell::Elevated    ? "Elevated"
+             : rights == RightsBesideShell::AnotherUser ? "AnotherUser"
+                                                        : "NoShell");
 }
 
 namespace {
@@ -29,6 +38,7 @@ using test::HelperProgram;
 using test::ReadFileBytes;
 using test::ScopedEnv;
 using test::TempFolder;
+using test::UnelevatedToken;
 
 using Record = std::map<std::string, std::string>;
 
@@ -88,26 +98,78 @@ TOKEN_ELEVATION_TYPE OwnElevationType() {
     return type;
 }
 
-// A primary token of the unelevated half of this process's split token.
-UniqueHandle UnelevatedToken() {
-    UniqueHandle own, primary;
-    TOKEN_LINKED_TOKEN linked{};
-    DWORD size = 0;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.Put()) ||
-        !::GetTokenInformation(own.Get(), TokenLinkedToken, &linked, sizeof linked, &size))
-        return primary;
-    const UniqueHandle linkedToken(linked.LinkedToken);
-    ::DuplicateTokenEx(linkedToken.Get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation,
-                       TokenPrimary, primary.Put());
-    return primary;
-}
-
 std::wstring Quoted(const std::wstring& text) {
     return L"\"" + text + L"\"";
 }
 
 std::wstring Failure(const std::wstring& path, DWORD code) {
     return path + L": " + Utf8ToWide(SystemMessage(code));
+}
+
+// The desktop shell's way, failing as it does where there is no shell to ask
+// (a deployment tool's SYSTEM, psexec) or the shell refuses; counts its calls.
+int g_shellAsked = 0;
+long FailingShell(const std::wstring&, const std::wstring&, const std::wstring&, int) {
+    ++g_shellAsked;
+    return E_ACCESSDENIED;
+}
+
+// An address scheme whose handler is a copy of the recorder, registered as a
+// browser registers itself, for the test's lifetime. (Wine's classes root
+// has no per-user part.)
+class ScopedAddressHandler {
+public:
+    ScopedAddressHandler(const std::wstring& scheme, const fs::path& handler) : key_(scheme) {
+        fs::copy_file(HelperProgram(L"zelvona_test_recorder"), handler);
+        const std::wstring command = Quoted(handler.wstring()) + L" \"%1\"";
+        ok_ = Set(key_, L"", L"URL:" + scheme) && Set(key_, L"URL Protocol", L"") &&
+              Set(key_ + L"\\shell\\open\\command", L"", command);
+    }
+    ~ScopedAddressHandler() { ::RegDeleteTreeW(HKEY_CLASSES_ROOT, key_.c_str()); }
+    ScopedAddressHandler(const ScopedAddressHandler&) = delete;
+    ScopedAddressHandler& operator=(const ScopedAddressHandler&) = delete;
+    bool Registered() const { return ok_; }
+
+private:
+    // The process's own registry view: the shell reads that one.
+    static bool Set(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+        UniqueHKey opened;
+        return ::RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                 nullptr, opened.Put(), nullptr) == ERROR_SUCCESS &&
+               ::RegSetValueExW(
+                   opened.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+
+    std::wstring key_;
+    bool ok_ = false;
+};
+
+// Runs the userlaunch helper under `token` with these arguments and returns
+// what it wrote; empty (with the failure added) when it did not run through.
+std::string RunHelperAs(HANDLE token, const std::wstring& arguments, const fs::path& resultFile,
+                        const fs::path& currentFolder, DWORD* processId = nullptr) {
+    fs::remove(resultFile);
+    std::wstring commandLine = L"zelvona_test_userlaunch " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessAsUserW(token, HelperProgram(L"zelvona_test_userlaunch").c_str(),
+                                commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                currentFolder.c_str(), &startup, &info)) {
+        ADD_FAILURE() << "the helper did not start: " << ::GetLastError();
+        return {};
+    }
+    const UniqueHandle caller(info.hProcess), callerThread(info.hThread);
+    DWORD exitCode = 99;
+    if (::WaitForSingleObject(caller.Get(), 30000) != WAIT_OBJECT_0 ||
+        !::GetExitCodeProcess(caller.Get(), &exitCode) || exitCode != 0) {
+        ADD_FAILURE() << "the helper did not end with 0: " << exitCode;
+        return {};
+    }
+    if (processId)
+        *processId = info.dwProcessId;
+    return ReadFileBytes(resultFile);
 }
 
 class StartAsSignedInUserTest : public testing::Test {
@@ -163,7 +225,8 @@ TEST_F(StartAsSignedInUserTest, ElevatedSetupHasTheDesktopShellStartIt) {
 }
 
 // Unelevated, the shell would give nothing more: the caller starts it itself,
-// in the given folder, not in the one it was started from.
+// in the given folder, not in the one it was started from, and asks no shell
+// (a failing one changes nothing).
 TEST_F(StartAsSignedInUserTest, UnelevatedCallerStartsItDirectly) {
     const UniqueHandle unelevated = UnelevatedToken();
     ASSERT_TRUE(unelevated) << "no unelevated token: " << ::GetLastError();
@@ -172,48 +235,110 @@ TEST_F(StartAsSignedInUserTest, UnelevatedCallerStartsItDirectly) {
 
     struct Case {
         fs::path program;
+        bool failingShell;
         std::string way;
     } cases[] = {
-        {program, "directly"}, {notAProgram, "notstarted"}, // only starting it shows that
+        {program, false, "directly"},
+        {program, true, "directly"},
+        {notAProgram, false, "notstarted"}, // only starting it shows that
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(WideToUtf8(c.program.wstring()));
+        SCOPED_TRACE(WideToUtf8(c.program.wstring()) + (c.failingShell ? ", failing shell" : ""));
         const fs::path resultFile = work / L"eredmény.txt";
-        fs::remove(resultFile);
-        std::wstring commandLine = L"zelvona_test_userlaunch " + Quoted(resultFile.wstring()) +
-                                   L" " + Quoted(c.program.wstring()) + L" \"-nyit ő\" " +
-                                   Quoted(dataFolder.wstring());
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
-        ASSERT_TRUE(::CreateProcessAsUserW(
-            unelevated.Get(), HelperProgram(L"zelvona_test_userlaunch").c_str(), commandLine.data(),
-            nullptr, nullptr, FALSE, 0, nullptr, downloads.c_str(), &startup, &info))
-            << ::GetLastError();
-        const UniqueHandle caller(info.hProcess), callerThread(info.hThread);
-        ASSERT_EQ(::WaitForSingleObject(caller.Get(), 30000), WAIT_OBJECT_0);
-        DWORD exitCode = 99;
-        ASSERT_TRUE(::GetExitCodeProcess(caller.Get(), &exitCode));
-        ASSERT_EQ(exitCode, 0u);
-
-        const std::string outcome = ReadFileBytes(resultFile);
+        fs::remove(resultFile.wstring() + L".asked");
+        fs::remove(log);
+        DWORD callerId = 0;
+        const std::string outcome =
+            RunHelperAs(unelevated.Get(),
+                        std::wstring(c.failingShell ? L"--failing-shell " : L"") +
+                            Quoted(resultFile.wstring()) + L" " + Quoted(c.program.wstring()) +
+                            L" \"-nyit ő\" " + Quoted(dataFolder.wstring()),
+                        resultFile, downloads, &callerId);
+        ASSERT_FALSE(outcome.empty());
         EXPECT_EQ(outcome.substr(0, outcome.find('\n')), "way=" + c.way);
+        EXPECT_FALSE(fs::exists(resultFile.wstring() + L".asked")) << "the shell was asked";
         if (c.way == "notstarted") {
-            EXPECT_EQ(outcome.find("error=" + WideToUtf8(c.program.wstring()) + ": "),
-                      outcome.find('\n') + 1)
+            EXPECT_NE(outcome.find("\nerror=" + WideToUtf8(c.program.wstring()) + ": "),
+                      std::string::npos)
                 << outcome;
             continue;
         }
-        EXPECT_EQ(outcome, "way=directly\nerror=\n");
+        EXPECT_EQ(outcome, "way=directly\nrights=same\nerror=\n");
         const Record record = WaitForRecord(log);
         ASSERT_FALSE(record.empty()) << "the program did not start";
         EXPECT_EQ(record.at("cmdline"), WideToUtf8(Quoted(program.wstring()) + L" -nyit ő"));
         EXPECT_EQ(record.at("self"), WideToUtf8(program.wstring()));
         EXPECT_EQ(record.at("cwd"), WideToUtf8(dataFolder.wstring()));
         EXPECT_EQ(record.at("show"), "1"); // SW_SHOWNORMAL
-        EXPECT_EQ(record.at("parent"), std::to_string(info.dwProcessId));
+        EXPECT_EQ(record.at("parent"), std::to_string(callerId));
         EXPECT_EQ(record.at("elevation"), "3") << "the caller's own unelevated token";
     }
+}
+
+// Where the shell cannot start it for the signed-in user (no shell in the
+// session, or it refuses), an elevated setup starts nothing rather than
+// giving the program its own rights, and says why.
+TEST_F(StartAsSignedInUserTest, ElevatedWithoutTheShellsWayStartsNothingAndSaysWhy) {
+    ASSERT_EQ(OwnElevationType(), TokenElevationTypeFull)
+        << "the test needs the elevated half of a split token, as the setup runs with";
+    g_shellAsked = 0;
+    const UserLaunchResult result =
+        StartAsSignedInUser(program.wstring(), L"", dataFolder.wstring(), FailingShell);
+    EXPECT_EQ(result.Way, UserLaunchWay::Withheld);
+    EXPECT_EQ(result.Rights, RightsBesideShell::Elevated);
+    EXPECT_EQ(WideToUtf8(result.Error), SystemMessage(static_cast<DWORD>(E_ACCESSDENIED)));
+    EXPECT_EQ(g_shellAsked, 1);
+    // The start that works afterwards is the only one the program saw.
+    ASSERT_FALSE(StartAndWait().empty());
+    EXPECT_EQ(BlockCount(log), 1u) << "the program was started with the setup's rights";
+}
+
+// The help page: the handler of its address, whoever registered it, runs as
+// the signed-in user, never with the setup's rights.
+TEST_F(StartAsSignedInUserTest, TheHelpPageOpensAsTheSignedInUserOrNotAtAll) {
+    ASSERT_EQ(OwnElevationType(), TokenElevationTypeFull);
+    const fs::path handler = work / L"Böngésző.exe";
+    const fs::path handlerLog = handler.wstring() + L".log";
+    const ScopedAddressHandler registered(L"zelvona-sugo", handler);
+    ASSERT_TRUE(registered.Registered());
+    const std::wstring address = L"zelvona-sugo://www.zelvona.hu/02.htm";
+
+    // No shell to ask: nothing opens.
+    g_shellAsked = 0;
+    UserLaunchResult result = OpenAsSignedInUser(address, FailingShell);
+    EXPECT_EQ(result.Way, UserLaunchWay::Withheld);
+    EXPECT_EQ(result.Rights, RightsBesideShell::Elevated);
+    EXPECT_EQ(g_shellAsked, 1);
+
+    // Through the shell: the handler is the shell's child.
+    {
+        CurrentFolder inDownloads(downloads);
+        result = OpenAsSignedInUser(address);
+    }
+    EXPECT_EQ(result.Way, UserLaunchWay::ThroughDesktopShell) << WideToUtf8(result.Error);
+    const Record record = WaitForRecord(handlerLog);
+    ASSERT_FALSE(record.empty()) << "the handler did not run";
+    EXPECT_NE(record.at("cmdline").find(WideToUtf8(address)), std::string::npos)
+        << record.at("cmdline");
+    EXPECT_NE(record.at("parent"), std::to_string(::GetCurrentProcessId()));
+    EXPECT_EQ(Lower(record.at("parentexe")), "explorer.exe");
+    EXPECT_EQ(BlockCount(handlerLog), 1u) << "the handler ran while no shell could open it";
+
+    // Unelevated, the caller opens it itself, and asks no shell.
+    const UniqueHandle unelevated = UnelevatedToken();
+    ASSERT_TRUE(unelevated) << "no unelevated token: " << ::GetLastError();
+    const fs::path resultFile = work / L"súgó.txt";
+    fs::remove(handlerLog);
+    DWORD callerId = 0;
+    const std::string outcome = RunHelperAs(unelevated.Get(),
+                                            L"--failing-shell " + Quoted(resultFile.wstring()) +
+                                                L" --open " + Quoted(address),
+                                            resultFile, downloads, &callerId);
+    EXPECT_EQ(outcome, "way=directly\nrights=same\nerror=\n");
+    EXPECT_FALSE(fs::exists(resultFile.wstring() + L".asked")) << "the shell was asked";
+    const Record direct = WaitForRecord(handlerLog);
+    ASSERT_FALSE(direct.empty()) << "the handler did not run";
+    EXPECT_EQ(direct.at("elevation"), "3") << "the caller's own unelevated token";
 }
 
 // The shell reports nothing back, so these are found out before any start.
