@@ -282,8 +282,6 @@ void TfrmTelepitoMain::btnTelepitClick() {
     // Raised errors leave through here to the standard error box; the page
     // stays in its progress state with its buttons disabled.
     run.Run();
-    FInstallFailed = run.FInstallFailed;
-    FDbSetupResult = run.FDbSetupResult;
 }
 
 void TfrmTelepitoMain::OnCommand(HWND control, int code) {

@@ -53,9 +53,6 @@ public:
     // Start-up state.
     OsVersion FOSVersionInfo{};
     bool FFirebirdPresent = false;
-    std::wstring FTargetDriveRoot;
-    bool FInstallFailed = false;
-    int FDbSetupResult = 0;
 
     // Handlers.
     void FormCreate();

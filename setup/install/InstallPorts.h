@@ -50,6 +50,9 @@ public:
     // A modal "Megerősítés" box with Yes and No showing QuestionText(question);
     // true only for Yes (No, Escape and the close box all answer no).
     virtual bool Confirm(Question question) = 0;
+    // A question the plan carries the answer to, given before the run
+    // started: where it would be asked, the run takes that answer instead.
+    virtual void QuestionAnsweredBefore(Question /*question*/, bool /*yes*/) {}
 
     // Closes the main window, which ends the program.
     virtual void CloseWindow() = 0;

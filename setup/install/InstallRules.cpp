@@ -25,15 +25,15 @@ std::string TargetDriveRoot(char driveLetter) {
     return std::string(1, LowerAscii(driveLetter)) + ":\\";
 }
 
-LayoutRow ChooseLayoutRow(unsigned osMajorVersion, std::string_view programDir,
-                          std::string_view targetDriveRoot, bool win7Argument) {
+Layout ChooseLayout(unsigned osMajorVersion, std::string_view programDir,
+                    std::string_view targetDriveRoot, bool win7Argument) {
     if (osMajorVersion >= 6 && programDir.size() >= 2 && targetDriveRoot.size() >= 2 &&
         LowerAscii(programDir[0]) == LowerAscii(targetDriveRoot[0]) &&
         LowerAscii(programDir[1]) == LowerAscii(targetDriveRoot[1]))
-        return LayoutRow::A;
+        return Layout::ProgramFilesAndCommonData;
     if (win7Argument)
-        return LayoutRow::B;
-    return LayoutRow::C;
+        return Layout::ProgramFilesByArgument;
+    return Layout::DriveRoot;
 }
 
 std::string DatabaseInstallerParameters(unsigned osMajorVersion, ServerInstallerQuiet quiet) {
@@ -49,10 +49,8 @@ std::string DatabaseInstallerParameters(unsigned osMajorVersion, ServerInstaller
 }
 
 DatabaseInstallerOutcome JudgeDatabaseInstallerExit(uint32_t exitCode) {
-    if (exitCode == 0)
+    if (exitCode == 0 || exitCode == kRestartExitCode)
         return DatabaseInstallerOutcome::Succeeded;
-    if (exitCode == kRestartExitCode)
-        return DatabaseInstallerOutcome::SucceededRestartNeeded;
     return DatabaseInstallerOutcome::Failed;
 }
 

@@ -36,14 +36,14 @@ enum class DriveKind {
 // point nowhere.
 bool IsUsableDrive(DriveKind kind);
 
-// Where the program and its data go; the first row whose condition holds.
-enum class LayoutRow {
-    A, // Vista or later, chosen drive = Program Files drive: Program Files + common data
-    B, // "Win7" argument: Program Files + common data, whatever the drive
-    C, // otherwise: both in <drive root>Zelvona
+// Where the program and its data go; the first layout whose condition holds.
+enum class Layout {
+    ProgramFilesAndCommonData, // Vista or later, chosen drive = Program Files drive
+    ProgramFilesByArgument,    // "Win7" argument: the same, whatever the drive
+    DriveRoot,                 // otherwise: both in <drive root>Zelvona
 };
-LayoutRow ChooseLayoutRow(unsigned osMajorVersion, std::string_view programDir,
-                          std::string_view targetDriveRoot, bool win7Argument);
+Layout ChooseLayout(unsigned osMajorVersion, std::string_view programDir,
+                    std::string_view targetDriveRoot, bool win7Argument);
 
 // How quietly the database server's installer runs. The wizard runs it as
 // designed (its progress shown); a setup run without a window passes its own
@@ -58,7 +58,7 @@ std::string DatabaseInstallerParameters(unsigned osMajorVersion, ServerInstaller
 
 // The installer is asked to end with this code when the machine must restart.
 inline constexpr uint32_t kRestartExitCode = 8;
-enum class DatabaseInstallerOutcome { Succeeded, SucceededRestartNeeded, Failed };
+enum class DatabaseInstallerOutcome { Succeeded, Failed }; // a restart request succeeded
 DatabaseInstallerOutcome JudgeDatabaseInstallerExit(uint32_t exitCode);
 
 // The all-users group's name from the answer of the group query: the first

@@ -20,7 +20,7 @@ std::string Text(std::string_view text) {
 std::string LackedProductFiles(const PackageScan& scan) {
     std::string lacked;
     for (const ProductFile& file : kProductFiles)
-        if (!scan.Holds(PathFromUtf8(file.Name)))
+        if (!scan.Holds(ProductFilePath(file.Name)))
             lacked += (lacked.empty() ? "" : ", ") + Text(file.Name);
     return lacked;
 }
@@ -29,6 +29,9 @@ std::string LackedProductFiles(const PackageScan& scan) {
 
 InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices)
     : ui_(ui), system_(system), choices_(std::move(choices)) {}
+
+InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallPlan plan)
+    : ui_(ui), system_(system), plan_(std::move(plan)) {}
 
 RunOutcome InstallSequence::Run() {
     // A second press can only come from messages processed inside the run,
@@ -52,7 +55,6 @@ RunOutcome InstallSequence::Run() {
     // start a second run or turn the page.
     ui_.DisableAgreementButtons();
     ui_.PrepareProgressPage();
-    FInstallFailed = false;
     ShowStatus({}); // clears the line above the agreement; its bar step is undone below
     ui_.ShowHeadline();
     ui_.SetProgressPosition(0);
@@ -60,10 +62,10 @@ RunOutcome InstallSequence::Run() {
     ui_.ShowProgressBar();
     ui_.ProcessMessages();
 
-    osMajorVersion_ = system_.OsMajorVersion();
-    PackagePath = system_.GetInstallerDir() + Text(kPackageFileName);
-    if (!system_.FileExists(PackagePath)) {
-        ReportError(Text(kPackageMissingText) + PackagePath);
+    if (choices_)
+        plan_ = install::Plan(*choices_, ReadMachine(system_, *choices_));
+    if (!system_.FileExists(plan_.PackagePath)) {
+        ReportError(Text(kPackageMissingText) + plan_.PackagePath);
     } else if (PackageSound()) {
         system_.CreateProductKey(); // its outcome shows in the values written later
         ui_.ProcessMessages();
@@ -73,10 +75,8 @@ RunOutcome InstallSequence::Run() {
                     &InstallSequence::CreateShortcutsAndRegister);
             // Without the program component the folders of an earlier
             // installation stay recorded.
-            if (!ProgramDir.empty()) {
-                WriteSetting(ProductSetting::InstallPath, ProgramDir);
-                WriteSetting(ProductSetting::DataPath, DataDir);
-            }
+            for (const PlannedSetting& setting : plan_.Settings)
+                WriteSetting(setting.Setting, setting.Value);
             ui_.SetHeadline(Text(kHeadlineDone));
         }
     }
@@ -109,7 +109,7 @@ void InstallSequence::ShowStatus(const std::string& text) {
 
 void InstallSequence::ReportError(const std::string& message) {
     ui_.SetWaitCursor(false);
-    FInstallFailed = true;
+    failed_ = true;
     ui_.ShowMessage(InstallUi::MessageKind::Error, message);
 }
 
@@ -125,12 +125,12 @@ bool InstallSequence::PackageSound() {
     // Only the files step reads the package. A damaged one must not leave a
     // half-installed machine behind: it is checked whole before any step,
     // the database server's included, changes anything.
-    if (!choices_.InstallProgram)
+    if (!plan_.Choices.InstallProgram)
         return true;
     // Opened once and held until the last extraction: the package is read
     // again for every file, after the database server's installer has run,
     // and by name it could be another by then.
-    package_ = system_.OpenPackage(PackagePath);
+    package_ = system_.OpenPackage(plan_.PackagePath);
     PackageScan scan;
     system_.KeepResponsiveWhile([&] { scan = ScanPackage(package_, true); });
     // A package without one of the product files would install a product
@@ -154,10 +154,10 @@ bool InstallSequence::RunStep(InstallUi::Step step, bool (InstallSequence::*body
 }
 
 bool InstallSequence::InstallDatabaseServer() {
-    if (!choices_.InstallDatabaseServer)
+    if (!plan_.Choices.InstallDatabaseServer)
         return true;
     ShowStatus(Text(kStatusDatabaseServer));
-    const std::string installer = system_.GetInstallerDir() + Text(kDatabaseInstallerName);
+    const std::string& installer = plan_.ServerInstaller;
     if (!system_.FileExists(installer)) {
         ReportError(Text(kDatabaseInstallerMissingText) + installer + ")");
         return false;
@@ -174,16 +174,14 @@ bool InstallSequence::InstallDatabaseServer() {
     }
     // Waited for, so the program is never started before its server is in
     // place and a failed server install is not reported as a success.
-    const InstallSystem::ProcessResult result =
-        system_.RunProcess(copy.Copy->Program(),
-                           DatabaseInstallerParameters(osMajorVersion_, choices_.ServerInstaller),
-                           true, true, copy.Copy->Folder());
+    const InstallSystem::ProcessResult result = system_.RunProcess(
+        copy.Copy->Program(), plan_.ServerInstallerParameters, true, true, copy.Copy->Folder());
     copy.Copy->Remove(); // also by the owner's end, should the run raise
     if (!result.Started) {
         ReportError(Text(kDatabaseInstallerNotStartedText) + installer + "): " + result.Error);
         return false;
     }
-    FDbSetupResult = static_cast<int32_t>(result.ExitCode);
+    restartNeeded_ = result.ExitCode == kRestartExitCode;
     if (JudgeDatabaseInstallerExit(result.ExitCode) == DatabaseInstallerOutcome::Failed) {
         ReportError(Text(kDatabaseInstallerFailedText) + installer + "). " +
                     Text(kDatabaseInstallerExitCodeText) + std::to_string(result.ExitCode) + ".");
@@ -193,85 +191,54 @@ bool InstallSequence::InstallDatabaseServer() {
     return true;
 }
 
-std::string InstallSequence::FolderOf(TargetFolder target) const {
-    return target == TargetFolder::Program ? ProgramDir : DataDir;
-}
-
-FolderPlan InstallSequence::PlanFolders() const {
-    FolderPlan plan;
-    // A path built on an empty look-up would land in the drive's root.
-    const std::string programFiles =
-        system_.GetSpecialFolderPath(InstallSystem::SpecialFolder::ProgramFiles);
-    if (programFiles.empty()) {
-        plan.Unknown = kProgramFilesUnknownText;
-        return plan;
-    }
-    const std::string driveRoot = TargetDriveRoot(choices_.Drive);
-    plan.Row = ChooseLayoutRow(system_.OsMajorVersion(), JoinPath(programFiles, kProductName),
-                               driveRoot, IsWin7Argument(choices_.FirstArgument));
-    if (plan.Row == LayoutRow::C) {
-        plan.ProgramDir = driveRoot + Text(kProductName);
-        plan.DataDir = plan.ProgramDir;
-        return plan;
-    }
-    const std::string commonData =
-        system_.GetSpecialFolderPath(InstallSystem::SpecialFolder::CommonAppData);
-    if (commonData.empty()) {
-        plan.Unknown = kCommonAppDataUnknownText;
-        return plan;
-    }
-    plan.ProgramDir = JoinPath(programFiles, kProductName);
-    plan.DataDir = JoinPath(commonData, kProductName);
-    return plan;
-}
-
 bool InstallSequence::InstallProgramFiles() {
-    if (!choices_.InstallProgram)
+    if (!plan_.Choices.InstallProgram)
         return true;
-    FArchive.emplace();
-    const ScopeExit releaseArchive([this] { FArchive.reset(); });
     ShowStatus(Text(kStatusFolders));
-
-    FTargetDriveRoot = TargetDriveRoot(choices_.Drive);
-    const FolderPlan plan = PlanFolders();
-    if (!plan.Unknown.empty()) {
-        ReportError(Text(plan.Unknown));
+    if (!plan_.Unknown.empty()) {
+        ReportError(Text(plan_.Unknown));
         return false;
     }
-    ProgramDir = plan.ProgramDir;
-    DataDir = plan.DataDir;
+    if (!ExistingFoldersAccepted()) {
+        foldersDeclined_ = true;
+        failed_ = true; // the sequence's own failure box says enough
+        return false;
+    }
 
-    if (system_.FolderExists(ProgramDir) || system_.FolderExists(DataDir)) {
-        if (!ui_.Confirm(Question::ExistingFolders)) {
-            foldersDeclined_ = true;
-            FInstallFailed = true; // the sequence's own failure box says enough
+    // Ordinary users may make folders in ProgramData and in a drive's root,
+    // and after a first install anyone may write into the data folder. A
+    // junction made there in advance, or put in a folder's place while the
+    // install runs, would carry the all-users grant and our files into
+    // another tree; a data folder of a user's own is theirs to change under
+    // us. So each folder is held from its check on, outer ones first, each
+    // before anything is made in it, until the install's work ends; the
+    // grants name only held folders.
+    for (const PlannedFolder& folder : plan_.Folders)
+        if (!HoldInstallFolder(folder))
             return false;
-        }
-    }
-
-    // Each folder is held, and so checked, before anything is made in it,
-    // and stays held until the install's work ends; the grants name only held
-    // folders.
-    if (!HoldInstallFolders())
-        return false;
-    const AccessGrants grants = AccessGrantsFor(ProgramDir, DataDir);
-    GrantEveryoneAccess(grants.Folders);
+    GrantEveryoneAccess(plan_.Grants.Folders);
 
     ShowStatus(Text(kStatusFiles));
-    for (const ProductFile& file : kInstalledFiles) {
-        if (!ExtractProgramFile(Text(file.Name), FolderOf(file.Target))) {
+    TXArchive archive; // only while the files step runs
+    for (const PlannedFile& file : plan_.Files) {
+        if (!ExtractProgramFile(archive, file)) {
             ReportError(Text(kFilesNotCopiedText) + extractFailure_);
             return false;
         }
     }
     package_.Close(); // the last extraction is done
-    GrantEveryoneAccess(grants.FilesAfterExtraction);
+    GrantEveryoneAccess(plan_.Grants.FilesAfterExtraction);
     return true;
 }
 
-std::string InstallSequence::InstallFolder(const FolderSpec& folder) const {
-    const std::string base = FolderOf(folder.Base);
-    return folder.Sub.empty() ? base : JoinPath(base, folder.Sub);
+bool InstallSequence::ExistingFoldersAccepted() {
+    if (!plan_.FoldersExist)
+        return true;
+    if (plan_.ExistingFoldersAnswer) {
+        ui_.QuestionAnsweredBefore(Question::ExistingFolders, *plan_.ExistingFoldersAnswer);
+        return *plan_.ExistingFoldersAnswer;
+    }
+    return ui_.Confirm(Question::ExistingFolders);
 }
 
 namespace {
@@ -297,75 +264,50 @@ std::string FolderRefusal(const InstallSystem::HeldFolder& facts, bool mustExist
 
 } // namespace
 
-bool InstallSequence::HoldInstallFolders() {
-    // Ordinary users may make folders in ProgramData and in a drive's root,
-    // and after a first install anyone may write into the data folder. A
-    // junction made there in advance, or put in a folder's place while the
-    // install runs, would carry the all-users grant and our files into
-    // another tree; a data folder of a user's own is theirs to change under
-    // us. So each folder is held from its check on: outer ones first, each
-    // before anything is made in it.
-    bool dataDirHeld = DataDir == ProgramDir;
-    for (const FolderSpec& folder : kFolders) {
-        // The data folder itself, before anything inside it; it is no row of
-        // the folders table, so its making takes no step of the bar.
-        if (folder.Base == TargetFolder::Data && !dataDirHeld) {
-            if (!HoldInstallFolder(DataDir, false))
-                return false;
-            dataDirHeld = true;
-        }
-        if (!HoldInstallFolder(InstallFolder(folder), true))
-            return false;
-    }
-    return true;
-}
-
-bool InstallSequence::HoldInstallFolder(const std::string& path, bool tableRow) {
-    const bool owner = path == DataDir;
-    InstallSystem::HeldFolder facts = system_.HoldFolder(path, owner);
+bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
+    InstallSystem::HeldFolder facts = system_.HoldFolder(folder.Path, folder.CheckOwner);
     std::string refusal = FolderRefusal(facts, false);
     const bool missing = facts.Self.Kind != InstallSystem::PathKind::Folder;
     // A row of the folders table is made (or found made) with its step of the bar.
-    if (refusal.empty() && (tableRow || missing)) {
+    if (refusal.empty() && (folder.TableRow || missing)) {
         if (missing)
             facts.Hold.reset(); // whatever was found in the folder's place
-        if (!CreateFolder(path, tableRow))
+        if (!CreateFolder(folder))
             return false;
         if (missing) {
-            facts = system_.HoldFolder(path, owner);
+            facts = system_.HoldFolder(folder.Path, folder.CheckOwner);
             refusal = FolderRefusal(facts, true);
         }
     }
     if (!refusal.empty()) {
-        ReportError(path + Text(kFolderRefusedText) + refusal);
+        ReportError(folder.Path + Text(kFolderRefusedText) + refusal);
         return false;
     }
     heldFolders_.push_back(std::move(facts.Hold));
     return true;
 }
 
-bool InstallSequence::CreateFolder(const std::string& folder, bool tableRow) {
-    const InstallSystem::FolderMade made =
-        system_.CreateFolderTree(folder, NewFolderAccessFor(folder, ProgramDir, DataDir));
-    if (tableRow) {
+bool InstallSequence::CreateFolder(const PlannedFolder& folder) {
+    const InstallSystem::FolderMade made = system_.CreateFolderTree(folder.Path, folder.Access);
+    if (folder.TableRow) {
         ui_.StepProgress();
         ui_.ProcessMessages();
     }
     if (!made) {
-        ReportError(folder + Text(kFolderNotCreatedText));
+        ReportError(folder.Path + Text(kFolderNotCreatedText));
         return false;
     }
     return true;
 }
 
-bool InstallSequence::ExtractProgramFile(const std::string& name, const std::string& targetFolder) {
+bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& file) {
     ui_.StepProgress();
     ui_.ProcessMessages();
-    const std::string target = JoinPath(targetFolder, name);
+    const std::string& target = file.Target;
     extractFailure_.clear();
     // The user's data outlives a reinstall. Only a sure "not there" lets the
     // template in: a passing error (a network drive) must not read as absent.
-    if (IsDatabaseFile(name)) {
+    if (file.KeepExisting) {
         using Kind = InstallSystem::PathKind;
         const InstallSystem::PathState state = system_.QueryPath(target);
         if (state.Kind == Kind::Unknown || (state.Kind == Kind::Folder && !state.ReparsePoint)) {
@@ -382,17 +324,17 @@ bool InstallSequence::ExtractProgramFile(const std::string& name, const std::str
     }
     // And by construction: a database that appears meanwhile is never replaced.
     const ExistingTarget existing =
-        IsDatabaseFile(name) ? ExistingTarget::Keep : ExistingTarget::Replace;
+        file.KeepExisting ? ExistingTarget::Keep : ExistingTarget::Replace;
     bool extracted = false;
     system_.KeepResponsiveWhile([&] {
-        extracted = FArchive->ExtractFile(package_, ProductFilePath(name),
-                                          system_.NativePath(targetFolder), existing);
+        extracted = archive.ExtractFile(package_, ProductFilePath(file.Name),
+                                        system_.NativePath(file.Folder), existing);
     });
     if (!extracted) {
-        ui_.ProductFileDone(target, InstallUi::FileResult::Failed, 0, FArchive->LastError);
-    } else if (FArchive->KeptExisting()) {
+        ui_.ProductFileDone(target, InstallUi::FileResult::Failed, 0, archive.LastError);
+    } else if (archive.KeptExisting()) {
         ui_.ProductFileDone(target, InstallUi::FileResult::KeptExisting, 0, {});
-    } else if (!FArchive->WantedFound()) {
+    } else if (!archive.WantedFound()) {
         ui_.ProductFileDone(target, InstallUi::FileResult::NotInPackage, 0, {});
     } else {
         std::error_code ec;
@@ -406,11 +348,12 @@ void InstallSequence::GrantEveryoneAccess(const std::vector<std::string>& target
     // Best effort: the worst outcome is a data folder without the extra
     // access entry, which is no reason to stop an install.
     try {
-        if (targets.empty() ||
-            !WantsAccessStep(osMajorVersion_, IsWin7Argument(choices_.FirstArgument)))
+        if (targets.empty() || !plan_.AccessStep)
             return;
+        // The group's name follows the language of Windows; only its SID is fixed.
         if (everyoneGroup_.empty())
-            everyoneGroup_ = GetEveryoneGroupName();
+            everyoneGroup_ =
+                ParseEveryoneGroupName(system_.RunHiddenCommand(Text(kGroupQueryCommand), {}));
         for (const std::string& target : targets)
             system_.RunProcess(Text(kAccessToolName), AccessToolParameters(target, everyoneGroup_),
                                false, true, {});
@@ -418,38 +361,29 @@ void InstallSequence::GrantEveryoneAccess(const std::vector<std::string>& target
     }
 }
 
-std::string InstallSequence::GetEveryoneGroupName() {
-    // The group's name follows the language of Windows; only its SID is fixed.
-    return ParseEveryoneGroupName(system_.RunHiddenCommand(Text(kGroupQueryCommand), {}));
-}
-
 bool InstallSequence::CreateShortcutsAndRegister() {
-    if (!choices_.InstallProgram)
+    if (!plan_.Choices.InstallProgram)
         return true;
-    RegisterUninstall(ProgramDir);
+    // A key that can be neither opened nor created (no rights) costs the
+    // entry, not the install.
+    system_.WriteUninstallEntry(plan_.UninstallValues);
     ShowStatus(Text(kStatusShortcuts));
-    for (const ShortcutSpec& shortcut : kShortcuts)
-        system_.CreateShortcut(ProgramDir, Text(shortcut.TargetName), Text(shortcut.LinkName),
+    for (const PlannedShortcut& shortcut : plan_.Shortcuts)
+        system_.CreateShortcut(shortcut.Folder, shortcut.TargetName, shortcut.LinkName,
                                shortcut.OnDesktop);
     // Its failures are silent: registry writes and shortcut files do not
     // decide the outcome.
     return true;
 }
 
-void InstallSequence::RegisterUninstall(const std::string& programDir) {
-    // A key that can be neither opened nor created (no rights) costs the
-    // entry, not the install.
-    system_.WriteUninstallEntry(UninstallEntryValues(programDir));
-}
-
 RunOutcome InstallSequence::ReportOutcome() {
-    if (FInstallFailed) {
+    if (failed_) {
         ui_.ShowMessage(InstallUi::MessageKind::Error, Text(kInstallFailedText));
         return foldersDeclined_ ? RunOutcome::ExistingFoldersDeclined : RunOutcome::Failed;
     }
     ShowStatus({});
     ui_.SetProgressPosition(kProgressMax);
-    if (FDbSetupResult == static_cast<int32_t>(kRestartExitCode)) {
+    if (restartNeeded_) {
         // The program needs its server, which works only after the restart:
         // it is not started in this case.
         if (!ui_.Confirm(Question::Restart))
@@ -461,11 +395,8 @@ RunOutcome InstallSequence::ReportOutcome() {
         return RunOutcome::RestartPending;
     }
     ui_.ShowMessage(InstallUi::MessageKind::Information, Text(kInstallSucceededText));
-    if (ProgramDir.empty())
-        return RunOutcome::Installed;
-    const std::string program = JoinPath(ProgramDir, kProgramExeName);
-    if (system_.FileExists(program))
-        system_.StartProgram(program, ProgramDir);
+    if (!plan_.ProgramToStart.empty() && system_.FileExists(plan_.ProgramToStart))
+        system_.StartProgram(plan_.ProgramToStart, plan_.ProgramDir);
     return RunOutcome::Installed;
 }
 

@@ -52,13 +52,13 @@ ExitCode ExitCodeFor(install::RunOutcome outcome) {
     return kExitFailed;
 }
 
-std::string RowText(install::LayoutRow row) {
-    switch (row) {
-    case install::LayoutRow::A:
+std::string LayoutText(install::Layout layout) {
+    switch (layout) {
+    case install::Layout::ProgramFilesAndCommonData:
         return "a – Program Files és a közös alkalmazásadat-mappa";
-    case install::LayoutRow::B:
+    case install::Layout::ProgramFilesByArgument:
         return "b – Program Files és a közös alkalmazásadat-mappa (Win7 argumentum)";
-    case install::LayoutRow::C:
+    case install::Layout::DriveRoot:
         return "c – a célmeghajtó gyökerében: " + std::string(kProductName);
     }
     return "?";
@@ -228,24 +228,27 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
 
     LoggingInstallSystem loggedSystem(system, log);
     UnattendedUi ui(request, log, display, suppressed ? nullptr : boxes);
-    install::InstallSequence run(ui, loggedSystem, choices);
+    install::InstallPlan plan;
     try {
-        if (choices.InstallProgram) {
-            // An unknown system folder is the files step's failure, said there.
-            const install::FolderPlan plan = run.PlanFolders();
-            if (plan.Unknown.empty()) {
-                log.Write("Mappaelrendezés: " + RowText(plan.Row));
-                // Settled before anything is installed, the database server
-                // included, so that stopping here leaves the machine as it was.
-                if ((system.FolderExists(plan.ProgramDir) || system.FolderExists(plan.DataDir)) &&
-                    !ui.SettleExistingFolders())
-                    return session.End(kExitExistingFolders);
-            }
+        plan = install::Plan(choices, install::ReadMachine(system, choices));
+        // An unknown system folder is the files step's failure, said there.
+        if (choices.InstallProgram && plan.Unknown.empty())
+            log.Write("Mappaelrendezés: " + LayoutText(plan.FolderLayout));
+        for (const std::string& line : install::DescribePlan(plan))
+            log.Write(line);
+        // Settled before anything is installed, the database server
+        // included, so that stopping here leaves the machine as it was; the
+        // files step takes the plan's answer.
+        if (plan.FoldersExist) {
+            plan.ExistingFoldersAnswer = ui.Confirm(install::Question::ExistingFolders);
+            if (!*plan.ExistingFoldersAnswer)
+                return session.End(kExitExistingFolders);
         }
     } catch (const std::exception& e) {
         session.Report(std::string("Hiba: ") + e.what());
         return session.End(kExitCommandLine);
     }
+    install::InstallSequence run(ui, loggedSystem, std::move(plan));
 
     int code = kExitFailed;
     try {

@@ -129,33 +129,23 @@ bool UnattendedUi::Ask(const std::string& text, const std::optional<bool>& answe
     return yes;
 }
 
-bool UnattendedUi::AskExistingFolders() {
-    std::optional<bool> answer;
-    if (request_.Existing)
-        answer = *request_.Existing == ExistingAnswer::Keep;
-    return Ask(install::QuestionText(install::Question::ExistingFolders), answer,
-               answer ? (*answer ? "/EXISTING=keep" : "/EXISTING=abort") : "");
-}
-
-bool UnattendedUi::SettleExistingFolders() {
-    existingSettled_ = AskExistingFolders();
-    return *existingSettled_;
-}
-
 bool UnattendedUi::Confirm(install::Question question) {
     const std::string text = install::QuestionText(question);
     if (question == install::Question::ExistingFolders) {
-        if (existingSettled_) {
-            log_.Write("Kérdés (Megerősítés): " + text);
-            log_.Write(std::string("Válasz: ") + (*existingSettled_ ? "Igen" : "Nem") +
-                       " (a telepítés előtt megválaszolva)");
-            return *existingSettled_;
-        }
-        return AskExistingFolders();
+        std::optional<bool> answer;
+        if (request_.Existing)
+            answer = *request_.Existing == ExistingAnswer::Keep;
+        return Ask(text, answer, answer ? (*answer ? "/EXISTING=keep" : "/EXISTING=abort") : "");
     }
     if (question == install::Question::Restart && request_.NoRestart)
         return Ask(text, false, "/NORESTART");
     return Ask(text, std::nullopt, "");
+}
+
+void UnattendedUi::QuestionAnsweredBefore(install::Question question, bool yes) {
+    log_.Write("Kérdés (Megerősítés): " + install::QuestionText(question));
+    log_.Write(std::string("Válasz: ") + (yes ? "Igen" : "Nem") +
+               " (a telepítés előtt megválaszolva)");
 }
 
 void UnattendedUi::CloseWindow() {

@@ -38,6 +38,7 @@ public:
     void ProcessMessages() override;
     void ShowMessage(MessageKind kind, const std::string& text) override;
     bool Confirm(install::Question question) override;
+    void QuestionAnsweredBefore(install::Question question, bool yes) override;
     void CloseWindow() override;
 
     void StepStarted(Step step) override;
@@ -46,9 +47,6 @@ public:
     void ProductFileDone(const std::string& path, FileResult result, uint64_t size,
                          const std::string& reason) override;
 
-    // Asks the existing-folders question now, before anything is installed;
-    // the files step's question later takes this answer without asking again.
-    bool SettleExistingFolders();
     bool WindowClosed() const { return closed_; }
     // The bar as a real one would stand: clamped to its range.
     int Position() const { return position_; }
@@ -56,14 +54,12 @@ public:
 
 private:
     bool Ask(const std::string& text, const std::optional<bool>& answer, const std::string& why);
-    bool AskExistingFolders();
 
     const Request& request_;
     InstallLog& log_;
     install::InstallUi* display_;
     install::MessageBoxes* boxes_;
     int minimum_ = 0, maximum_ = 100, position_ = 0;
-    std::optional<bool> existingSettled_;
     bool closed_ = false;
 };
 

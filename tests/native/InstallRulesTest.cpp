@@ -6,29 +6,29 @@
 
 using namespace zelvona::install;
 
-TEST(InstallRules, LayoutRowFollowsVersionDriveAndExactWin7Argument) {
+TEST(InstallRules, LayoutFollowsVersionDriveAndExactWin7Argument) {
     struct Case {
         unsigned major;
         const char* programDir;
         char drive;
         std::optional<std::string> arg;
-        LayoutRow row;
+        Layout row;
     } cases[] = {
-        {6, "C:\\Program Files\\Zelvona", 'C', {}, LayoutRow::A},
-        {10, "C:\\Program Files (x86)\\Zelvona", 'c', {}, LayoutRow::A},
-        {10, "c:\\Program Files\\Zelvona", 'C', "Win7", LayoutRow::A},
-        {10, "C:\\Program Files\\Zelvona", 'D', {}, LayoutRow::C},
-        {10, "C:\\Program Files\\Zelvona", 'D', "Win7", LayoutRow::B},
-        {5, "C:\\Program Files\\Zelvona", 'C', {}, LayoutRow::C},
-        {5, "C:\\Program Files\\Zelvona", 'C', "Win7", LayoutRow::B},
-        {5, "C:\\Program Files\\Zelvona", 'C', "win7", LayoutRow::C},
-        {5, "C:\\Program Files\\Zelvona", 'C', "WIN7", LayoutRow::C},
-        {5, "C:\\Program Files\\Zelvona", 'C', "Win7 ", LayoutRow::C},
-        {4, "C:\\Program Files\\Zelvona", 'E', {}, LayoutRow::C},
+        {6, "C:\\Program Files\\Zelvona", 'C', {}, Layout::ProgramFilesAndCommonData},
+        {10, "C:\\Program Files (x86)\\Zelvona", 'c', {}, Layout::ProgramFilesAndCommonData},
+        {10, "c:\\Program Files\\Zelvona", 'C', "Win7", Layout::ProgramFilesAndCommonData},
+        {10, "C:\\Program Files\\Zelvona", 'D', {}, Layout::DriveRoot},
+        {10, "C:\\Program Files\\Zelvona", 'D', "Win7", Layout::ProgramFilesByArgument},
+        {5, "C:\\Program Files\\Zelvona", 'C', {}, Layout::DriveRoot},
+        {5, "C:\\Program Files\\Zelvona", 'C', "Win7", Layout::ProgramFilesByArgument},
+        {5, "C:\\Program Files\\Zelvona", 'C', "win7", Layout::DriveRoot},
+        {5, "C:\\Program Files\\Zelvona", 'C', "WIN7", Layout::DriveRoot},
+        {5, "C:\\Program Files\\Zelvona", 'C', "Win7 ", Layout::DriveRoot},
+        {4, "C:\\Program Files\\Zelvona", 'E', {}, Layout::DriveRoot},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(
-            ChooseLayoutRow(c.major, c.programDir, TargetDriveRoot(c.drive), IsWin7Argument(c.arg)),
+            ChooseLayout(c.major, c.programDir, TargetDriveRoot(c.drive), IsWin7Argument(c.arg)),
             c.row)
             << c.major << " " << c.programDir << " " << c.drive << " " << c.arg.value_or("-");
     }
@@ -59,7 +59,7 @@ TEST(InstallRules, DatabaseInstallerParameters) {
 
 TEST(InstallRules, DatabaseInstallerExitCodes) {
     EXPECT_EQ(JudgeDatabaseInstallerExit(0), DatabaseInstallerOutcome::Succeeded);
-    EXPECT_EQ(JudgeDatabaseInstallerExit(8), DatabaseInstallerOutcome::SucceededRestartNeeded);
+    EXPECT_EQ(JudgeDatabaseInstallerExit(8), DatabaseInstallerOutcome::Succeeded);
     for (uint32_t code : {1u, 2u, 3u, 5u, 88u, 0xC0000005u})
         EXPECT_EQ(JudgeDatabaseInstallerExit(code), DatabaseInstallerOutcome::Failed) << code;
 }

@@ -37,6 +37,15 @@ const std::string kDbParameters =
     "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
     "/RESTARTEXITCODE=8";
 
+// The bar's steps after it is set to 0, from the progress constants: a full
+// run, one without the server, one with the server only.
+constexpr int kFullRunSteps = kProgressDatabaseStep + kProgressFilesStep + kProgressShortcutsStep +
+                              kProgressFolderSettings + kProgressFinalStatus;
+constexpr int kProgramOnlySteps = kFullRunSteps - kProgressDatabaseStep;
+constexpr int kServerOnlySteps = kProgressDatabaseStep + kProgressFinalStatus;
+// The package check, then one extraction per installed file.
+constexpr int kResponsiveRuns = 1 + static_cast<int>(kInstalledFiles.size());
+
 class InstallRun : public ::testing::Test {
 protected:
     InstallRun() : ui(log), sys(log, tmp.path() / "machine") {
@@ -55,9 +64,12 @@ protected:
 
     void Run() {
         sequence.emplace(ui, sys, choices);
-        sequence->Run();
+        outcome = sequence->Run();
     }
     InstallSequence& Seq() { return *sequence; }
+    bool Failed() const {
+        return outcome == RunOutcome::Failed || outcome == RunOutcome::ExistingFoldersDeclined;
+    }
 
     // The installed files hold the package's bytes.
     void ExpectProductFiles(const std::string& programDir, const std::string& dataDir) {
@@ -82,6 +94,7 @@ protected:
     FakeSystem sys;
     InstallChoices choices;
     std::optional<InstallSequence> sequence;
+    std::optional<RunOutcome> outcome;
 };
 
 // Another machine for a table of cases, holding the given package and,
@@ -98,6 +111,9 @@ struct Machine {
         return *run;
     }
     fs::path Native(const std::string& path) { return sys.NativePath(path); }
+    bool Failed() const {
+        return outcome == RunOutcome::Failed || outcome == RunOutcome::ExistingFoldersDeclined;
+    }
 
     TempDir dir;
     Log log;
@@ -139,9 +155,9 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     fs::create_directories(Native("D:\\"));
     Run();
 
-    EXPECT_EQ(Seq().ProgramDir, s.programDir);
-    EXPECT_EQ(Seq().DataDir, s.dataDir);
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_EQ(Seq().Plan().ProgramDir, s.programDir);
+    EXPECT_EQ(Seq().Plan().DataDir, s.dataDir);
+    EXPECT_FALSE(Failed());
     EXPECT_EQ(ui.boxes,
               std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
 
@@ -177,7 +193,7 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
         EXPECT_TRUE(fs::is_directory(Native((sub[0] ? s.dataDir : s.programDir) + sub))) << sub;
     ExpectProductFiles(s.programDir, s.dataDir);
     // The package check and the six extractions run while the window keeps painting.
-    EXPECT_EQ(sys.responsiveRuns, 7);
+    EXPECT_EQ(sys.responsiveRuns, kResponsiveRuns);
 
     EXPECT_TRUE(sys.productKeyCreated);
     EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"FirebirdInstalled", "1"},
@@ -190,7 +206,7 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     EXPECT_EQ(sys.started, std::vector<std::string>{QuoteIfNeeded(s.programDir + "\\Zelvona.exe")});
 
     // 18 steps, then the bar is set to its end; the status line is empty.
-    EXPECT_EQ(ui.stepsSinceZero, 18);
+    EXPECT_EQ(ui.stepsSinceZero, kFullRunSteps);
     EXPECT_EQ(ui.position, 20);
     EXPECT_EQ(ui.max, 20);
     EXPECT_TRUE(ui.barShown);
@@ -277,7 +293,7 @@ TEST_F(InstallRun, CloseRequestsAndSecondPressesAreRefusedWhileRunning) {
     ui.onClose = [&] { EXPECT_FALSE(Seq().Running()); };
     Run();
     EXPECT_EQ(passesWhileRunning, ui.messagePasses);
-    EXPECT_GT(passesWhileRunning, 18);
+    EXPECT_GT(passesWhileRunning, kFullRunSteps);
     EXPECT_EQ(sys.processes.size(), 5u); // the server's installer, four grants
     EXPECT_EQ(ui.closed, 1);
     EXPECT_FALSE(Seq().Running());
@@ -294,12 +310,12 @@ TEST_F(InstallRun, OnlyTheDatabaseServerKeepsEarlierFolderSettings) {
                                                                 {"DataPath", "E:\\Régi"}}));
     EXPECT_EQ(Runs(), std::vector<std::string>{kFirebirdCopy + " " + kDbParameters + " /NOCPL"});
     EXPECT_EQ(sys.packageOpens, 0); // the package is not needed
-    EXPECT_TRUE(Seq().ProgramDir.empty());
+    EXPECT_TRUE(Seq().Plan().ProgramDir.empty());
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
     EXPECT_TRUE(sys.uninstall.empty());
     EXPECT_TRUE(sys.shortcuts.empty());
     EXPECT_TRUE(sys.started.empty());
-    EXPECT_EQ(ui.stepsSinceZero, 3);
+    EXPECT_EQ(ui.stepsSinceZero, kServerOnlySteps);
     EXPECT_EQ(ui.position, 20);
     EXPECT_EQ(ui.boxes,
               std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
@@ -309,13 +325,13 @@ TEST_F(InstallRun, OnlyTheDatabaseServerKeepsEarlierFolderSettings) {
 TEST_F(InstallRun, OnlyTheProgramRunsNoServerInstaller) {
     choices.InstallDatabaseServer = false;
     Run();
-    EXPECT_EQ(Seq().FDbSetupResult, 0);
+    EXPECT_EQ(outcome, RunOutcome::Installed);
     EXPECT_EQ(sys.settings.count("FirebirdInstalled"), 0u);
     ASSERT_EQ(sys.processes.size(), 4u);
     for (const ProcessCall& call : sys.processes)
         EXPECT_EQ(call.program, "cacls.exe");
     ExpectProductFiles("C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona");
-    EXPECT_EQ(ui.stepsSinceZero, 16);
+    EXPECT_EQ(ui.stepsSinceZero, kProgramOnlySteps);
     EXPECT_EQ(ui.position, 20);
     EXPECT_EQ(sys.started.size(), 1u);
 }
@@ -380,15 +396,15 @@ TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
         m.sys.copyRefusal = c.copyRefused;
         InstallChoices serverOnly;
         serverOnly.InstallProgram = false;
-        const InstallSequence& run = m.Run(serverOnly);
+        m.Run(serverOnly);
         SCOPED_TRACE(c.errorBox);
         if (c.errorBox.empty()) {
-            EXPECT_FALSE(run.FInstallFailed);
+            EXPECT_FALSE(m.Failed());
             EXPECT_EQ(m.sys.settings.at("FirebirdInstalled"), "1");
             EXPECT_EQ(m.ui.boxes,
                       std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
         } else {
-            EXPECT_TRUE(run.FInstallFailed);
+            EXPECT_TRUE(m.Failed());
             EXPECT_EQ(m.sys.settings.count("FirebirdInstalled"), 0u);
             EXPECT_EQ(m.ui.boxes,
                       (std::vector<std::string>{c.errorBox, "Hiba: A telepítés nem sikerült."}));
@@ -420,7 +436,7 @@ TEST_F(InstallRun, ServerInstallerRunsFromItsCopyWhateverIsPutBesideTheSetup) {
             WriteBytes(Native(kFirebird), "MZ planted by a user");
     };
     Run();
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_FALSE(Failed());
     ASSERT_FALSE(sys.processes.empty());
     const ProcessCall& server = sys.processes[0];
     EXPECT_EQ(server.program, kFirebirdCopy);
@@ -435,7 +451,7 @@ TEST_F(InstallRun, ServerInstallerRunsFromItsCopyWhateverIsPutBesideTheSetup) {
 TEST_F(InstallRun, ServerFailureSkipsTheFilesStep) {
     sys.processResults[kFirebird] = Exited(3);
     Run();
-    EXPECT_EQ(Seq().FDbSetupResult, 3);
+    EXPECT_EQ(outcome, RunOutcome::Failed);
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
     EXPECT_TRUE(sys.uninstall.empty());
     EXPECT_TRUE(sys.started.empty());
@@ -465,17 +481,18 @@ TEST_F(InstallRun, ServerNeedingARestartAsksInsteadOfStartingTheProgram) {
         m.sys.processResults[kFirebird] = Exited(8);
         m.sys.restartResult = c.restart;
         m.ui.answers = {c.yes};
-        const InstallSequence& run = m.Run({});
+        m.Run({});
         SCOPED_TRACE(c.yes);
-        EXPECT_FALSE(run.FInstallFailed);
-        EXPECT_EQ(run.FDbSetupResult, 8);
+        // Installed, with the restart still to come unless Windows took it.
+        EXPECT_EQ(m.outcome, c.yes && c.restart.Accepted ? RunOutcome::RestartRequested
+                                                         : RunOutcome::RestartPending);
         EXPECT_EQ(m.sys.settings.at("FirebirdInstalled"), "1");
         std::vector<std::string> boxes = {"Megerősítés: " + RestartQuestionText()};
         boxes.insert(boxes.end(), c.extraBoxes.begin(), c.extraBoxes.end());
         EXPECT_EQ(m.ui.boxes, boxes);
         EXPECT_EQ(m.sys.restartRequests, c.requests);
         EXPECT_TRUE(m.sys.started.empty());
-        EXPECT_EQ(m.ui.stepsSinceZero, 18);
+        EXPECT_EQ(m.ui.stepsSinceZero, kFullRunSteps);
         EXPECT_EQ(m.ui.position, 20);
         EXPECT_EQ(m.ui.closed, 1);
     }
@@ -553,8 +570,8 @@ TEST_F(InstallRun, ReinstallOverExistingFoldersKeepsTheDatabase) {
               kProductBytes.at("Zelvona.ini"));
     EXPECT_EQ(ReadBytes(Native("C:\\Program Files\\Zelvona\\Zelvona.exe")),
               kProductBytes.at("Zelvona.exe"));
-    EXPECT_FALSE(Seq().FInstallFailed);
-    EXPECT_EQ(ui.stepsSinceZero, 18); // the kept database still takes its step
+    EXPECT_FALSE(Failed());
+    EXPECT_EQ(ui.stepsSinceZero, kFullRunSteps); // the kept database still takes its step
     EXPECT_EQ(sys.started.size(), 1u);
 }
 
@@ -569,7 +586,7 @@ TEST_F(InstallRun, DatabaseWhoseExistenceCannotBeToldIsNeverWritten) {
                                             ": A megadott hálózati név már nem érhető el",
                                         "Hiba: A telepítés nem sikerült."}));
     EXPECT_FALSE(fs::exists(Native(db)));
-    EXPECT_TRUE(Seq().FInstallFailed);
+    EXPECT_TRUE(Failed());
 }
 
 // Anyone may write into the data folder after a first install: a link at the
@@ -582,7 +599,7 @@ TEST_F(InstallRun, LinkInTheDatabasesPlaceIsNeitherWrittenThroughNorGranted) {
     fs::create_symlink(tmp / "elsewhere.fdb", Native(db));
     ui.answers = {true};
     Run();
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_FALSE(Failed());
     EXPECT_TRUE(fs::is_symlink(Native(db)));
     EXPECT_EQ(ReadBytes(tmp / "elsewhere.fdb"), "someone's file");
     EXPECT_FALSE(sys.Granted(tmp / "elsewhere.fdb"));
@@ -597,7 +614,7 @@ TEST_F(InstallRun, DatabaseThatAppearsDuringTheExtractionIsKept) {
             WriteBytes(Native(db), "the broker's own data");
     };
     Run();
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_FALSE(Failed());
     EXPECT_EQ(ReadBytes(Native(db)), "the broker's own data");
     EXPECT_FALSE(fs::exists(Native(db + ".zelvona-tmp")));
 }
@@ -613,11 +630,11 @@ TEST_F(InstallRun, DecliningToInstallOverExistingFoldersCreatesNothing) {
     Run();
     EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Megerősítés: " + std::string(kFoldersExistText),
                                                   "Hiba: A telepítés nem sikerült."}));
-    EXPECT_TRUE(Seq().FInstallFailed);
+    EXPECT_TRUE(Failed());
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona")));
     EXPECT_TRUE(fs::is_empty(Native("C:\\ProgramData\\Zelvona")));
     EXPECT_TRUE(sys.hiddenCommands.empty());
-    EXPECT_EQ(ui.stepsSinceZero, 3); // server status and setting, then the files step's status line
+    EXPECT_EQ(ui.stepsSinceZero, kProgressDatabaseStep + 1); // then the files step's status line
     EXPECT_TRUE(sys.uninstall.empty());
     EXPECT_EQ(sys.settings.count("InstallPath"), 0u);
 }
@@ -663,7 +680,8 @@ TEST_F(InstallRun, PackageLackingAProductFileIsDamaged) {
         }
         ASSERT_TRUE(ScanPackage(source / "Zelvona.daz", true).Sound);
         Machine m(ReadBytes(source / "Zelvona.daz"));
-        EXPECT_EQ(m.Run({}).FInstallFailed, true);
+        m.Run({});
+        EXPECT_TRUE(m.Failed());
         EXPECT_EQ(m.ui.boxes,
                   (std::vector<std::string>{"Hiba: A program fájlok másolása nem sikerült.",
                                             "Hiba: A telepítés nem sikerült."}));
@@ -694,7 +712,7 @@ TEST_F(InstallRun, PackageSwappedWhileTheServerInstallerRunsChangesNothing) {
     };
     Run();
     ASSERT_FALSE(fs::exists(other / "Zelvona.daz")) << "the package was not swapped";
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_FALSE(Failed());
     ExpectProductFiles("C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona");
     EXPECT_EQ(sys.packageOpens, 1);
 }
@@ -729,7 +747,7 @@ TEST_F(InstallRun, FolderThatCannotBeCreatedStopsAtIt) {
     EXPECT_TRUE(fs::is_directory(Native("C:\\ProgramData\\Zelvona\\data")));
     EXPECT_FALSE(fs::exists(Native("C:\\ProgramData\\Zelvona\\mentes")));
     EXPECT_TRUE(sys.hiddenCommands.empty());
-    EXPECT_EQ(ui.stepsSinceZero, 2 + 1 + 3); // server, status line, three folders tried
+    EXPECT_EQ(ui.stepsSinceZero, kProgressDatabaseStep + 1 + 3); // status line, three folders tried
 }
 
 // ---- Folders made ready by someone else ------------------------------------------
@@ -787,7 +805,7 @@ TEST_F(InstallRun, FoldersMadeReadyBySomeoneElseAreRefused) {
         EXPECT_EQ(m.ui.boxes[m.ui.boxes.size() - 2],
                   "Hiba: " + c.refused + std::string(kFolderRefusedText) + c.reason);
         EXPECT_EQ(m.ui.boxes.back(), "Hiba: A telepítés nem sikerült.");
-        EXPECT_TRUE(m.run->FInstallFailed);
+        EXPECT_TRUE(m.Failed());
         // Nothing granted, nothing written into the other tree.
         EXPECT_TRUE(m.sys.hiddenCommands.empty());
         for (const ProcessCall& call : m.sys.processes)
@@ -920,7 +938,7 @@ TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
     sys.processResults["cacls.exe"] = NotStarted("nincs ilyen program");
     Run();
     EXPECT_EQ(Runs().back(), "cacls.exe \"C:\\ProgramData\\Zelvona\\mentes\" /E /C /G Mindenki:F");
-    EXPECT_FALSE(Seq().FInstallFailed);
+    EXPECT_FALSE(Failed());
     EXPECT_EQ(ui.boxes,
               std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
 
@@ -929,7 +947,8 @@ TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
     m.sys.onRun = [] { throw std::runtime_error("CreateProcess"); };
     InstallChoices programOnly;
     programOnly.InstallDatabaseServer = false;
-    EXPECT_FALSE(m.Run(programOnly).FInstallFailed);
+    m.Run(programOnly);
+    EXPECT_FALSE(m.Failed());
     EXPECT_EQ(m.sys.started.size(), 1u);
 }
 

@@ -24,6 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The bar's steps after it is set to 0 in a full run, from the progress constants.
+constexpr int kFullRunSteps = kProgressDatabaseStep + kProgressFilesStep + kProgressShortcutsStep +
+                              kProgressFolderSettings + kProgressFinalStatus;
+
 const std::string kFirebird = "C:\\Setup\\Firebird.exe";
 const std::string kCopyFolder = "C:\\Windows\\Temp\\Zelvona-1"; // the fake's first copy
 const std::string kProgramDir = "C:\\Program Files\\Zelvona";
@@ -203,7 +207,15 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
          "Windows: Windows 10 (fő verziószám 10)",
          "Célmeghajtó: C:", "Összetevők: program, dbserver (a varázsló első oldala szerint)",
          "Mappaelrendezés: a – Program Files és a közös alkalmazásadat-mappa",
-         "Folyamatjelző beállítva: 0", "Folyamatjelző tartománya: 0..20",
+         // The plan, stated before anything is applied.
+         "Terv: adatbáziskezelő: " + kFirebird + " /SP- /VERYSILENT",
+         "Terv: programmappa: " + kProgramDir, "Terv: adatmappa: " + kDataDir,
+         "Terv: mappa: " + kDataDir + "\\mentes",
+         "Terv: hozzáférés mindenkinek: " + kDataDir + "\\mentes",
+         "Terv: fájl: " + kDataDir + "\\data\\Zelvona.fdb (a meglévő megmarad)",
+         "Terv: parancsikon: Zelvona (asztalon is) -> " + kProgramDir + "\\Zelvona.exe",
+         "Terv: beállítás: DataPath = " + kDataDir, "Folyamatjelző beállítva: 0",
+         "Folyamatjelző tartománya: 0..20",
          // The whole package is checked before anything changes.
          "A telepítő csomag ép",
          "Registry kulcs létrehozva: HKLM (32 bites nézet)\\SOFTWARE\\Zelvona",
@@ -266,13 +278,13 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
              "\\Zelvona.exe\" (munkamappa: " + kProgramDir + ")",
          "A program elindult (", "Eredmény: kilépési kód 0 – a telepítés elkészült"});
 
-    // The bar as the wizard's would stand: 18 steps after it was set to 0.
+    // The bar as the wizard's would stand.
     const auto zero = std::find(events.begin(), events.end(), "Folyamatjelző beállítva: 0");
     ASSERT_NE(zero, events.end());
     EXPECT_EQ(
         std::count_if(zero, events.end(),
                       [](const std::string& e) { return e.rfind("Folyamatjelző lép:", 0) == 0; }),
-        18);
+        kFullRunSteps);
     EXPECT_EQ(events.back(), "Eredmény: kilépési kód 0 – a telepítés elkészült");
 }
 
@@ -288,7 +300,7 @@ TEST_F(UnattendedRun, SilentShowsTheSameSequenceOnTheWindowAndBoxesForAPerson) {
 
     // The progress display saw the run as the wizard's page would...
     EXPECT_EQ(window.position, 20);
-    EXPECT_EQ(window.stepsSinceZero, 18);
+    EXPECT_EQ(window.stepsSinceZero, kFullRunSteps);
     EXPECT_EQ(window.headline, "A telepítés elkészült.");
     EXPECT_TRUE(window.buttonsDisabled);
     EXPECT_EQ(window.closed, 1);

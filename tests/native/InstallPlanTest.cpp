@@ -1,0 +1,298 @@
+// What a run will do, as data: machines and choices against the plan they give.
+#include "install/InstallPlan.h"
+#include "install/InstallText.h"
+
+#include "InstallFakes.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace zelvona;
+using namespace zelvona::install;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPf = "C:\\Program Files\\Zelvona";
+const std::string kPd = "C:\\ProgramData\\Zelvona";
+
+// A folder of the plan as "path" plus its marks: +row (a row of the folders
+// table), +admins (a protected list of its own), +owner (its owner checked).
+std::vector<std::string> FolderLines(const InstallPlan& plan) {
+    std::vector<std::string> lines;
+    for (const PlannedFolder& f : plan.Folders)
+        lines.push_back(f.Path + (f.TableRow ? "+row" : "") +
+                        (f.Access == NewFolderAccess::AdministratorsOnly ? "+admins" : "") +
+                        (f.CheckOwner ? "+owner" : ""));
+    return lines;
+}
+
+std::vector<std::string> FileTargets(const InstallPlan& plan) {
+    std::vector<std::string> targets;
+    for (const PlannedFile& f : plan.Files)
+        targets.push_back(f.Target + (f.KeepExisting ? "+keep" : ""));
+    return targets;
+}
+
+std::vector<std::string> Targets(const std::string& program, const std::string& data) {
+    return {program + "\\Zelvona.exe",         program + "\\ZelvonaEltavolito.exe",
+            program + "\\libeay32.dll",        program + "\\ssleay32.dll",
+            data + "\\data\\Zelvona.fdb+keep", data + "\\Zelvona.ini"};
+}
+
+TEST(InstallPlan, MachinesAndChoicesGiveTheirPlan) {
+    struct Case {
+        const char* name;
+        unsigned os;
+        char drive;
+        std::optional<std::string> argument;
+        std::string programFiles, commonData;
+        std::vector<std::string> existing;
+        // What the plan says.
+        Layout layout;
+        std::string programDir, dataDir;
+        bool foldersExist;
+        std::vector<std::string> folders, grants, grantsAfterFiles;
+    };
+    const std::vector<std::string> separateData = {kPf + "+row", kPd + "+owner", kPd + "\\data+row",
+                                                   kPd + "\\docs+row", kPd + "\\mentes+row"};
+    const std::vector<std::string> separateGrants = {kPd, kPd + "\\data", kPd + "\\docs",
+                                                     kPd + "\\mentes"};
+    const std::string root = "d:\\Zelvona";
+    const Case cases[] = {
+        {"the Program Files drive",
+         10,
+         'C',
+         {},
+         "C:\\Program Files",
+         "C:\\ProgramData",
+         {},
+         Layout::ProgramFilesAndCommonData,
+         kPf,
+         kPd,
+         false,
+         separateData,
+         separateGrants,
+         {}},
+        {"another drive",
+         10,
+         'D',
+         {},
+         "C:\\Program Files",
+         "C:\\ProgramData",
+         {},
+         Layout::DriveRoot,
+         root,
+         root,
+         false,
+         {root + "+row+admins+owner", root + "\\data+row", root + "\\docs+row",
+          root + "\\mentes+row"},
+         {root + "\\data", root + "\\docs", root + "\\mentes"},
+         {root + "\\Zelvona.ini"}},
+        {"another drive with Win7",
+         10,
+         'D',
+         "Win7",
+         "C:\\Program Files",
+         "C:\\ProgramData",
+         {},
+         Layout::ProgramFilesByArgument,
+         kPf,
+         kPd,
+         false,
+         separateData,
+         separateGrants,
+         {}},
+        // Before Vista only the argument opens the folders to all users.
+        {"XP",
+         5,
+         'C',
+         {},
+         "C:\\Program Files",
+         "C:\\ProgramData",
+         {},
+         Layout::DriveRoot,
+         "c:\\Zelvona",
+         "c:\\Zelvona",
+         false,
+         {"c:\\Zelvona+row+admins+owner", "c:\\Zelvona\\data+row", "c:\\Zelvona\\docs+row",
+          "c:\\Zelvona\\mentes+row"},
+         {},
+         {}},
+        {"XP with Win7",
+         5,
+         'C',
+         "Win7",
+         "C:\\Program Files",
+         "C:\\ProgramData",
+         {},
+         Layout::ProgramFilesByArgument,
+         kPf,
+         kPd,
+         false,
+         separateData,
+         separateGrants,
+         {}},
+        // Either folder there asks; another folder does not.
+        {"an earlier data folder",
+         10,
+         'C',
+         {},
+         "C:\\Program Files",
+         "C:\\ProgramData",
+         {kPd},
+         Layout::ProgramFilesAndCommonData,
+         kPf,
+         kPd,
+         true,
+         separateData,
+         separateGrants,
+         {}},
+        {"an unrelated folder",
+         10,
+         'C',
+         {},
+         "C:\\Program Files",
+         "C:\\ProgramData",
+         {"C:\\Zelvona"},
+         Layout::ProgramFilesAndCommonData,
+         kPf,
+         kPd,
+         false,
+         separateData,
+         separateGrants,
+         {}},
+        // The drive-root layout needs no common data folder.
+        {"no common data, drive root",
+         10,
+         'D',
+         {},
+         "C:\\Program Files",
+         "",
+         {},
+         Layout::DriveRoot,
+         root,
+         root,
+         false,
+         {root + "+row+admins+owner", root + "\\data+row", root + "\\docs+row",
+          root + "\\mentes+row"},
+         {root + "\\data", root + "\\docs", root + "\\mentes"},
+         {root + "\\Zelvona.ini"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallChoices choices;
+        choices.Drive = c.drive;
+        choices.FirstArgument = c.argument;
+        const InstallPlan plan =
+            Plan(choices, {c.os, "C:\\Setup\\", c.programFiles, c.commonData, c.existing});
+        EXPECT_TRUE(plan.Unknown.empty());
+        EXPECT_EQ(plan.FolderLayout, c.layout);
+        EXPECT_EQ(plan.ProgramDir, c.programDir);
+        EXPECT_EQ(plan.DataDir, c.dataDir);
+        EXPECT_EQ(plan.FoldersExist, c.foldersExist);
+        EXPECT_EQ(FolderLines(plan), c.folders);
+        EXPECT_EQ(plan.AccessStep, !c.grants.empty());
+        EXPECT_EQ(plan.Grants.Folders, c.grants);
+        EXPECT_EQ(plan.Grants.FilesAfterExtraction, c.grantsAfterFiles);
+        EXPECT_EQ(FileTargets(plan), Targets(c.programDir, c.dataDir));
+        EXPECT_EQ(plan.UninstallValues, UninstallEntryValues(c.programDir));
+        EXPECT_EQ(plan.Settings,
+                  (std::vector<PlannedSetting>{{ProductSetting::InstallPath, c.programDir},
+                                               {ProductSetting::DataPath, c.dataDir}}));
+        EXPECT_EQ(plan.Shortcuts,
+                  (std::vector<PlannedShortcut>{
+                      {c.programDir, "Zelvona", "Zelvona", true},
+                      {c.programDir, "ZelvonaEltavolito", "Zelvona eltávolítása", false}}));
+        EXPECT_EQ(plan.ProgramToStart, c.programDir + "\\Zelvona.exe");
+        EXPECT_EQ(plan.PackagePath, "C:\\Setup\\Zelvona.daz");
+    }
+}
+
+TEST(InstallPlan, AnUnknownSystemFolderPlansNoFilesStep) {
+    const struct {
+        char drive;
+        std::string programFiles, commonData;
+        std::string_view unknown;
+    } cases[] = {
+        {'C', "", "C:\\ProgramData", kProgramFilesUnknownText},
+        // The drive-root layout is only known once Program Files is.
+        {'D', "", "C:\\ProgramData", kProgramFilesUnknownText},
+        {'C', "C:\\Program Files", "", kCommonAppDataUnknownText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unknown);
+        InstallChoices choices;
+        choices.Drive = c.drive;
+        const InstallPlan plan =
+            Plan(choices, {10, "C:\\Setup\\", c.programFiles, c.commonData, {}});
+        EXPECT_EQ(plan.Unknown, c.unknown);
+        EXPECT_TRUE(plan.ProgramDir.empty());
+        EXPECT_TRUE(plan.Folders.empty());
+        EXPECT_TRUE(plan.Files.empty());
+        EXPECT_TRUE(plan.Settings.empty());
+        EXPECT_TRUE(plan.UninstallValues.empty());
+        EXPECT_TRUE(plan.ProgramToStart.empty());
+        // The database server's step comes first and is still planned.
+        EXPECT_EQ(plan.ServerInstaller, "C:\\Setup\\Firebird.exe");
+    }
+}
+
+TEST(InstallPlan, ComponentsDecideTheSteps) {
+    const MachineFacts machine{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData", {kPf}};
+    InstallChoices serverOnly;
+    serverOnly.InstallProgram = false;
+    serverOnly.ServerInstaller.NoWindow = true;
+    const InstallPlan server = Plan(serverOnly, machine);
+    EXPECT_EQ(server.ServerInstaller, "C:\\Setup\\Firebird.exe");
+    EXPECT_EQ(server.ServerInstallerParameters, DatabaseInstallerParameters(10, {true, false}));
+    EXPECT_TRUE(server.ProgramDir.empty());
+    EXPECT_FALSE(server.FoldersExist) << "nothing of the program is installed, nothing to ask";
+    EXPECT_TRUE(server.Folders.empty());
+    EXPECT_TRUE(server.Settings.empty());
+    EXPECT_TRUE(server.ProgramToStart.empty());
+
+    InstallChoices programOnly;
+    programOnly.InstallDatabaseServer = false;
+    const InstallPlan program = Plan(programOnly, machine);
+    EXPECT_TRUE(program.ServerInstaller.empty());
+    EXPECT_TRUE(program.ServerInstallerParameters.empty());
+    EXPECT_EQ(program.ProgramDir, kPf);
+    EXPECT_TRUE(program.FoldersExist);
+}
+
+// The machine is read where the plan needs it, and nothing is changed.
+TEST(InstallPlan, ReadMachineLooksOnlyWhereTheLayoutGoes) {
+    test::TempDir dir;
+    test::Log log;
+    test::FakeSystem sys(log, dir.path());
+    sys.osMajor = 10;
+    sys.installerDir = "C:\\Setup\\";
+    sys.programFiles = "C:\\Program Files";
+    sys.commonAppData = "C:\\ProgramData";
+    fs::create_directories(sys.NativePath(kPd));
+    fs::create_directories(sys.NativePath("D:\\Zelvona"));
+
+    InstallChoices choices;
+    MachineFacts facts = ReadMachine(sys, choices);
+    EXPECT_EQ(facts.OsMajorVersion, 10u);
+    EXPECT_EQ(facts.InstallerDir, "C:\\Setup\\");
+    EXPECT_EQ(facts.ExistingFolders, std::vector<std::string>{kPd});
+
+    choices.Drive = 'D';
+    facts = ReadMachine(sys, choices);
+    EXPECT_TRUE(facts.CommonAppData.empty()) << "the drive-root layout does not use it";
+    EXPECT_EQ(facts.ExistingFolders, std::vector<std::string>{"d:\\Zelvona"});
+    EXPECT_TRUE(Plan(choices, facts).FoldersExist);
+
+    choices.InstallProgram = false;
+    facts = ReadMachine(sys, choices);
+    EXPECT_TRUE(facts.ProgramFiles.empty());
+    EXPECT_TRUE(facts.ExistingFolders.empty());
+    EXPECT_TRUE(log.empty()) << "reading changed or held something";
+}
+
+} // namespace
