@@ -53,7 +53,7 @@ LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT message, WPARAM wParam
             PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
     case WM_QUERYENDSESSION:
-        if (Application.installRunning_)
+        if (Application.InstallRunning())
             return FALSE;
         break;
     default:

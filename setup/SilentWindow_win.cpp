@@ -28,10 +28,6 @@ install::InstallUi& SilentProgressWindow::Display() {
     return *form_;
 }
 
-void SilentProgressWindow::SetInstallRunning(bool running) {
-    form_->SetInstallRunning(running);
-}
-
 void SilentProgressWindow::CloseUnlessClosed() {
     if (IsWindow(form_->Handle()))
         form_->CloseWindow();

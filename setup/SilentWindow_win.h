@@ -29,8 +29,6 @@ public:
     HWND Handle() const;
     // The run's view of the user while it works.
     install::InstallUi& Display();
-    // While set, the frame's close box is ignored.
-    void SetInstallRunning(bool running);
     // The run asks the window to close when it ends, unless it stopped
     // before the install began (an unusable drive): then it closes here.
     void CloseUnlessClosed();

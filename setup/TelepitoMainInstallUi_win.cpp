@@ -1,70 +1,60 @@
-// The window's side of the install run (install::InstallUi): what the run
-// shows on the agreement page while it works, and its message boxes.
+// The window's side of the install run (install::InstallUi): the run's
+// events shown on the agreement page, which becomes the progress display,
+// and its message boxes.
 #include "MessageBoxes_win.h"
 #include "TelepitoMain_win.h"
+#include "install/InstallText.h"
 
 #include <commctrl.h>
 
 namespace zelvona {
 
-void TfrmTelepitoMain::SetWaitCursor(bool wait) {
-    waitCursor_ = wait;
-    SetCursor(LoadCursorW(nullptr, wait ? IDC_WAIT : IDC_ARROW));
-}
-
-void TfrmTelepitoMain::DisableAgreementButtons() {
+void TfrmTelepitoMain::RunStarted() {
+    waitCursor_ = true;
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    // Disabled for good: the run happens once.
     EnableWindow(btnTelepit, FALSE);
     EnableWindow(btnMegsem2, FALSE);
     EnableWindow(btnVissza, FALSE);
-}
-
-void TfrmTelepitoMain::PrepareProgressPage() {
     ShowWindow(redLicenc, SW_HIDE);
-    // The status line moves below the headline.
+    // The status line moves below the headline, 50 px from the page's top.
     RECT rc{};
     GetWindowRect(lblInfo, &rc);
     MapWindowPoints(HWND_DESKTOP, pnlLicenc, reinterpret_cast<POINT*>(&rc), 2);
     SetWindowPos(lblInfo, nullptr, rc.left, MulDiv(50, dpi_, 96), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void TfrmTelepitoMain::ShowHeadline() {
     ShowWindow(lblTelepitesFolyamatban, SW_SHOW);
-}
-
-void TfrmTelepitoMain::SetHeadline(const std::string& text) {
-    SetWindowTextW(lblTelepitesFolyamatban, Utf8ToWide(text).c_str());
-    FitLabelToText(lblTelepitesFolyamatban);
-    InvalidateRect(pnlLicenc, nullptr, TRUE);
-}
-
-void TfrmTelepitoMain::SetStatusText(const std::string& text) {
-    SetWindowTextW(lblInfo, Utf8ToWide(text).c_str());
-}
-
-void TfrmTelepitoMain::SetProgressRange(int minimum, int maximum) {
-    SendMessageW(ProgressBar, PBM_SETRANGE32, minimum, maximum);
-}
-
-void TfrmTelepitoMain::SetProgressPosition(int position) {
-    SendMessageW(ProgressBar, PBM_SETPOS, position, 0);
-}
-
-void TfrmTelepitoMain::ShowProgressBar() {
     ShowWindow(ProgressBar, SW_SHOW);
 }
 
-void TfrmTelepitoMain::StepProgress() {
-    // A progress bar's own step wraps round past its maximum; this one stops there.
-    const auto position = static_cast<int>(SendMessageW(ProgressBar, PBM_GETPOS, 0, 0));
-    const auto maximum = static_cast<int>(SendMessageW(ProgressBar, PBM_GETRANGE, FALSE, 0));
-    if (position >= maximum)
-        SendMessageW(ProgressBar, PBM_SETPOS, maximum, 0);
-    else
-        SendMessageW(ProgressBar, PBM_STEPIT, 0, 0);
+void TfrmTelepitoMain::WorkEnded(bool completed) {
+    if (completed) {
+        SetWindowTextW(lblTelepitesFolyamatban,
+                       Utf8ToWide(std::string(install::kHeadlineDone)).c_str());
+        FitLabelToText(lblTelepitesFolyamatban);
+        InvalidateRect(pnlLicenc, nullptr, TRUE);
+    }
+    // The boxes of the report, an error's too, come with the normal cursor.
+    waitCursor_ = false;
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
-void TfrmTelepitoMain::ProcessMessages() {
+void TfrmTelepitoMain::RunEnded() {
+    CloseWindow();
+}
+
+void TfrmTelepitoMain::StatusChanged(const std::string& text) {
+    SetWindowTextW(lblInfo, Utf8ToWide(text).c_str());
+}
+
+void TfrmTelepitoMain::ProgressChanged(Progress progress, bool /*stepped*/) {
+    if (progress.Maximum != progressMaximum_) {
+        progressMaximum_ = progress.Maximum;
+        SendMessageW(ProgressBar, PBM_SETRANGE32, 0, progress.Maximum);
+    }
+    SendMessageW(ProgressBar, PBM_SETPOS, progress.Position, 0);
+    // Each unit of work ends with a move of the bar: the window catches up
+    // with what was asked of it meanwhile, a repaint or a click.
     Application.ProcessMessages();
 }
 

@@ -3,7 +3,6 @@
 #include "MessageDialog_win.h"
 #include "ProductInfo.h"
 #include "ResourceIds.h"
-#include "ScopeExit.h"
 #include "StartupRules.h"
 #include "SystemLibrary.h"
 #include "TestReport_win.h"
@@ -264,7 +263,7 @@ void TfrmTelepitoMain::CheckOnClick() {
 void TfrmTelepitoMain::btnTelepitClick() {
     // The run disables this button before it processes any message, so a
     // second press cannot get here while it works.
-    if (FInstallRunning)
+    if (Application.InstallRunning())
         return;
     install::InstallChoices choices;
     choices.InstallProgram = Checked(chbProgramTelepitese);
@@ -274,11 +273,9 @@ void TfrmTelepitoMain::btnTelepitClick() {
 
     install::WindowsInstallSystem system(handle_, FOSVersionInfo.Major);
     install::InstallSequence run(*this, system, std::move(choices));
-    // Close requests from the frame are ignored until the run is over, also
-    // when it ends by a raised error and the window stays open.
-    FInstallRunning = true;
-    const ScopeExit notRunning([this] { FInstallRunning = false; });
-    const InstallRunScope holdsOffLogOff(handle_);
+    // Close requests from the frame and the session's end are refused until
+    // the run is over.
+    const InstallRunScope running(handle_);
     // Raised errors leave through here to the standard error box; the page
     // stays in its progress state with its buttons disabled.
     run.Run();
@@ -363,13 +360,13 @@ LRESULT TfrmTelepitoMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
         }
         return DefWindowProcW(handle_, message, wParam, lParam);
     case WM_CLOSE:
-        if (FInstallRunning && !closingByProgram_)
+        if (Application.InstallRunning() && !closingByProgram_)
             return 0;
         DestroyWindow(handle_);
         return 0;
     case WM_QUERYENDSESSION:
         // Log-off or shutdown would cut the run short, leaving a half-made install.
-        if (FInstallRunning || Application.InstallRunning())
+        if (Application.InstallRunning())
             return FALSE;
         return DefWindowProcW(handle_, message, wParam, lParam);
     case WM_DESTROY:

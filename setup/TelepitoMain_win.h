@@ -75,26 +75,19 @@ public:
 
     bool HandleKeyMessage(const MSG& msg) override;
 
-    // While set, close requests from the frame are ignored: the install run
-    // has no point at which it could stop. CloseWindow still closes.
-    bool InstallRunning() const { return FInstallRunning; }
-    void SetInstallRunning(bool running) { FInstallRunning = running; }
+    // Closes the window, which ends the program; while an install runs only
+    // this way closes it, never the frame's close box.
+    void CloseWindow();
 
-    // install::InstallUi
-    void SetWaitCursor(bool wait) override;
-    void DisableAgreementButtons() override;
-    void PrepareProgressPage() override;
-    void ShowHeadline() override;
-    void SetHeadline(const std::string& text) override;
-    void SetStatusText(const std::string& text) override;
-    void SetProgressRange(int minimum, int maximum) override;
-    void SetProgressPosition(int position) override;
-    void ShowProgressBar() override;
-    void StepProgress() override;
-    void ProcessMessages() override;
+    // install::InstallUi: the run's events on the agreement page, which
+    // becomes the progress display.
+    void RunStarted() override;
+    void WorkEnded(bool completed) override;
+    void RunEnded() override;
+    void StatusChanged(const std::string& text) override;
+    void ProgressChanged(Progress progress, bool stepped) override;
     void ShowMessage(MessageKind kind, const std::string& text) override;
     bool Confirm(install::Question question) override;
-    void CloseWindow() override;
 
 private:
     static constexpr int kWindowFontPx = 13;
@@ -143,7 +136,6 @@ private:
     HWND lblInfo{}, lblTelepitesFolyamatban{}, btnTelepit{}, btnMegsem2{}, btnVissza{}, redLicenc{},
         ProgressBar{};
 
-    bool FInstallRunning = false;
     WizardStart start_;
 
     HWND handle_ = nullptr;
@@ -161,6 +153,7 @@ private:
     int dpi_ = 96;
     bool waitCursor_ = false;
     bool closingByProgram_ = false;
+    int progressMaximum_ = 100; // a new bar's range
 };
 
 } // namespace zelvona

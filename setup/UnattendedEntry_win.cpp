@@ -143,13 +143,12 @@ int RunWithoutWizard(const StartupFacts& facts) {
         return kExitCommandLine;
     }
     window.Show();
-    window.SetInstallRunning(true);
     int code = kExitCommandLine;
     {
-        const InstallRunScope holdsOffLogOff(window.Handle());
+        // The frame's close box and the session's end are refused meanwhile.
+        const InstallRunScope running(window.Handle());
         code = RunOnThisMachine(facts, &window.Display(), window.Handle());
     }
-    window.SetInstallRunning(false);
     window.CloseUnlessClosed();
     Application.Run();
     return code;

@@ -18,31 +18,50 @@
 
 namespace zelvona::install {
 
-// What the window provides. Everything is called on the window's thread.
+// What the run tells its front end, as events of the run: the window maps
+// them onto its pages and controls, the run without the wizard logs them (and
+// passes them on to the window's progress page with /SILENT). Everything is
+// called on the window's thread.
 class InstallUi {
 public:
     virtual ~InstallUi() = default;
 
-    // The hourglass while the run works; false restores the default cursor.
-    virtual void SetWaitCursor(bool wait) = 0;
-    // Install, Cancel and Back of the agreement page, disabled for good.
-    virtual void DisableAgreementButtons() = 0;
-    // Hides the agreement text and moves the status line to 50 px from the
-    // page's top, below the headline.
-    virtual void PrepareProgressPage() = 0;
-    // Shows the headline ("A TELEPÍTÉS FOLYAMATBAN..." from the design).
-    virtual void ShowHeadline() = 0;
-    virtual void SetHeadline(const std::string& text) = 0;
-    virtual void SetStatusText(const std::string& text) = 0;
+    // Before anything else: from here on nothing may start a second run or
+    // turn the page, and the front end shows its progress display.
+    virtual void RunStarted() = 0;
+    // The run's work is over (the one event after which only the closing
+    // report follows): after every step succeeded with `completed`, and
+    // before the first error box otherwise. Also when the run raises an error.
+    virtual void WorkEnded(bool completed) = 0;
+    // The report is given and the run is over: the window closes, which ends
+    // the program. Not sent when the work raised an error: the window then
+    // stays open on its progress display to show it.
+    virtual void RunEnded() = 0;
 
-    virtual void SetProgressRange(int minimum, int maximum) = 0;
-    virtual void SetProgressPosition(int position) = 0;
-    virtual void ShowProgressBar() = 0;
-    // One step of the bar's step size (1); a real bar stops at its maximum.
-    virtual void StepProgress() = 0;
+    enum class Step { DatabaseServer, ProgramFiles, ShortcutsAndRegistration };
+    // A step whose component is not chosen starts and ends doing nothing.
+    virtual void StepStarted(Step) {}
+    // Not sent when the step raised an error.
+    virtual void StepEnded(Step, bool /*succeeded*/) {}
 
-    // Handles every pending window message and returns without waiting.
-    virtual void ProcessMessages() = 0;
+    // The status line; empty clears it.
+    virtual void StatusChanged(const std::string& text) = 0;
+    // Where the progress bar stands: `position` of 0..`maximum`, never past
+    // its maximum. `stepped`: one unit of work done, rather than set.
+    struct Progress {
+        int Position = 0;
+        int Maximum = 100; // a new bar's range, until the run sets its own
+    };
+    virtual void ProgressChanged(Progress progress, bool stepped) = 0;
+
+    // The whole package checked before anything is created; `problem` says
+    // what is wrong and where when it is not sound.
+    virtual void PackageChecked(bool /*sound*/, const std::string& /*problem*/) {}
+    enum class FileResult { Extracted, KeptExisting, NotInPackage, Failed };
+    // One product file at its target path: its size when extracted, the
+    // archive's reason when it failed.
+    virtual void ProductFileDone(const std::string& /*path*/, FileResult /*result*/,
+                                 uint64_t /*size*/, const std::string& /*reason*/) {}
 
     enum class MessageKind { Error, Information };
     // A modal box with an OK button: "Hiba" or "Információ".
@@ -53,24 +72,6 @@ public:
     // A question the plan carries the answer to, given before the run
     // started: where it would be asked, the run takes that answer instead.
     virtual void QuestionAnsweredBefore(Question /*question*/, bool /*yes*/) {}
-
-    // Closes the main window, which ends the program.
-    virtual void CloseWindow() = 0;
-
-    // Reports for a log of the run; the window has nothing to show for them.
-    enum class Step { DatabaseServer, ProgramFiles, ShortcutsAndRegistration };
-    // A step whose component is not chosen starts and ends doing nothing.
-    virtual void StepStarted(Step) {}
-    // Not called when the step raised an error.
-    virtual void StepEnded(Step, bool /*succeeded*/) {}
-    // The whole package checked before anything is created; `problem` says
-    // what is wrong and where when it is not sound.
-    virtual void PackageChecked(bool /*sound*/, const std::string& /*problem*/) {}
-    enum class FileResult { Extracted, KeptExisting, NotInPackage, Failed };
-    // One product file at its target path: its size when extracted, the
-    // archive's reason when it failed.
-    virtual void ProductFileDone(const std::string& /*path*/, FileResult /*result*/,
-                                 uint64_t /*size*/, const std::string& /*reason*/) {}
 };
 
 // What Windows provides. On a 64-bit build the registry and Program Files
@@ -236,8 +237,11 @@ public:
     virtual RestartResult RequestRestart() = 0;
 
     // Runs long archive work (checking the package, extracting a file) so that
-    // the window keeps painting and answering meanwhile; returns when the work
-    // is done and raises what it raised. By default the work runs inline.
+    // the program's windows keep painting and answering meanwhile (a log-off
+    // question too); returns when the work is done and raises what it
+    // raised. By default the work runs inline. The run's only way of staying
+    // responsive: between such works the window brings itself up to date
+    // whenever it shows an event of the run.
     virtual void KeepResponsiveWhile(const std::function<void()>& work) { work(); }
 
     // The path in the form the archive's file access takes.

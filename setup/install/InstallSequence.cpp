@@ -4,6 +4,7 @@
 #include "InstallText.h"
 #include "ScopeExit.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -36,80 +37,93 @@ InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallPl
 RunOutcome InstallSequence::Run() {
     // A second press can only come from messages processed inside the run,
     // and the run closes the window when it ends: once is all there is.
-    if (running_ || ran_)
+    if (ran_)
         return RunOutcome::NotRun;
-    running_ = true;
     ran_ = true;
-    const ScopeExit notRunning([this] { running_ = false; });
 
-    ui_.SetWaitCursor(true);
-    // Restored last on every way out, a raised error included, so the error
-    // box the window then shows has the normal cursor.
-    const ScopeExit restoreCursor([this] { ui_.SetWaitCursor(false); });
-    const ScopeExit releasePackage([this] { package_.Close(); });
-    // The folders stay held until the install's work has ended, whichever
-    // way it ends.
-    const ScopeExit releaseFolders([this] { heldFolders_.clear(); });
+    // Before the first message is processed: no input may start a second
+    // run or turn the page.
+    ui_.RunStarted();
+    bool completed = false;
+    try {
+        completed = ApplyPlan();
+    } catch (...) {
+        ReleaseHeld();
+        EndWork(false);
+        throw;
+    }
+    ReleaseHeld();
+    EndWork(completed);
+    // Whatever the report does, the run ends after it.
+    RunOutcome outcome;
+    try {
+        outcome = ReportOutcome();
+    } catch (...) {
+        ui_.RunEnded();
+        throw;
+    }
+    ui_.RunEnded();
+    return outcome;
+}
 
-    // The buttons go before the first message processing: no input may
-    // start a second run or turn the page.
-    ui_.DisableAgreementButtons();
-    ui_.PrepareProgressPage();
+bool InstallSequence::ApplyPlan() {
     ShowStatus({}); // clears the line above the agreement; its bar step is undone below
-    ui_.ShowHeadline();
-    ui_.SetProgressPosition(0);
-    ui_.SetProgressRange(0, kProgressMax);
-    ui_.ShowProgressBar();
-    ui_.ProcessMessages();
+    SetProgress({0, kProgressMax});
 
     if (choices_)
         plan_ = install::Plan(*choices_, ReadMachine(system_, *choices_));
     if (!system_.FileExists(plan_.PackagePath)) {
         ReportError(Text(kPackageMissingText) + plan_.PackagePath);
-    } else if (PackageSound()) {
-        system_.CreateProductKey(); // its outcome shows in the values written later
-        ui_.ProcessMessages();
-        if (RunStep(InstallUi::Step::DatabaseServer, &InstallSequence::InstallDatabaseServer) &&
-            RunStep(InstallUi::Step::ProgramFiles, &InstallSequence::InstallProgramFiles)) {
-            RunStep(InstallUi::Step::ShortcutsAndRegistration,
-                    &InstallSequence::CreateShortcutsAndRegister);
-            // Without the program component the folders of an earlier
-            // installation stay recorded.
-            for (const PlannedSetting& setting : plan_.Settings)
-                WriteSetting(setting.Setting, setting.Value);
-            ui_.SetHeadline(Text(kHeadlineDone));
-        }
+        return false;
     }
+    if (!PackageSound())
+        return false;
+    system_.CreateProductKey(); // its outcome shows in the values written later
+    if (!RunStep(InstallUi::Step::DatabaseServer, &InstallSequence::InstallDatabaseServer) ||
+        !RunStep(InstallUi::Step::ProgramFiles, &InstallSequence::InstallProgramFiles))
+        return false;
+    RunStep(InstallUi::Step::ShortcutsAndRegistration,
+            &InstallSequence::CreateShortcutsAndRegister);
+    // Without the program component the folders of an earlier installation
+    // stay recorded.
+    for (const PlannedSetting& setting : plan_.Settings)
+        WriteSetting(setting.Setting, setting.Value);
+    return true;
+}
+
+void InstallSequence::ReleaseHeld() {
+    // The package and the folders stay held until the install's work has
+    // ended, whichever way it ends.
     package_.Close();
     heldFolders_.clear();
-    ui_.SetWaitCursor(false);
+}
 
-    // Whatever the report does, the window closes after it; the run counts
-    // as ended first, or the window would refuse its own closing.
-    const auto close = [this] {
-        running_ = false;
-        ui_.CloseWindow();
-    };
-    RunOutcome outcome;
-    try {
-        outcome = ReportOutcome();
-    } catch (...) {
-        close();
-        throw;
-    }
-    close();
-    return outcome;
+void InstallSequence::EndWork(bool completed) {
+    if (workEnded_)
+        return;
+    workEnded_ = true;
+    ui_.WorkEnded(completed);
 }
 
 void InstallSequence::ShowStatus(const std::string& text) {
-    ui_.SetStatusText(text);
-    ui_.StepProgress();
-    ui_.ProcessMessages();
+    ui_.StatusChanged(text);
+    StepProgress();
+}
+
+void InstallSequence::SetProgress(InstallUi::Progress progress) {
+    progress_ = progress;
+    ui_.ProgressChanged(progress_, false);
+}
+
+void InstallSequence::StepProgress() {
+    progress_.Position = std::min(progress_.Position + 1, progress_.Maximum);
+    ui_.ProgressChanged(progress_, true);
 }
 
 void InstallSequence::ReportError(const std::string& message) {
-    ui_.SetWaitCursor(false);
+    // Every error ends the run's work: the box comes after its end.
     failed_ = true;
+    EndWork(false);
     ui_.ShowMessage(InstallUi::MessageKind::Error, message);
 }
 
@@ -117,8 +131,7 @@ void InstallSequence::WriteSetting(ProductSetting setting, const std::string& va
     // A setting that cannot be written is simply missing afterwards; the
     // outcome of the run does not depend on it.
     system_.WriteProductSetting(Text(SettingValueName(setting)), value);
-    ui_.StepProgress();
-    ui_.ProcessMessages();
+    StepProgress();
 }
 
 bool InstallSequence::PackageSound() {
@@ -290,8 +303,7 @@ bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
 bool InstallSequence::CreateFolder(const PlannedFolder& folder) {
     const InstallSystem::FolderMade made = system_.CreateFolderTree(folder.Path, folder.Access);
     if (folder.TableRow) {
-        ui_.StepProgress();
-        ui_.ProcessMessages();
+        StepProgress();
     }
     if (!made) {
         ReportError(folder.Path + Text(kFolderNotCreatedText));
@@ -301,8 +313,7 @@ bool InstallSequence::CreateFolder(const PlannedFolder& folder) {
 }
 
 bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& file) {
-    ui_.StepProgress();
-    ui_.ProcessMessages();
+    StepProgress();
     const std::string& target = file.Target;
     extractFailure_.clear();
     // The user's data outlives a reinstall. Only a sure "not there" lets the
@@ -382,7 +393,7 @@ RunOutcome InstallSequence::ReportOutcome() {
         return foldersDeclined_ ? RunOutcome::ExistingFoldersDeclined : RunOutcome::Failed;
     }
     ShowStatus({});
-    ui_.SetProgressPosition(kProgressMax);
+    SetProgress({kProgressMax, kProgressMax});
     if (restartNeeded_) {
         // The program needs its server, which works only after the restart:
         // it is not started in this case.

@@ -1,20 +1,18 @@
 // One install run: what pressing Install on the agreement page does.
 //
-// Everything runs on the window's thread; the run keeps the window painted by
-// processing its messages after each unit of work. Errors raised by the
-// archive, the registry or the shell (a target file in use, a value that
-// cannot be written) leave Run() as exceptions after the cursor has been
-// restored; the window's event boundary shows them, and the window stays open
-// in its progress state with its buttons disabled.
+// Everything runs on the window's thread and reaches the front end as events
+// of the run (InstallUi). Errors raised by the archive, the registry or the
+// shell (a target file in use, a value that cannot be written) leave Run() as
+// exceptions after the work has been ended; the window's event boundary shows
+// them, and the window stays open in its progress state.
 //
-// The window, when Install is pressed:
+// The window, when Install is pressed (inside the program's install-running
+// scope, which every window asks before it closes or lets the session end):
 //   WindowsInstallSystem system(handle, osMajorVersion);
 //   InstallSequence run(window /* its InstallUi */, system, choices);
 //   run.Run(); // inside the window's error boundary
-// and ignores close requests from its frame until Run() returns (the
-// messages processed during the run reach its window procedure). The run
-// without the wizard plans first (Plan(choices, ReadMachine(...))), logs the
-// plan and settles the existing-folders question, then applies it.
+// The run without the wizard plans first (Plan(choices, ReadMachine(...))),
+// logs the plan and settles the existing-folders question, then applies it.
 #pragma once
 
 #include "Archive.h"
@@ -56,16 +54,17 @@ public:
     // Runs at most once; a call while running returns at once with NotRun.
     RunOutcome Run();
 
-    // True while Run() is working. A close request from the window frame is
-    // to be ignored meanwhile: the run has no point at which it can stop.
-    bool Running() const { return running_; }
-
     // The plan being applied; empty until Run() has read the machine when
     // the sequence plans itself.
     const InstallPlan& Plan() const { return plan_; }
 
 private:
+    bool ApplyPlan();
+    void ReleaseHeld();
+    void EndWork(bool completed);
     void ShowStatus(const std::string& text);
+    void SetProgress(InstallUi::Progress progress);
+    void StepProgress();
     void ReportError(const std::string& message);
     void WriteSetting(ProductSetting setting, const std::string& value);
 
@@ -86,8 +85,9 @@ private:
     InstallSystem& system_;
     std::optional<InstallChoices> choices_; // planned when the run starts
     InstallPlan plan_;
-    bool running_ = false;
     bool ran_ = false;
+    bool workEnded_ = false;
+    InstallUi::Progress progress_; // as the front end's bar stands
     bool failed_ = false;
     bool foldersDeclined_ = false;
     bool restartNeeded_ = false; // the server's installer asked for a restart

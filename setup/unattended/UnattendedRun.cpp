@@ -267,7 +267,7 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
         if (!suppressed)
             boxes->ShowRaisedError(text);
         if (!ui.WindowClosed())
-            ui.CloseWindow();
+            ui.RunEnded();
         code = kExitFailed;
     }
     return session.End(code);

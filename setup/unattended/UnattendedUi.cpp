@@ -3,7 +3,6 @@
 #include "install/InstallRules.h"
 #include "install/InstallText.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace zelvona::unattended {
@@ -35,70 +34,42 @@ UnattendedUi::UnattendedUi(const Request& request, InstallLog& log, install::Ins
         throw std::logic_error("message boxes are needed unless suppressed");
 }
 
-void UnattendedUi::SetWaitCursor(bool wait) {
+void UnattendedUi::RunStarted() {
     if (display_)
-        display_->SetWaitCursor(wait);
+        display_->RunStarted();
 }
 
-void UnattendedUi::DisableAgreementButtons() {
+void UnattendedUi::WorkEnded(bool completed) {
+    if (completed)
+        log_.Write("Címsor: " + std::string(install::kHeadlineDone));
     if (display_)
-        display_->DisableAgreementButtons();
+        display_->WorkEnded(completed);
 }
 
-void UnattendedUi::PrepareProgressPage() {
+void UnattendedUi::RunEnded() {
+    closed_ = true;
     if (display_)
-        display_->PrepareProgressPage();
+        display_->RunEnded();
 }
 
-void UnattendedUi::ShowHeadline() {
-    if (display_)
-        display_->ShowHeadline();
-}
-
-void UnattendedUi::SetHeadline(const std::string& text) {
-    log_.Write("Címsor: " + text);
-    if (display_)
-        display_->SetHeadline(text);
-}
-
-void UnattendedUi::SetStatusText(const std::string& text) {
+void UnattendedUi::StatusChanged(const std::string& text) {
     log_.Write(text.empty() ? std::string("Állapotsor törölve") : "Állapotsor: " + text);
     if (display_)
-        display_->SetStatusText(text);
+        display_->StatusChanged(text);
 }
 
-void UnattendedUi::SetProgressRange(int minimum, int maximum) {
-    minimum_ = minimum;
-    maximum_ = maximum;
-    position_ = std::clamp(position_, minimum_, std::max(minimum_, maximum_));
-    log_.Write("Folyamatjelző tartománya: " + std::to_string(minimum) + ".." +
-               std::to_string(maximum));
+void UnattendedUi::ProgressChanged(Progress progress, bool stepped) {
+    if (stepped) {
+        log_.Write("Folyamatjelző lép: " + std::to_string(progress.Position) + "/" +
+                   std::to_string(progress.Maximum));
+    } else {
+        log_.Write("Folyamatjelző beállítva: " + std::to_string(progress.Position));
+        if (progress.Maximum != progress_.Maximum)
+            log_.Write("Folyamatjelző tartománya: 0.." + std::to_string(progress.Maximum));
+    }
+    progress_ = progress;
     if (display_)
-        display_->SetProgressRange(minimum, maximum);
-}
-
-void UnattendedUi::SetProgressPosition(int position) {
-    position_ = std::clamp(position, minimum_, std::max(minimum_, maximum_));
-    log_.Write("Folyamatjelző beállítva: " + std::to_string(position_));
-    if (display_)
-        display_->SetProgressPosition(position);
-}
-
-void UnattendedUi::ShowProgressBar() {
-    if (display_)
-        display_->ShowProgressBar();
-}
-
-void UnattendedUi::StepProgress() {
-    position_ = std::min(position_ + 1, maximum_);
-    log_.Write("Folyamatjelző lép: " + std::to_string(position_) + "/" + std::to_string(maximum_));
-    if (display_)
-        display_->StepProgress();
-}
-
-void UnattendedUi::ProcessMessages() {
-    if (display_)
-        display_->ProcessMessages();
+        display_->ProgressChanged(progress, stepped);
 }
 
 void UnattendedUi::ShowMessage(MessageKind kind, const std::string& text) {
@@ -146,12 +117,6 @@ void UnattendedUi::QuestionAnsweredBefore(install::Question question, bool yes) 
     log_.Write("Kérdés (Megerősítés): " + install::QuestionText(question));
     log_.Write(std::string("Válasz: ") + (yes ? "Igen" : "Nem") +
                " (a telepítés előtt megválaszolva)");
-}
-
-void UnattendedUi::CloseWindow() {
-    closed_ = true;
-    if (display_)
-        display_->CloseWindow();
 }
 
 void UnattendedUi::StepStarted(Step step) {

@@ -25,21 +25,14 @@ public:
     UnattendedUi(const Request& request, InstallLog& log, install::InstallUi* display,
                  install::MessageBoxes* boxes);
 
-    void SetWaitCursor(bool wait) override;
-    void DisableAgreementButtons() override;
-    void PrepareProgressPage() override;
-    void ShowHeadline() override;
-    void SetHeadline(const std::string& text) override;
-    void SetStatusText(const std::string& text) override;
-    void SetProgressRange(int minimum, int maximum) override;
-    void SetProgressPosition(int position) override;
-    void ShowProgressBar() override;
-    void StepProgress() override;
-    void ProcessMessages() override;
+    void RunStarted() override;
+    void WorkEnded(bool completed) override;
+    void RunEnded() override;
+    void StatusChanged(const std::string& text) override;
+    void ProgressChanged(Progress progress, bool stepped) override;
     void ShowMessage(MessageKind kind, const std::string& text) override;
     bool Confirm(install::Question question) override;
     void QuestionAnsweredBefore(install::Question question, bool yes) override;
-    void CloseWindow() override;
 
     void StepStarted(Step step) override;
     void StepEnded(Step step, bool succeeded) override;
@@ -48,9 +41,9 @@ public:
                          const std::string& reason) override;
 
     bool WindowClosed() const { return closed_; }
-    // The bar as a real one would stand: clamped to its range.
-    int Position() const { return position_; }
-    int Maximum() const { return maximum_; }
+    // The bar as the run last set it.
+    int Position() const { return progress_.Position; }
+    int Maximum() const { return progress_.Maximum; }
 
 private:
     bool Ask(const std::string& text, const std::optional<bool>& answer, const std::string& why);
@@ -59,7 +52,7 @@ private:
     InstallLog& log_;
     install::InstallUi* display_;
     install::MessageBoxes* boxes_;
-    int minimum_ = 0, maximum_ = 100, position_ = 0;
+    Progress progress_;
     bool closed_ = false;
 };
 

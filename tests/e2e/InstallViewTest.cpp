@@ -37,43 +37,37 @@ TEST(InstallView, AgreementPageBecomesTheProgressDisplay) {
     Pump();
     ASSERT_TRUE(IsWindowVisible(form.Control("pnlLicenc")));
 
-    form.DisableAgreementButtons();
+    EXPECT_FALSE(IsWindowVisible(form.Control("lblTelepitesFolyamatban")));
+    const int designWidth = PlacementOf(form.Control("lblTelepitesFolyamatban")).width;
+    // While the run works, the frame's close box does nothing; the run's own end closes.
+    const InstallRunScope running(form.Handle());
+    form.RunStarted();
     for (HWND button :
          {form.Control("btnTelepit"), form.Control("btnMegsem2"), form.Control("btnVissza")})
         EXPECT_FALSE(IsWindowEnabled(button));
-
-    form.PrepareProgressPage();
     EXPECT_FALSE(IsWindowVisible(form.Control("redLicenc")));
     EXPECT_EQ(PlacementOf(form.Control("lblInfo")).top, 50);
     EXPECT_EQ(PlacementOf(form.Control("lblInfo")).left, 10);
-
-    EXPECT_FALSE(IsWindowVisible(form.Control("lblTelepitesFolyamatban")));
-    form.ShowHeadline();
     EXPECT_TRUE(IsWindowVisible(form.Control("lblTelepitesFolyamatban")));
-    const int designWidth = PlacementOf(form.Control("lblTelepitesFolyamatban")).width;
-    form.SetHeadline("A telepítés elkészült.");
+    EXPECT_TRUE(IsWindowVisible(form.Control("ProgressBar")));
+
+    form.StatusChanged("Fájlok másolása...");
+    EXPECT_EQ(WindowText(form.Control("lblInfo")), L"Fájlok másolása...");
+    form.ProgressChanged({0, 20}, false);
+    for (int i = 1; i <= 20; ++i)
+        form.ProgressChanged({i, 20}, true);
+    EXPECT_EQ(SendMessageW(form.Control("ProgressBar"), PBM_GETPOS, 0, 0), 20);
+    EXPECT_EQ(SendMessageW(form.Control("ProgressBar"), PBM_GETRANGE, FALSE, 0), 20);
+
+    form.WorkEnded(true);
     EXPECT_EQ(WindowText(form.Control("lblTelepitesFolyamatban")), L"A telepítés elkészült.");
     EXPECT_LT(PlacementOf(form.Control("lblTelepitesFolyamatban")).width, designWidth)
         << "the headline keeps fitting its text";
-    form.SetStatusText("Fájlok másolása...");
-    EXPECT_EQ(WindowText(form.Control("lblInfo")), L"Fájlok másolása...");
 
-    form.SetProgressRange(0, 20);
-    form.SetProgressPosition(0);
-    form.ShowProgressBar();
-    EXPECT_TRUE(IsWindowVisible(form.Control("ProgressBar")));
-    for (int i = 0; i < 25; ++i)
-        form.StepProgress();
-    EXPECT_EQ(SendMessageW(form.Control("ProgressBar"), PBM_GETPOS, 0, 0), 20)
-        << "the bar stops at its maximum";
-    EXPECT_EQ(SendMessageW(form.Control("ProgressBar"), PBM_GETRANGE, FALSE, 0), 20);
-
-    // While the run works, the frame's close box does nothing; the run's own close does.
-    form.SetInstallRunning(true);
     PostMessageW(form.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_FALSE(Pump());
     EXPECT_TRUE(IsWindow(form.Handle()));
-    form.CloseWindow();
+    form.RunEnded();
     EXPECT_TRUE(Pump()) << "closing ends the program";
     EXPECT_FALSE(IsWindow(form.Handle()));
 }

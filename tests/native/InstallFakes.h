@@ -8,8 +8,10 @@
 
 #include "install/InstallPorts.h"
 
-#include "TextRules.h"
+#include <gtest/gtest.h>
+
 #include "TestSupport.h"
+#include "TextRules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,55 +40,51 @@ class FakeUi : public InstallUi {
 public:
     explicit FakeUi(Log& log) : log_(log) {}
 
-    void SetWaitCursor(bool wait) override {
-        waitCursor = wait;
-        log_.push_back(wait ? "cursor:wait" : "cursor:default");
+    void RunStarted() override {
+        working = true;
+        ++started;
+        log_.push_back("run:started");
     }
-    void DisableAgreementButtons() override {
-        buttonsDisabled = true;
-        log_.push_back("buttons:disabled");
+    void WorkEnded(bool done) override {
+        working = false;
+        completed = done;
+        log_.push_back(done ? "work:completed" : "work:failed");
     }
-    void PrepareProgressPage() override { log_.push_back("page:progress"); }
-    void ShowHeadline() override { log_.push_back("headline:shown"); }
-    void SetHeadline(const std::string& text) override {
-        headline = text;
-        log_.push_back("headline:" + text);
+    void RunEnded() override {
+        if (onRunEnded)
+            onRunEnded();
+        ++ended;
+        log_.push_back("run:ended");
     }
-    void SetStatusText(const std::string& text) override {
+    void StatusChanged(const std::string& text) override {
         status = text;
         log_.push_back("status:" + text);
     }
-    void SetProgressRange(int minimum, int maximum) override {
-        min = minimum;
-        max = maximum;
-        position = std::clamp(position, min, max);
-    }
-    void SetProgressPosition(int p) override {
-        position = std::clamp(p, min, max);
-        if (p == 0)
+    void ProgressChanged(Progress progress, bool stepped) override {
+        EXPECT_GE(progress.Position, 0);
+        EXPECT_LE(progress.Position, progress.Maximum);
+        if (stepped) {
+            EXPECT_TRUE(progress.Position == position + 1 || progress.Position == max)
+                << "a step moves the bar by one, or leaves it at its end";
+            ++stepsSinceZero;
+            log_.push_back("step");
+        } else if (progress.Position == 0) {
             stepsSinceZero = 0;
-    }
-    void ShowProgressBar() override { barShown = true; }
-    // A real bar stops at its maximum.
-    void StepProgress() override {
-        position = std::min(position + 1, max);
-        ++stepsSinceZero;
-        log_.push_back("step");
-    }
-    void ProcessMessages() override {
-        ++messagePasses;
-        if (onMessages)
-            onMessages();
+        }
+        position = progress.Position;
+        max = progress.Maximum;
+        if (onProgress)
+            onProgress();
     }
     void ShowMessage(MessageKind kind, const std::string& text) override {
         boxes.push_back((kind == MessageKind::Error ? "Hiba: " : "Információ: ") + text);
-        cursorAtBoxes.push_back(waitCursor);
+        workingAtBoxes.push_back(working);
         log_.push_back("box:" + boxes.back());
     }
     bool Confirm(Question question) override {
         const std::string text = QuestionText(question);
         boxes.push_back("Megerősítés: " + text);
-        cursorAtBoxes.push_back(waitCursor);
+        workingAtBoxes.push_back(working);
         log_.push_back("box:" + boxes.back());
         if (answers.empty())
             throw std::logic_error("unexpected question: " + text);
@@ -97,27 +95,18 @@ public:
     void PackageChecked(bool sound, const std::string& problem) override {
         log_.push_back(sound ? "package:sound" : "package:damaged:" + problem);
     }
-    void CloseWindow() override {
-        if (onClose)
-            onClose();
-        ++closed;
-        log_.push_back("close");
-    }
 
-    bool waitCursor = false;
-    bool buttonsDisabled = false;
-    bool barShown = false;
-    std::string headline = "A TELEPÍTÉS FOLYAMATBAN...";
+    int started = 0, ended = 0;
+    bool working = false;          // between the run's start and the end of its work
+    std::optional<bool> completed; // as the work ended
     std::string status = "Kérem, olvassa el a felhasználási szerződést!";
-    int min = 0, max = 100, position = 0;
+    int max = 100, position = 0;
     int stepsSinceZero = 0;
-    int messagePasses = 0;
-    int closed = 0;
     std::vector<std::string> boxes;
-    std::vector<bool> cursorAtBoxes;
+    std::vector<bool> workingAtBoxes;
     std::deque<bool> answers;
-    std::function<void()> onMessages;
-    std::function<void()> onClose;
+    std::function<void()> onProgress; // after each move of the bar, where the window catches up
+    std::function<void()> onRunEnded;
 
 private:
     Log& log_;

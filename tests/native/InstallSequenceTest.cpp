@@ -6,8 +6,8 @@
 #include "Archive.h"
 #include "InstallFakes.h"
 #include "ProductBuild.h"
-#include "TextRules.h"
 #include "TestSupport.h"
+#include "TextRules.h"
 
 #include <gtest/gtest.h>
 
@@ -209,12 +209,9 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     EXPECT_EQ(ui.stepsSinceZero, kFullRunSteps);
     EXPECT_EQ(ui.position, 20);
     EXPECT_EQ(ui.max, 20);
-    EXPECT_TRUE(ui.barShown);
     EXPECT_EQ(ui.status, "");
-    EXPECT_EQ(ui.headline, "A telepítés elkészült.");
-    EXPECT_EQ(ui.closed, 1);
-    EXPECT_FALSE(ui.waitCursor);
-    EXPECT_FALSE(Seq().Running());
+    EXPECT_EQ(ui.completed, true);
+    EXPECT_EQ(ui.ended, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,8 +251,7 @@ TEST_F(InstallRun, StepsRunInOrderAndTheWindowIsLockedFirst) {
     const auto at = [&](const std::string& entry) {
         return std::find(log.begin(), log.end(), entry) - log.begin();
     };
-    EXPECT_EQ(log[0], "cursor:wait");
-    EXPECT_EQ(log[1], "buttons:disabled");
+    EXPECT_EQ(log[0], "run:started");
     EXPECT_LT(at("key:product"), at("status:Adatbáziskezelő telepítése folyamatban."));
     EXPECT_LT(at("open:C:\\Setup\\Zelvona.daz"), at("key:product"));
     EXPECT_LT(at("copy:" + kFirebird + "|" + kFirebirdCopy),
@@ -272,31 +268,26 @@ TEST_F(InstallRun, StepsRunInOrderAndTheWindowIsLockedFirst) {
     EXPECT_LT(at("status:Parancsikon létrehozása folyamatban"), at("shortcut:Zelvona"));
     EXPECT_LT(at("shortcut:Zelvona eltávolítása"),
               at("setting:InstallPath=C:\\Program Files\\Zelvona"));
-    EXPECT_LT(at("setting:DataPath=C:\\ProgramData\\Zelvona"),
-              at("headline:A telepítés elkészült."));
+    EXPECT_LT(at("setting:DataPath=C:\\ProgramData\\Zelvona"), at("work:completed"));
+    EXPECT_LT(at("work:completed"), at("box:Információ: A telepítés sikeresen befejeződött."));
     EXPECT_LT(at("box:Információ: A telepítés sikeresen befejeződött."),
               at("start:\"C:\\Program Files\\Zelvona\\Zelvona.exe\""));
-    EXPECT_EQ(log.back(), "cursor:default");
-    EXPECT_EQ(log[log.size() - 2], "close");
+    EXPECT_EQ(log.back(), "run:ended");
 }
 
-TEST_F(InstallRun, CloseRequestsAndSecondPressesAreRefusedWhileRunning) {
-    int passesWhileRunning = 0;
-    ui.onMessages = [&] {
-        // What the window checks before it honours a close request.
-        if (Seq().Running())
-            ++passesWhileRunning;
-        Seq().Run(); // a second press reaching the handler must not start again
+TEST_F(InstallRun, SecondPressesWhileTheWindowCatchesUpStartNothing) {
+    int passes = 0;
+    ui.onProgress = [&] {
+        // A second press reaching the handler while the window catches up.
+        EXPECT_EQ(Seq().Run(), RunOutcome::NotRun);
+        ++passes;
     };
-    sys.onRun = [&] { EXPECT_TRUE(Seq().Running()); };
-    // Its own closing at the end must not be taken for a refused request.
-    ui.onClose = [&] { EXPECT_FALSE(Seq().Running()); };
     Run();
-    EXPECT_EQ(passesWhileRunning, ui.messagePasses);
-    EXPECT_GT(passesWhileRunning, kFullRunSteps);
+    EXPECT_GT(passes, kFullRunSteps);
     EXPECT_EQ(sys.processes.size(), 5u); // the server's installer, four grants
-    EXPECT_EQ(ui.closed, 1);
-    EXPECT_FALSE(Seq().Running());
+    EXPECT_EQ(ui.started, 1);
+    EXPECT_EQ(ui.ended, 1);
+    EXPECT_EQ(Seq().Run(), RunOutcome::NotRun); // and none after it either
 }
 
 // ---- Components ------------------------------------------------------------
@@ -319,7 +310,7 @@ TEST_F(InstallRun, OnlyTheDatabaseServerKeepsEarlierFolderSettings) {
     EXPECT_EQ(ui.position, 20);
     EXPECT_EQ(ui.boxes,
               std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
-    EXPECT_EQ(ui.headline, "A telepítés elkészült.");
+    EXPECT_EQ(ui.completed, true);
 }
 
 TEST_F(InstallRun, OnlyTheProgramRunsNoServerInstaller) {
@@ -344,11 +335,11 @@ TEST_F(InstallRun, MissingPackageShowsTwoBoxesAndCreatesNoKey) {
     EXPECT_EQ(ui.boxes, (std::vector<std::string>{
                             "Hiba: Nem található a telepítő csomag: C:\\Setup\\Zelvona.daz",
                             "Hiba: A telepítés nem sikerült."}));
-    EXPECT_EQ(ui.cursorAtBoxes, (std::vector<bool>{false, false}));
+    EXPECT_EQ(ui.workingAtBoxes, (std::vector<bool>{false, false})); // the work ended first
     EXPECT_FALSE(sys.productKeyCreated);
     EXPECT_TRUE(sys.processes.empty());
-    EXPECT_EQ(ui.headline, "A TELEPÍTÉS FOLYAMATBAN...");
-    EXPECT_EQ(ui.closed, 1);
+    EXPECT_EQ(ui.completed, false);
+    EXPECT_EQ(ui.ended, 1);
 }
 
 TEST_F(InstallRun, MissingDatabaseInstallerStopsBeforeAnythingRuns) {
@@ -363,8 +354,8 @@ TEST_F(InstallRun, MissingDatabaseInstallerStopsBeforeAnythingRuns) {
     EXPECT_TRUE(sys.settings.empty());
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
     EXPECT_EQ(ui.stepsSinceZero, 1);
-    EXPECT_EQ(ui.headline, "A TELEPÍTÉS FOLYAMATBAN...");
-    EXPECT_EQ(ui.closed, 1);
+    EXPECT_EQ(ui.completed, false);
+    EXPECT_EQ(ui.ended, 1);
 }
 
 TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
@@ -408,10 +399,10 @@ TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
             EXPECT_EQ(m.sys.settings.count("FirebirdInstalled"), 0u);
             EXPECT_EQ(m.ui.boxes,
                       (std::vector<std::string>{c.errorBox, "Hiba: A telepítés nem sikerült."}));
-            EXPECT_EQ(m.ui.cursorAtBoxes[0], false);
+            EXPECT_EQ(m.ui.workingAtBoxes[0], false);
         }
         EXPECT_EQ(m.sys.restartRequests, 0);
-        EXPECT_EQ(m.ui.closed, 1);
+        EXPECT_EQ(m.ui.ended, 1);
         // Whatever the outcome, the copy's folder is gone before the box says it.
         EXPECT_EQ(m.sys.processes.size(), c.copyRefused ? 0u : 1u);
         EXPECT_FALSE(fs::exists(m.Native(kCopyFolder)));
@@ -455,7 +446,7 @@ TEST_F(InstallRun, ServerFailureSkipsTheFilesStep) {
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files")));
     EXPECT_TRUE(sys.uninstall.empty());
     EXPECT_TRUE(sys.started.empty());
-    EXPECT_EQ(ui.headline, "A TELEPÍTÉS FOLYAMATBAN...");
+    EXPECT_EQ(ui.completed, false);
 }
 
 // ---- Restart variant ---------------------------------------------------------
@@ -494,7 +485,7 @@ TEST_F(InstallRun, ServerNeedingARestartAsksInsteadOfStartingTheProgram) {
         EXPECT_TRUE(m.sys.started.empty());
         EXPECT_EQ(m.ui.stepsSinceZero, kFullRunSteps);
         EXPECT_EQ(m.ui.position, 20);
-        EXPECT_EQ(m.ui.closed, 1);
+        EXPECT_EQ(m.ui.ended, 1);
     }
 }
 
@@ -960,16 +951,14 @@ protected:
     void ExpectWindowLeftOpen() {
         sequence.emplace(ui, sys, choices);
         EXPECT_ANY_THROW(sequence->Run());
-        EXPECT_FALSE(ui.waitCursor);
-        EXPECT_EQ(log.back(), "cursor:default");
-        EXPECT_TRUE(ui.buttonsDisabled);
-        EXPECT_EQ(ui.closed, 0);
+        EXPECT_EQ(log.back(), "work:failed"); // ended, so the window shows the error
+        EXPECT_EQ(ui.started, 1);
+        EXPECT_EQ(ui.ended, 0);
         for (const std::string& box : ui.boxes) // no failure or success report
             EXPECT_EQ(box.rfind("Megerősítés", 0), 0u) << box;
         EXPECT_EQ(sys.settings.count("InstallPath"), 0u);
         EXPECT_TRUE(sys.started.empty());
-        EXPECT_FALSE(sequence->Running());
-        EXPECT_EQ(ui.headline, "A TELEPÍTÉS FOLYAMATBAN...");
+        EXPECT_EQ(ui.completed, false);
     }
 };
 

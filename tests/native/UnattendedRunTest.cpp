@@ -301,10 +301,9 @@ TEST_F(UnattendedRun, SilentShowsTheSameSequenceOnTheWindowAndBoxesForAPerson) {
     // The progress display saw the run as the wizard's page would...
     EXPECT_EQ(window.position, 20);
     EXPECT_EQ(window.stepsSinceZero, kFullRunSteps);
-    EXPECT_EQ(window.headline, "A telepítés elkészült.");
-    EXPECT_TRUE(window.buttonsDisabled);
-    EXPECT_EQ(window.closed, 1);
-    EXPECT_FALSE(window.waitCursor);
+    EXPECT_EQ(window.started, 1);
+    EXPECT_EQ(window.completed, true);
+    EXPECT_EQ(window.ended, 1);
     // ...but the boxes are the front end's, not the window's.
     EXPECT_TRUE(window.boxes.empty());
     EXPECT_EQ(boxes.shown,
@@ -581,7 +580,7 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
         FakeBoxes boxes;
         EXPECT_EQ(shipped.Run({"/SILENT", "/SUPPRESSMSGBOXES"}, environment, &boxes, &window), 3);
         // Nobody watches: the window closes whatever happened, and no box waits.
-        EXPECT_EQ(window.closed, 1);
+        EXPECT_EQ(window.ended, 1);
         EXPECT_TRUE(boxes.shown.empty());
         EXPECT_TRUE(machine.started.empty());
         ExpectInOrder(LogEvents(shipped.LogFile()),
