@@ -140,14 +140,16 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 
 // The progress bar runs 0..20 and takes one step per status line, folder,
 // file and product setting. A full run with both components takes 18 steps
-// before it is set to its maximum, so it never runs past its end.
+// before it is set to its maximum, so it never runs past its end: a product
+// file or folder more is checked against the budget here.
 inline constexpr int kProgressMax = 20;
-inline constexpr int kProgressDatabaseStep = 2;      // status line, FirebirdInstalled
-inline constexpr int kProgressFilesStep = 2 + 4 + 6; // two status lines, folders, files
-inline constexpr int kProgressShortcutsStep = 1;     // status line
-inline constexpr int kProgressFolderSettings = 2;    // InstallPath, DataPath
-inline constexpr int kProgressFinalStatus = 1;       // cleared status line
-static_assert(kProgressFilesStep == 2 + kFolders.size() + kInstalledFiles.size());
+inline constexpr int kProgressDatabaseStep = 2; // status line, FirebirdInstalled
+// Two status lines, then a step per folder and per product file.
+inline constexpr int kProgressFilesStep =
+    2 + static_cast<int>(kFolders.size() + kInstalledFiles.size());
+inline constexpr int kProgressShortcutsStep = 1;  // status line
+inline constexpr int kProgressFolderSettings = 2; // InstallPath, DataPath
+inline constexpr int kProgressFinalStatus = 1;    // cleared status line
 static_assert(kProgressDatabaseStep + kProgressFilesStep + kProgressShortcutsStep +
                   kProgressFolderSettings + kProgressFinalStatus <=
               kProgressMax);
