@@ -424,25 +424,14 @@ TEST_P(ExtractFileTest, ALinkAtTheTemporaryNameIsRemovedNeverFollowed) {
     ZELVONA_POSIX_ONLY("symlink(); Windows links are planted by archive_file_tests");
     Package(Signature() + Chunk("Zelvona.ini", "fresh settings"));
     const fs::path temp = dir / "Zelvona.ini.zelvona-tmp";
-    struct Case {
-        const char* what;
-        fs::path pointsAt;
-    } cases[] = {
-        {"a file", dir / "victim.txt"},
-        {"a name yet to be made", dir / "planted.txt"},
-        {"a folder", dir / "victim folder"},
-    };
-    for (const auto& c : cases) {
+    for (int kind = 0; kind < 3; ++kind) {
         fs::remove(dir / "Zelvona.ini");
-        WriteBytes(dir / "victim.txt", "someone else's file");
-        WriteBytes(dir / "victim folder" / "inside.txt", "inside");
+        const PlantedLink c = PlantLinkVictims(dir.path())[kind];
         fs::create_symlink(c.pointsAt, temp);
         ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "Zelvona.ini", dir.path())) << c.what;
         EXPECT_FALSE(fs::is_symlink(dir / "Zelvona.ini")) << c.what;
         EXPECT_EQ(ReadBytes(dir / "Zelvona.ini"), "fresh settings") << c.what;
-        EXPECT_EQ(ReadBytes(dir / "victim.txt"), "someone else's file") << c.what;
-        EXPECT_EQ(FilesUnder(dir / "victim folder"), std::set<std::string>{"inside.txt"}) << c.what;
-        EXPECT_FALSE(fs::exists(dir / "planted.txt")) << c.what;
+        ExpectLinkVictimsUntouched(dir.path(), c.what);
         EXPECT_FALSE(fs::is_symlink(temp) || fs::exists(temp)) << c.what;
     }
 }

@@ -5,6 +5,7 @@
 #include "FileAccess.h"
 #include "PackageFormat.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #ifndef _WIN32
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 #ifdef _WIN32
 #include <process.h>
 #else
@@ -147,6 +149,34 @@ inline Bytes RawHeader(const std::string& name, int32_t uncompressed, int32_t co
 inline Bytes Chunk(const std::string& name, const Bytes& data) {
     const Bytes z = ZlibLevel1(data);
     return RawHeader(name, static_cast<int32_t>(data.size()), static_cast<int32_t>(z.size())) + z;
+}
+
+// A link a user could plant at a name the setup is about to write, and what
+// it points at.
+struct PlantedLink {
+    const char* what;
+    std::filesystem::path pointsAt;
+};
+
+// The three kinds, all within `dir`: at someone else's file, at a name yet to
+// be made, at a folder. Each call makes their victims afresh.
+inline std::vector<PlantedLink> PlantLinkVictims(const std::filesystem::path& dir) {
+    std::filesystem::remove_all(dir / "planted.txt");
+    WriteBytes(dir / "victim.txt", "someone else's file");
+    WriteBytes(dir / "victim folder" / "inside.txt", "inside");
+    return {{"a file", dir / "victim.txt"},
+            {"a name yet to be made", dir / "planted.txt"},
+            {"a folder", dir / "victim folder"}};
+}
+
+// Nothing was written through the link: every victim as it was.
+inline void ExpectLinkVictimsUntouched(const std::filesystem::path& dir, const char* what) {
+    EXPECT_EQ(ReadBytes(dir / "victim.txt"), "someone else's file") << what;
+    EXPECT_FALSE(std::filesystem::exists(dir / "planted.txt")) << what;
+    std::vector<std::string> inFolder;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "victim folder"))
+        inFolder.push_back(entry.path().filename().string());
+    EXPECT_EQ(inFolder, std::vector<std::string>{"inside.txt"}) << what;
 }
 
 } // namespace zelvona::test

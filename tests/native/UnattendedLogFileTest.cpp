@@ -19,18 +19,9 @@ namespace {
 TEST(InstallLogFile, ALinkAtTheLogsNameIsReplacedNeverFollowed) {
     TempDir dir;
     const fs::path file = dir / "telepítés.log";
-    struct Case {
-        const char* what;
-        fs::path pointsAt;
-    } cases[] = {
-        {"a file", dir / "victim.txt"},
-        {"a name yet to be made", dir / "planted.txt"},
-        {"a folder", dir / "victim folder"},
-    };
-    for (const auto& c : cases) {
+    for (int kind = 0; kind < 3; ++kind) {
         fs::remove(file);
-        WriteBytes(dir / "victim.txt", "someone else's file");
-        WriteBytes(dir / "victim folder" / "inside.txt", "inside");
+        const PlantedLink c = PlantLinkVictims(dir.path())[kind];
         fs::create_symlink(c.pointsAt, file);
         std::vector<std::string> reports;
         {
@@ -43,12 +34,7 @@ TEST(InstallLogFile, ALinkAtTheLogsNameIsReplacedNeverFollowed) {
         const Bytes line = ReadBytes(file);
         // After its 23-character timestamp.
         EXPECT_EQ(line.substr(std::min<size_t>(23, line.size())), "  Első sor\r\n") << c.what;
-        EXPECT_EQ(ReadBytes(dir / "victim.txt"), "someone else's file") << c.what;
-        EXPECT_FALSE(fs::exists(dir / "planted.txt")) << c.what;
-        std::set<fs::path> inFolder;
-        for (const auto& entry : fs::directory_iterator(dir / "victim folder"))
-            inFolder.insert(entry.path().filename());
-        EXPECT_EQ(inFolder, std::set<fs::path>{"inside.txt"}) << c.what;
+        ExpectLinkVictimsUntouched(dir.path(), c.what);
     }
 }
 
