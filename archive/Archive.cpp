@@ -61,16 +61,16 @@ public:
 
     BinaryFile& File() { return file_; }
 
-    // Writes the next piece. Every few megabytes the bytes written since the
-    // last time are handed to the disk: the flush before the move would
-    // otherwise write the whole file at the end, with the inflating threads
+    // Writes the next piece. Every few megabytes what was written so far is
+    // flushed on another thread: the flush before the move would otherwise
+    // put the whole file on the disk at the end, with the inflating threads
     // idle, where now the disk works while they inflate.
     bool Write(const unsigned char* data, size_t size) {
         if (file_.Write(data, size) != size)
             return false;
-        if (file_.Position() - writtenBack_ >= kWriteBackStep) {
-            file_.StartWriteBack(writtenBack_, file_.Position() - writtenBack_);
-            writtenBack_ = file_.Position();
+        if (file_.Position() - flushedBehind_ >= kFlushStep) {
+            file_.FlushBehind();
+            flushedBehind_ = file_.Position();
         }
         return true;
     }
@@ -90,12 +90,12 @@ public:
     }
 
 private:
-    static constexpr int64_t kWriteBackStep = 8 << 20;
+    static constexpr int64_t kFlushStep = 8 << 20;
 
     fs::path target_;
     fs::path temp_;
     BinaryFile file_;
-    int64_t writtenBack_ = 0;
+    int64_t flushedBehind_ = 0;
     bool committed_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -98,12 +99,11 @@ public:
     // Puts the written data on the disk (fsync, FlushFileBuffers) before the
     // call returns; false when the system cannot, and WriteErrorText() says why.
     bool Flush();
-    // Asks the system to start putting these written bytes on the disk now,
-    // without waiting for them: a file that will be flushed then has its data
-    // travel to the disk while the caller computes, and Flush() finds little
-    // left. Only a hint; errors show in Flush(). Linux: sync_file_range; a
-    // no-op elsewhere.
-    void StartWriteBack(int64_t offset, int64_t size) noexcept;
+    // Puts the bytes written so far on the disk on another thread while the
+    // caller writes on, so that Flush() finds little left. A failure there is
+    // kept and reported by Flush(): the system tells it only once. No-op on
+    // Windows.
+    void FlushBehind() noexcept;
 
     void Seek(int64_t offset);
     int64_t SeekToEnd();
@@ -121,6 +121,12 @@ private:
     void* handle_ = nullptr; // INVALID_HANDLE_VALUE is mapped to nullptr
 #else
     int fd_ = -1;
+    // The thread of FlushBehind(), made on first use (FileAccess_posix.cpp).
+    struct Flusher;
+    struct FlusherDeleter {
+        void operator()(Flusher* flusher) const noexcept;
+    };
+    std::unique_ptr<Flusher, FlusherDeleter> flusher_;
 #endif
 };
 

@@ -40,6 +40,7 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
 #else
         fd_ = other.fd_;
         other.fd_ = -1;
+        flusher_ = std::move(other.flusher_);
 #endif
     }
     return *this;

@@ -1,10 +1,13 @@
 #include "FileAccess.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zelvona {
@@ -31,6 +34,67 @@ void SyncFolderOf(const std::filesystem::path& file) {
 }
 
 } // namespace
+
+// Flushes the file's data on its own thread each time it is asked, while the
+// owner writes on through the same descriptor. The first failure is kept:
+// the system reports a write-back error to one flush only, so the owner's
+// last flush would not see it.
+struct BinaryFile::Flusher {
+    explicit Flusher(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+    ~Flusher() { Finish(); }
+    Flusher(const Flusher&) = delete;
+    Flusher& operator=(const Flusher&) = delete;
+
+    void Ask() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            asked_ = true;
+        }
+        wake_.notify_one();
+    }
+
+    // Waits for the flushes asked for, then ends the thread; the first
+    // failure's errno, or 0.
+    int Finish() {
+        if (!thread_.joinable())
+            return error_;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            finishing_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        return error_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return asked_ || finishing_; });
+            if (!asked_)
+                return;
+            asked_ = false;
+            lock.unlock();
+            const int error = ::fdatasync(fd_) == 0 ? 0 : errno;
+            lock.lock();
+            if (error_ == 0)
+                error_ = error;
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool asked_ = false;
+    bool finishing_ = false;
+    int error_ = 0;      // written by the thread, read after the join
+    std::thread thread_; // last: starts once the rest is made
+};
+
+void BinaryFile::FlusherDeleter::operator()(Flusher* flusher) const noexcept {
+    delete flusher;
+}
 
 BinaryFile BinaryFile::Open(const std::filesystem::path& path, Mode mode) {
     BinaryFile file;
@@ -116,21 +180,28 @@ size_t BinaryFile::Write(const void* data, size_t size) {
 }
 
 bool BinaryFile::Flush() {
+    if (flusher_) {
+        const int behind = flusher_->Finish();
+        flusher_.reset();
+        if (behind != 0) {
+            writeError_ = std::strerror(behind);
+            return false;
+        }
+    }
     if (::fsync(fd_) == 0)
         return true;
     writeError_ = LastSystemErrorText();
     return false;
 }
 
-void BinaryFile::StartWriteBack(int64_t offset, int64_t size) noexcept {
-#ifdef __linux__
-    // WRITE alone queues the dirty pages and returns; no waiting, no metadata.
-    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
-                      SYNC_FILE_RANGE_WRITE);
-#else
-    (void)offset;
-    (void)size;
-#endif
+void BinaryFile::FlushBehind() noexcept {
+    try {
+        if (!flusher_)
+            flusher_.reset(new Flusher(fd_));
+        flusher_->Ask();
+    } catch (const std::exception&) {
+        // No thread to spare: Flush() does all of it, as it would anyway.
+    }
 }
 
 void BinaryFile::Seek(int64_t offset) {
@@ -155,6 +226,7 @@ int64_t BinaryFile::Size() const {
 }
 
 void BinaryFile::Close() noexcept {
+    flusher_.reset(); // before the descriptor it flushes goes
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

@@ -133,9 +133,11 @@ bool BinaryFile::Flush() {
     return false;
 }
 
-// Windows has no call that starts writing a range early; its cache manager
-// writes behind on its own, and FlushFileBuffers waits for the rest.
-void BinaryFile::StartWriteBack(int64_t, int64_t) noexcept {}
+// The cache manager writes behind on its own. A FlushFileBuffers on another
+// thread would not overlap the writes: a handle opened for synchronous I/O
+// runs one call at a time, and a second handle is refused by the file's share
+// mode.
+void BinaryFile::FlushBehind() noexcept {}
 
 void BinaryFile::Seek(int64_t offset) {
     LARGE_INTEGER to;

@@ -1,13 +1,13 @@
 // Throughput and memory of the package archive against plain zlib, as ratios
 // measured in one run on the same data.
 //
-//   archive_bench [WORKDIR [DISKDIR]]
+//   archive_bench [--durable] [WORKDIR [DISKDIR]]
 //
 // WORKDIR (default: /dev/shm where present, else the temporary folder) holds
 // the corpus and the comparisons with zlib. DISKDIR (default: WORKDIR when it
 // is on a disk, else the temporary folder, else the current one) is where the
 // extraction is timed as the setup does it, every file flushed before its
-// move: in memory a flush costs nothing.
+// move: in memory a flush costs nothing. --durable runs that part alone.
 //
 // Corpus: about 200 MB in six product files (a database-like file, program
 // files, a small ini). Each timing is the best of five runs.
@@ -276,16 +276,81 @@ bool InMemory(const fs::path& folder) {
            (st.f_type == TMPFS_MAGIC || st.f_type == RAMFS_MAGIC);
 }
 
-fs::path DiskFolder(int argc, char** argv, const fs::path& base) {
-    if (argc > 2)
-        return argv[2];
+fs::path DiskFolder(const char* given, const fs::path& base) {
+    if (given)
+        return given;
     for (const fs::path& folder : {base, fs::temp_directory_path()})
         if (!InMemory(folder))
             return folder;
     return fs::current_path();
 }
 
+// Six ExtractFile calls as the setup makes them, each file flushed before its
+// move and the folder after, against the archive's own inflate pass over the
+// whole package (no output) and against pigz with each output flushed. The
+// targets read the same package from the page cache.
+void DurableExtraction(const fs::path& diskBase, const fs::path& package,
+                       const std::vector<Bytes>& files, const std::string& fileList) {
+    const fs::path disk = diskBase / ("zelvona-bench-disk-" + std::to_string(getpid()));
+    std::printf("\n-- durable extraction: %s%s --\n", disk.string().c_str(),
+                InMemory(disk.parent_path()) ? " (in memory: the flushes cost nothing here)" : "");
+    fs::create_directories(disk / "out" / "data");
+    const fs::path diskPackage = disk / "Zelvona.daz";
+    fs::copy_file(package, diskPackage);
+    auto durableSix = [&] {
+        TXArchive archive = WithThreads(2);
+        for (const ProductFile& file : kProductFiles)
+            Require(archive.ExtractFile(diskPackage, PathFromStoredName(file.Name), disk / "out") &&
+                        archive.WantedFound(),
+                    "durable extraction");
+    };
+    // What the corpus and the package left unwritten is not ours to flush.
+    sync();
+    const auto [inflatePass, durable] = BestOfPair(
+        [&] { Require(ScanPackage(diskPackage, true, 2).Sound, "inflate pass"); }, durableSix);
+    for (size_t i = 0; i < files.size(); ++i)
+        Require(ReadFile(disk / "out" / PathFromStoredName(kProductFiles[i].Name)) == files[i],
+                "durably extracted bytes");
+    auto seconds = [](double s) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f s", s);
+        return std::string(text);
+    };
+    Report("six extractions (2 thr) / one 2-thread inflate pass", inflatePass / durable, 0.55,
+           seconds(durable) + " vs " + seconds(inflatePass));
+    if (Have("pigz")) {
+        const std::string gz = (disk / "gz").string(), unpack = (disk / "unpacked").string();
+        fs::create_directories(gz);
+        fs::create_directories(unpack);
+        Require(std::system(("for f in" + fileList + "; do pigz -1 -p 2 -c \"$f\" > '" + gz +
+                             "'/\"$(basename \"$f\")\".gz || exit 1; done")
+                                .c_str()) == 0,
+                "pigz -1");
+        sync();
+        // `sync FILE` flushes that file alone (coreutils 8.24 and later).
+        const std::string pigzSync =
+            "for f in '" + gz + "'/*.gz; do o='" + unpack +
+            "'/\"$(basename \"$f\" .gz)\"; pigz -d -p 2 -c \"$f\" > \"$o\" "
+            "&& sync \"$o\" || exit 1; done";
+        const auto [pigzDurable, durableAgain] = BestOfPair(
+            [&] { Require(std::system(pigzSync.c_str()) == 0, "pigz -d + sync"); }, durableSix);
+        Report("six extractions (2 thr) / pigz -d + sync", pigzDurable / durableAgain, 1.0,
+               seconds(durableAgain) + " vs " + seconds(pigzDurable));
+    } else {
+        failures += 1;
+        std::printf("pigz not installed: the durable comparison with it is MISSED\n");
+    }
+    fs::remove_all(disk);
+}
+
 int main(int argc, char** argv) {
+    // --durable: only the corpus, its package and the durable extraction.
+    const bool durableOnly = argc > 1 && std::strcmp(argv[1], "--durable") == 0;
+    if (durableOnly) {
+        --argc;
+        ++argv;
+    }
+    const char* diskArg = argc > 2 ? argv[2] : nullptr;
     // Memory-backed files by default: the ratios then measure our work against
     // zlib's, not the file system's; pass a disk folder to see that cost too.
     const fs::path base = argc > 1                 ? fs::path(argv[1])
@@ -327,6 +392,12 @@ int main(int argc, char** argv) {
         };
     };
     fs::create_directories(work / "out" / "data");
+    if (durableOnly) {
+        buildWith(2)();
+        DurableExtraction(DiskFolder(diskArg, base), package, files, fileList);
+        fs::remove_all(work);
+        return failures == 0 ? 0 : 1;
+    }
 
     std::printf("\n-- one thread against plain zlib --\n");
     const auto [rawDeflate, build1] = BestOfPair([&] { RawDeflate(files); }, buildWith(1));
@@ -408,61 +479,7 @@ int main(int argc, char** argv) {
         std::printf("pigz not installed: no comparison with it\n");
     }
 
-    // Six ExtractFile calls as the setup makes them, each file flushed before
-    // its move and the folder after, against the archive's own inflate pass
-    // over the whole package (no output) and against pigz with each output
-    // flushed. The targets read the same package from the page cache.
-    const fs::path disk =
-        DiskFolder(argc, argv, base) / ("zelvona-bench-disk-" + std::to_string(getpid()));
-    std::printf("\n-- durable extraction: %s%s --\n", disk.string().c_str(),
-                InMemory(disk.parent_path()) ? " (in memory: the flushes cost nothing here)" : "");
-    fs::create_directories(disk / "out" / "data");
-    const fs::path diskPackage = disk / "Zelvona.daz";
-    fs::copy_file(package, diskPackage);
-    auto durableSix = [&] {
-        TXArchive archive = WithThreads(2);
-        for (const ProductFile& file : kProductFiles)
-            Require(archive.ExtractFile(diskPackage, PathFromStoredName(file.Name), disk / "out") &&
-                        archive.WantedFound(),
-                    "durable extraction");
-    };
-    // What the corpus and the package left unwritten is not ours to flush.
-    sync();
-    const auto [inflatePass, durable] = BestOfPair(
-        [&] { Require(ScanPackage(diskPackage, true, 2).Sound, "inflate pass"); }, durableSix);
-    for (size_t i = 0; i < files.size(); ++i)
-        Require(ReadFile(disk / "out" / PathFromStoredName(kProductFiles[i].Name)) == files[i],
-                "durably extracted bytes");
-    auto seconds = [](double s) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.3f s", s);
-        return std::string(text);
-    };
-    Report("six extractions (2 thr) / one 2-thread inflate pass", inflatePass / durable, 0.55,
-           seconds(durable) + " vs " + seconds(inflatePass));
-    if (Have("pigz")) {
-        const std::string gz = (disk / "gz").string(), unpack = (disk / "unpacked").string();
-        fs::create_directories(gz);
-        fs::create_directories(unpack);
-        Require(std::system(("for f in" + fileList + "; do pigz -1 -p 2 -c \"$f\" > '" + gz +
-                             "'/\"$(basename \"$f\")\".gz || exit 1; done")
-                                .c_str()) == 0,
-                "pigz -1");
-        sync();
-        // `sync FILE` flushes that file alone (coreutils 8.24 and later).
-        const std::string pigzSync =
-            "for f in '" + gz + "'/*.gz; do o='" + unpack +
-            "'/\"$(basename \"$f\" .gz)\"; pigz -d -p 2 -c \"$f\" > \"$o\" "
-            "&& sync \"$o\" || exit 1; done";
-        const auto [pigzDurable, durableAgain] = BestOfPair(
-            [&] { Require(std::system(pigzSync.c_str()) == 0, "pigz -d + sync"); }, durableSix);
-        Report("six extractions (2 thr) / pigz -d + sync", pigzDurable / durableAgain, 1.0,
-               seconds(durableAgain) + " vs " + seconds(pigzDurable));
-    } else {
-        failures += 1;
-        std::printf("pigz not installed: the durable comparison with it is MISSED\n");
-    }
-    fs::remove_all(disk);
+    DurableExtraction(DiskFolder(diskArg, base), package, files, fileList);
 
     std::printf("\n-- peak memory above the process's baseline --\n");
     for (const int threads : {1, 2}) {

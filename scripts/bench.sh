@@ -2,7 +2,8 @@
 # Builds and runs the archive benchmark (ratios against plain zlib and its
 # peers in the same run). pigz is a baseline the targets need; igzip (isal)
 # is reported.
-# Usage: scripts/bench.sh [WORKDIR [DISKDIR]]
+# Usage: scripts/bench.sh [--durable] [WORKDIR [DISKDIR]]  (--durable: the
+# flushed extraction on disk alone)
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 ensure_packages pigz isal || exit 1

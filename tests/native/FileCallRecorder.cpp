@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
+#include <string_view>
 #include <unistd.h>
 
 namespace zelvona::test {
@@ -13,7 +14,7 @@ namespace {
 std::mutex mutex;
 std::filesystem::path watched;
 std::vector<FileCall> calls;
-std::string failingFsyncSuffix;
+std::string failingCall, failingSuffix;
 bool noRenameNoReplace = false;
 
 template <typename F> F Next(const char* name) {
@@ -40,21 +41,33 @@ bool Under(const std::filesystem::path& path) {
 }
 
 void Record(const char* name, const std::filesystem::path& path,
-            const std::filesystem::path& to = {}, int64_t offset = 0, int64_t size = 0) {
+            const std::filesystem::path& to = {}) {
     const std::filesystem::path full = Full(path);
     std::lock_guard lock(mutex);
     if (Under(full))
-        calls.push_back({name, full, Full(to), offset, size});
+        calls.push_back({name, full, Full(to)});
 }
 
-bool FsyncFails(const std::filesystem::path& path) {
+bool Fails(const char* call, const std::filesystem::path& path) {
     std::lock_guard lock(mutex);
-    if (failingFsyncSuffix.empty() || !Under(path))
+    if (failingSuffix.empty() || failingCall != call || !Under(path))
         return false;
     const std::string text = path.string();
-    return text.size() >= failingFsyncSuffix.size() &&
-           text.compare(text.size() - failingFsyncSuffix.size(), std::string::npos,
-                        failingFsyncSuffix) == 0;
+    return text.size() >= failingSuffix.size() &&
+           text.compare(text.size() - failingSuffix.size(), std::string::npos, failingSuffix) == 0;
+}
+
+// fsync and fdatasync alike: recorded, failed when asked to, else done.
+int Flush(const char* name, int fd) {
+    const std::filesystem::path path = PathOf(fd);
+    Record(name, path);
+    if (Fails(name, path)) {
+        errno = EIO;
+        return -1;
+    }
+    static const auto nextFsync = Next<int (*)(int)>("fsync");
+    static const auto nextFdatasync = Next<int (*)(int)>("fdatasync");
+    return std::string_view(name) == "fsync" ? nextFsync(fd) : nextFdatasync(fd);
 }
 
 } // namespace
@@ -63,7 +76,8 @@ void WatchFileCalls(const std::filesystem::path& folder) {
     std::lock_guard lock(mutex);
     watched = folder.empty() ? folder : std::filesystem::canonical(folder);
     calls.clear();
-    failingFsyncSuffix.clear();
+    failingCall.clear();
+    failingSuffix.clear();
     noRenameNoReplace = false;
 }
 
@@ -72,9 +86,10 @@ std::vector<FileCall> WatchedFileCalls() {
     return calls;
 }
 
-void FailFsyncOf(const std::string& suffix) {
+void FailFlushOf(const std::string& call, const std::string& suffix) {
     std::lock_guard lock(mutex);
-    failingFsyncSuffix = suffix;
+    failingCall = call;
+    failingSuffix = suffix;
 }
 
 void WithoutRenameNoReplace(bool on) {
@@ -87,21 +102,11 @@ void WithoutRenameNoReplace(bool on) {
 using namespace zelvona::test;
 
 extern "C" int fsync(int fd) {
-    static const auto next = Next<int (*)(int)>("fsync");
-    const std::filesystem::path path = PathOf(fd);
-    Record("fsync", path);
-    if (FsyncFails(path)) {
-        errno = EIO;
-        return -1;
-    }
-    return next(fd);
+    return Flush("fsync", fd);
 }
 
-extern "C" int sync_file_range(int fd, __off64_t offset, __off64_t size, unsigned int flags) {
-    static const auto next =
-        Next<int (*)(int, __off64_t, __off64_t, unsigned int)>("sync_file_range");
-    Record("sync_file_range", PathOf(fd), {}, offset, size);
-    return next(fd, offset, size, flags);
+extern "C" int fdatasync(int fd) {
+    return Flush("fdatasync", fd);
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {

@@ -36,6 +36,21 @@ protected:
     }
     ~FlushBeforeRename() override { WatchFileCalls({}); }
 
+    // A package whose database is large enough to be flushed behind its
+    // writes; returns the database's bytes.
+    Bytes WriteLargePackage() {
+        const Bytes piece = SampleBytes(ArchiveBufferSize);
+        const Bytes chunk = Chunk("Zelvona.fdb", piece);
+        Bytes package = Signature(), bytes;
+        for (int i = 0; i < 30; ++i) {
+            package += chunk;
+            bytes += piece;
+        }
+        package += Chunk("Zelvona.fdb", SampleBytes(1000, 2));
+        WriteBytes(dir / "p.daz", package);
+        return bytes + SampleBytes(1000, 2);
+    }
+
     size_t IndexOf(const std::vector<FileCall>& calls, const FileCall& call) {
         return static_cast<size_t>(std::find(calls.begin(), calls.end(), call) - calls.begin());
     }
@@ -75,45 +90,45 @@ TEST_F(FlushBeforeRename, TheFileIsFlushedBeforeItsMoveAndTheFolderAfter) {
     }
 }
 
-// A large file is handed to the disk piece by piece while it is written, so
-// that the disk works while the chunks are inflated; that never stands in for
-// the flush, which still follows every piece and comes before the move.
-TEST_F(FlushBeforeRename, ALargeFileIsWrittenBackWhileItGrowsAndStillFlushedBeforeItsMove) {
-    const Bytes piece = Chunk("Zelvona.fdb", SampleBytes(ArchiveBufferSize));
-    Bytes package = Signature();
-    for (int i = 0; i < 30; ++i)
-        package += piece;
-    package += Chunk("Zelvona.fdb", SampleBytes(1000, 2));
-    WriteBytes(dir / "p.daz", package);
-    const int64_t size = 30 * int64_t{ArchiveBufferSize} + 1000;
-
+// A large file is flushed on another thread while it is written, so that the
+// disk works while the chunks are inflated; that never stands in for the
+// flush before the move, which still follows the last of those.
+TEST_F(FlushBeforeRename, ALargeFileIsFlushedBehindItsWritesAndStillBeforeItsMove) {
+    const Bytes bytes = WriteLargePackage();
     WatchFileCalls(folder);
     ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path())) << archive.LastError;
     const std::vector<FileCall> calls = WatchedFileCalls();
-    std::vector<FileCall> pieces;
-    size_t lastPiece = 0;
+    size_t behind = 0, lastBehind = 0;
     for (size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].name == "sync_file_range") {
-            pieces.push_back(calls[i]);
-            lastPiece = i;
+        if (calls[i].name == "fdatasync") {
+            EXPECT_EQ(calls[i].path, temp);
+            ++behind;
+            lastBehind = i;
         }
     }
-    ASSERT_GE(pieces.size(), 2u) << "the file was not handed to the disk while it grew";
-    int64_t end = 0;
-    for (const FileCall& call : pieces) {
-        EXPECT_EQ(call.path, temp);
-        EXPECT_EQ(call.offset, end) << "the pieces leave a gap or overlap";
-        EXPECT_GT(call.size, 0);
-        end = call.offset + call.size;
-    }
-    EXPECT_GE(end, size / 2) << "most of the file was left to the flush";
-    EXPECT_LE(end, size);
+    ASSERT_GE(behind, 1u) << "the file was not flushed while it grew";
     const size_t flush = IndexOf(calls, {"fsync", temp, {}});
     const size_t move = IndexOf(calls, {"rename", temp, target});
     ASSERT_LT(move, calls.size()) << "the file was not moved";
-    EXPECT_LT(lastPiece, flush) << "the flush did not follow the last piece";
+    EXPECT_LT(lastBehind, flush) << "the flush before the move came before one behind the writes";
     EXPECT_LT(flush, move) << "the file was not flushed before its move";
-    EXPECT_EQ(static_cast<int64_t>(fs::file_size(target)), size);
+    EXPECT_TRUE(ReadBytes(target) == bytes);
+}
+
+// The system reports a write-back error to one flush only: when the flush
+// behind the writes meets it, the flush before the move finds nothing wrong,
+// so the failure must be carried to it.
+TEST_F(FlushBeforeRename, AFailureSeenOnlyBehindTheWritesMovesNothing) {
+    WriteLargePackage();
+    WriteBytes(target, "the broker's own database");
+    WatchFileCalls(folder);
+    FailFlushOf("fdatasync", ".zelvona-tmp");
+    EXPECT_FALSE(archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path()));
+    EXPECT_EQ(archive.LastError, kArchiveWriteFailedText);
+    for (const FileCall& call : WatchedFileCalls())
+        EXPECT_NE(call.name, "rename") << "moved although a flush failed";
+    EXPECT_TRUE(ReadBytes(target) == "the broker's own database");
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"p.daz", "Zelvona.fdb"}));
 }
 
 // A disk that cannot flush (a full disk that let the writes into its cache,
@@ -135,7 +150,7 @@ TEST_F(FlushBeforeRename, AFailingFlushMovesNothingAndLeavesNoTemporaryFile) {
             WriteBytes(target, c.before);
         const auto before = FilesIn(folder);
         WatchFileCalls(folder);
-        FailFsyncOf(".zelvona-tmp");
+        FailFlushOf("fsync", ".zelvona-tmp");
         archive.LastError.clear();
         EXPECT_FALSE(archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path(), c.existing))
             << c.what;
@@ -151,7 +166,7 @@ TEST_F(FlushBeforeRename, AFailingFlushMovesNothingAndLeavesNoTemporaryFile) {
 
 TEST_F(FlushBeforeRename, AFolderThatCannotBeFlushedIsReportedByName) {
     WatchFileCalls(folder);
-    FailFsyncOf("/" + folder.filename().string());
+    FailFlushOf("fsync", "/" + folder.filename().string());
     try {
         archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path());
         FAIL() << "no error raised";
