@@ -166,7 +166,10 @@ TEST_F(FlushBeforeRename, AFailingFlushMovesNothingAndLeavesNoTemporaryFile) {
 
 TEST_F(FlushBeforeRename, AFolderThatCannotBeFlushedIsReportedByName) {
     WatchFileCalls(folder);
-    FailFlushOf("fsync", "/" + folder.filename().string());
+    // Appended, not "/" + string: GCC 12 warns falsely (-Wrestrict) on that form.
+    std::string name = "/";
+    name += folder.filename().string();
+    FailFlushOf("fsync", name);
     try {
         archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path());
         FAIL() << "no error raised";
