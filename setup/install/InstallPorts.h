@@ -80,11 +80,17 @@ class InstallSystem {
 public:
     virtual ~InstallSystem() = default;
 
-    // What a change to the machine gave: the system's reason when it failed.
+    // What a call that changes or starts something gave: whether it did
+    // what was asked, and the system's reason when not. Every such call of
+    // this port answers with one, its own extras beside it.
     struct Result {
         bool Succeeded = true;
         std::string Error;
         explicit operator bool() const { return Succeeded; }
+    };
+    // A result that is a failure until the call says it succeeded.
+    struct Attempt : Result {
+        Attempt() { Succeeded = false; }
     };
     static Result Failed(std::string reason) { return {false, std::move(reason)}; }
 
@@ -169,18 +175,18 @@ public:
     private:
         std::string program_, folder_;
     };
-    struct CopyResult {
+    // Succeeded when the copy was made; Error names what failed, with its
+    // path and the system's reason.
+    struct CopyResult : Attempt {
         std::unique_ptr<ProgramCopy> Copy; // null when not made
-        std::string Error;                 // what failed, with its path and the system's reason
     };
     // Makes the folder anew (refused when its name is taken) and copies the
     // program into it from a handle that nobody may write through meanwhile.
     virtual CopyResult CopyToAdminFolder(const std::string& program) = 0;
 
-    struct ProcessResult {
-        bool Started = false;
+    // Succeeded when the program started.
+    struct ProcessResult : Attempt {
         uint32_t ExitCode = 0; // when started and waited for
-        std::string Error;     // the system's reason when not started
     };
     // Runs QuoteIfNeeded(program) + " " + parameters, shown or hidden; a bare
     // program name is the system folder's tool of that name. It runs in
@@ -221,18 +227,14 @@ public:
     // more rights than that user has, so not at all where no way gives it
     // the user's own. The run does not depend on the outcome; `Way` names the
     // way taken, `Error` why it was not started, for the log.
-    struct StartResult {
-        bool Started = false;
+    struct StartResult : Attempt {
         std::string Way;
-        std::string Error;
     };
     virtual StartResult StartProgram(const std::string& program,
                                      const std::string& workingFolder) = 0;
 
-    struct RestartResult {
-        bool Accepted = false;
-        std::string Error; // the system's reason when refused
-    };
+    // Succeeded when Windows took the request.
+    using RestartResult = Attempt;
     // Enables the shutdown privilege and asks Windows to restart.
     virtual RestartResult RequestRestart() = 0;
 

@@ -190,7 +190,7 @@ bool InstallSequence::InstallDatabaseServer() {
     const InstallSystem::ProcessResult result = system_.RunProcess(
         copy.Copy->Program(), plan_.ServerInstallerParameters, true, true, copy.Copy->Folder());
     copy.Copy->Remove(); // also by the owner's end, should the run raise
-    if (!result.Started) {
+    if (!result) {
         ReportError(Text(kDatabaseInstallerNotStartedText) + installer + "): " + result.Error);
         return false;
     }
@@ -400,7 +400,7 @@ RunOutcome InstallSequence::ReportOutcome() {
         if (!ui_.Confirm(Question::Restart))
             return RunOutcome::RestartPending;
         const InstallSystem::RestartResult restart = system_.RequestRestart();
-        if (restart.Accepted)
+        if (restart)
             return RunOutcome::RestartRequested;
         ui_.ShowMessage(InstallUi::MessageKind::Error, Text(kRestartFailedText) + restart.Error);
         return RunOutcome::RestartPending;

@@ -224,6 +224,7 @@ InstallSystem::CopyResult WindowsInstallSystem::CopyToAdminFolder(const std::str
         return result; // the folder goes with `made`
     }
     result.Copy = std::make_unique<WindowsProgramCopy>(std::move(made.Folder), copy);
+    result.Succeeded = true;
     return result;
 }
 
@@ -244,7 +245,7 @@ InstallSystem::ProcessResult WindowsInstallSystem::RunProcess(const std::string&
             executable = systemDir + Wide(program);
     const LaunchResult launch = LaunchProcess(Wide(program), Wide(parameters), visible, wait,
                                               Wide(workingFolder), executable);
-    result.Started = launch.Started;
+    result.Succeeded = launch.Started;
     if (!launch.Started) {
         result.Error = SystemErrorText(launch.Error);
         return result;
@@ -332,11 +333,11 @@ InstallSystem::StartResult WindowsInstallSystem::StartProgram(const std::string&
     const UserLaunchResult launch = StartAsSignedInUser(Wide(program), {}, Wide(workingFolder));
     switch (launch.Way) {
     case UserLaunchWay::ThroughDesktopShell:
-        result.Started = true;
+        result.Succeeded = true;
         result.Way = std::string(kStartedAsUserText);
         break;
     case UserLaunchWay::Directly:
-        result.Started = true;
+        result.Succeeded = true;
         result.Way = std::string(kStartedDirectlyText);
         break;
     case UserLaunchWay::NotStarted:
@@ -375,7 +376,7 @@ InstallSystem::RestartResult WindowsInstallSystem::RequestRestart() {
         result.Error = LastErrorText();
         return result;
     }
-    result.Accepted = true;
+    result.Succeeded = true;
     return result;
 }
 

@@ -127,7 +127,7 @@ LoggingInstallSystem::RunProcess(const std::string& program, const std::string& 
     ProcessResult result = LoggedCall(log_, "Program: " + commandLine, [&] {
         return inner_.RunProcess(program, parameters, visible, wait, workingFolder);
     });
-    if (!result.Started)
+    if (!result)
         log_.Write("A program nem indult el: " + commandLine + ": " + result.Error);
     else if (wait)
         log_.Write("A program véget ért, kilépési kódja: " + std::to_string(result.ExitCode) +
@@ -213,7 +213,7 @@ LoggingInstallSystem::StartProgram(const std::string& program, const std::string
                " (munkamappa: " + workingFolder + ")");
     StartResult started = LoggedCall(log_, "Program: " + commandLine,
                                      [&] { return inner_.StartProgram(program, workingFolder); });
-    if (started.Started)
+    if (started)
         log_.Write("A program elindult (" + started.Way + "): " + commandLine);
     else
         log_.Write("A program nem indult el: " + commandLine +
@@ -224,8 +224,8 @@ LoggingInstallSystem::StartProgram(const std::string& program, const std::string
 install::InstallSystem::RestartResult LoggingInstallSystem::RequestRestart() {
     log_.Write("A Windows újraindításának kérése");
     RestartResult result = LoggedCall(log_, "Újraindítás", [&] { return inner_.RequestRestart(); });
-    log_.Write(result.Accepted ? std::string("A Windows elfogadta az újraindítást")
-                               : "A Windows nem indul újra: " + result.Error);
+    log_.Write(result ? std::string("A Windows elfogadta az újraindítást")
+                      : "A Windows nem indul újra: " + result.Error);
     return result;
 }
 

@@ -114,7 +114,7 @@ private:
 
 inline InstallSystem::ProcessResult Exited(uint32_t code) {
     InstallSystem::ProcessResult result;
-    result.Started = true;
+    result.Succeeded = true;
     result.ExitCode = code;
     return result;
 }
@@ -125,7 +125,7 @@ inline InstallSystem::ProcessResult NotStarted(const std::string& reason) {
 }
 inline InstallSystem::RestartResult Restarted() {
     InstallSystem::RestartResult result;
-    result.Accepted = true;
+    result.Succeeded = true;
     return result;
 }
 inline InstallSystem::RestartResult RestartRefused(const std::string& reason) {
@@ -312,6 +312,7 @@ public:
         std::filesystem::copy_file(NativePath(program), NativePath(copy));
         copyOrigins[copy] = program;
         result.Copy = std::make_unique<FakeProgramCopy>(*this, copy, folder);
+        result.Succeeded = true;
         return result;
     }
     int copies = 0;
@@ -386,7 +387,7 @@ public:
         startedIn.push_back(workingFolder);
         log_.push_back("start:" + QuoteIfNeeded(program));
         StartResult result;
-        result.Started = true;
+        result.Succeeded = true;
         result.Way = "közvetlenül";
         return result;
     }

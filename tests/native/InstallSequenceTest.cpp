@@ -475,8 +475,8 @@ TEST_F(InstallRun, ServerNeedingARestartAsksInsteadOfStartingTheProgram) {
         m.Run({});
         SCOPED_TRACE(c.yes);
         // Installed, with the restart still to come unless Windows took it.
-        EXPECT_EQ(m.outcome, c.yes && c.restart.Accepted ? RunOutcome::RestartRequested
-                                                         : RunOutcome::RestartPending);
+        EXPECT_EQ(m.outcome, c.yes && c.restart.Succeeded ? RunOutcome::RestartRequested
+                                                          : RunOutcome::RestartPending);
         EXPECT_EQ(m.sys.settings.at("FirebirdInstalled"), "1");
         std::vector<std::string> boxes = {"Megerősítés: " + RestartQuestionText()};
         boxes.insert(boxes.end(), c.extraBoxes.begin(), c.extraBoxes.end());

@@ -410,7 +410,7 @@ TEST_F(UnattendedRun, ServerInstallerAskingForARestartGivesEight) {
         std::string answerLine;
     };
     InstallSystem::RestartResult accepted;
-    accepted.Accepted = true;
+    accepted.Succeeded = true;
     InstallSystem::RestartResult refused;
     refused.Error = "A hozzáférés megtagadva.";
     const Case cases[] = {
@@ -443,7 +443,7 @@ TEST_F(UnattendedRun, ServerInstallerAskingForARestartGivesEight) {
         SCOPED_TRACE(c.name);
         ShippedMachine shipped(package);
         FakeSystem& machine = shipped.system;
-        machine.processResults[kFirebird].Started = true;
+        machine.processResults[kFirebird].Succeeded = true;
         machine.processResults[kFirebird].ExitCode = 8;
         machine.restartResult = c.restart;
         FakeBoxes boxes;
@@ -554,7 +554,7 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
          "C:\\Setup\\Zelvona.daz"},
         {"ServerInstallerFails",
          [](FakeSystem& m) {
-             m.processResults[kFirebird].Started = true;
+             m.processResults[kFirebird].Succeeded = true;
              m.processResults[kFirebird].ExitCode = 3;
          },
          "A Firebird adatbáziskezelő telepítése nem sikerült (C:\\Setup\\Firebird.exe). A "
