@@ -53,7 +53,7 @@ void InstallJournal::FileMade(const std::string& path) {
 InstallSystem::Moved InstallJournal::MoveAside(const std::string& path) {
     const std::string backup = BackupPath(path);
     // A backup of an earlier cut run at that name goes in the same step.
-    Moved moved = inner_.MoveFile(path, backup, true);
+    Moved moved = inner_.RenameFile(path, backup, true);
     if (moved)
         changes_.emplace_back(Change::Kind::MovedAside, path, backup);
     return moved;
@@ -61,7 +61,7 @@ InstallSystem::Moved InstallJournal::MoveAside(const std::string& path) {
 
 void InstallJournal::CleanUpLeftovers(const std::vector<std::string>& targets, bool withBackups) {
     const auto removed = [this](const std::string& path) {
-        const Result result = inner_.DeleteFile(path);
+        const Result result = inner_.RemoveFile(path);
         inner_.Note(result ? Text(kLeftoverRemovedText) + path
                            : Text(kLeftoverNotRemovedText) + path + ": " + result.Error);
     };
@@ -76,7 +76,7 @@ void InstallJournal::CleanUpLeftovers(const std::vector<std::string>& targets, b
         // Cut between moving a file aside and putting the new one in its
         // place: the earlier file is the one to have there.
         if (inner_.QueryPath(target).Kind == PathKind::Missing &&
-            inner_.MoveFile(backup, target, false)) {
+            inner_.RenameFile(backup, target, false)) {
             inner_.Note(Text(kLeftoverRestoredText) + target);
             continue;
         }
@@ -84,28 +84,31 @@ void InstallJournal::CleanUpLeftovers(const std::vector<std::string>& targets, b
     }
 }
 
-void InstallJournal::RecordMissingFolders(const std::string& path) {
+std::string InstallJournal::RecordMissingFolders(const std::string& path) {
     // Outer folders first, so that the undo, going backwards, empties a
     // folder before it tries to remove it.
     std::vector<std::string> missing;
     for (std::string folder = path; folder.size() > 3; folder = ParentOf(folder)) {
-        if (inner_.QueryPath(folder).Kind != PathKind::Missing)
+        const PathState state = inner_.QueryPath(folder);
+        if (state.Kind == PathKind::Unknown)
+            return folder + ": " + Text(kUndoEarlierUnknown) + state.Error;
+        if (state.Kind != PathKind::Missing)
             break;
         missing.push_back(folder);
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
         changes_.emplace_back(Change::Kind::FolderMade, *it);
+    return {};
 }
 
-void InstallJournal::RecordValues(RegistryPlace place, const std::vector<RegistryValue>& values) {
+std::string InstallJournal::RecordValues(RegistryPlace place,
+                                         const std::vector<RegistryValue>& values) {
     std::vector<std::string> names;
     for (const RegistryValue& value : values)
         names.push_back(value.Name);
     const RegistryState earlier = inner_.ReadRegistry(place, names);
-    if (!earlier.Read) {
-        changes_.emplace_back(Change::Kind::Unknown, KeyText(place));
-        return;
-    }
+    if (!earlier.Read)
+        return KeyText(place) + ": " + Text(kUndoEarlierUnknown);
     if (!earlier.KeyExists)
         changes_.emplace_back(Change::Kind::KeyMade, place);
     for (const RegistryValue& value : values) {
@@ -117,17 +120,26 @@ void InstallJournal::RecordValues(RegistryPlace place, const std::vector<Registr
             change.Earlier = *found;
         changes_.push_back(std::move(change));
     }
+    return {};
 }
 
+// A change whose earlier state cannot be read is not made: it could not be
+// put back, and guessing could remove what was there before.
 InstallSystem::FolderMade InstallJournal::CreateFolderTree(const std::string& path,
                                                            NewFolderAccess access) {
-    RecordMissingFolders(path);
+    if (std::string unknown = RecordMissingFolders(path); !unknown.empty()) {
+        inner_.Note(Text(kChangeRefusedText) + unknown);
+        FolderMade refused;
+        refused.Succeeded = false;
+        refused.Error = std::move(unknown);
+        return refused;
+    }
     return inner_.CreateFolderTree(path, access);
 }
 
-InstallSystem::Moved InstallJournal::MoveFile(const std::string& from, const std::string& to,
-                                              bool replace) {
-    Moved moved = inner_.MoveFile(from, to, replace);
+InstallSystem::Moved InstallJournal::RenameFile(const std::string& from, const std::string& to,
+                                                bool replace) {
+    Moved moved = inner_.RenameFile(from, to, replace);
     if (moved)
         changes_.emplace_back(Change::Kind::Moved, from, to);
     return moved;
@@ -135,9 +147,13 @@ InstallSystem::Moved InstallJournal::MoveFile(const std::string& from, const std
 
 InstallSystem::Result InstallJournal::CreateProductKey() {
     const RegistryState earlier = inner_.ReadRegistry(RegistryPlace::ProductSettings, {});
-    if (!earlier.Read)
-        changes_.emplace_back(Change::Kind::Unknown, KeyText(RegistryPlace::ProductSettings));
-    else if (!earlier.KeyExists)
+    if (!earlier.Read) {
+        const std::string unknown =
+            KeyText(RegistryPlace::ProductSettings) + ": " + Text(kUndoEarlierUnknown);
+        inner_.Note(Text(kChangeRefusedText) + unknown);
+        return Failed(unknown);
+    }
+    if (!earlier.KeyExists)
         changes_.emplace_back(Change::Kind::KeyMade, RegistryPlace::ProductSettings);
     return inner_.CreateProductKey();
 }
@@ -145,10 +161,14 @@ InstallSystem::Result InstallJournal::CreateProductKey() {
 InstallSystem::Result InstallJournal::WriteProductSetting(const std::string& name,
                                                           const std::string& value) {
     // It records the server installer's work, which stays: so does the value.
-    if (name == SettingValueName(ProductSetting::FirebirdInstalled))
-        changes_.emplace_back(Change::Kind::ServerRan);
-    else
-        RecordValues(RegistryPlace::ProductSettings, {{name, RegistryValueKind::String, value, 0}});
+    if (name == SettingValueName(ProductSetting::FirebirdInstalled)) {
+        changes_.emplace_back(Change::Kind::ServerValue);
+    } else if (std::string unknown = RecordValues(RegistryPlace::ProductSettings,
+                                                  {{name, RegistryValueKind::String, value, 0}});
+               !unknown.empty()) {
+        inner_.Note(Text(kChangeRefusedText) + unknown);
+        return Failed(std::move(unknown));
+    }
     return inner_.WriteProductSetting(name, value);
 }
 
@@ -156,7 +176,11 @@ InstallSystem::Result
 InstallJournal::WriteUninstallEntry(const std::vector<RegistryValue>& values) {
     // Recorded before: a value that cannot be written raises, after the key
     // and the values before it were written.
-    RecordValues(RegistryPlace::UninstallEntry, values);
+    if (std::string unknown = RecordValues(RegistryPlace::UninstallEntry, values);
+        !unknown.empty()) {
+        inner_.Note(Text(kChangeRefusedText) + unknown);
+        return Failed(std::move(unknown));
+    }
     return inner_.WriteUninstallEntry(values);
 }
 
@@ -164,17 +188,37 @@ std::vector<InstallSystem::SavedLink> InstallJournal::CreateShortcut(const std::
                                                                      const std::string& baseName,
                                                                      const std::string& linkName,
                                                                      bool onDesktop) {
-    for (const std::string& file : inner_.ShortcutFiles(baseName, linkName, onDesktop)) {
+    const std::vector<std::string> files = inner_.ShortcutFiles(baseName, linkName, onDesktop);
+    std::string unknown;
+    for (const std::string& file : files) {
         if (file.empty())
             continue;
-        RecordMissingFolders(ParentOf(file));
-        const PathState state = inner_.QueryPath(file);
-        if (state.Kind == PathKind::Missing)
+        unknown = RecordMissingFolders(ParentOf(file));
+        if (!unknown.empty())
+            break;
+        PathState state = inner_.QueryPath(file);
+        // A backup a cut run left is the earlier link: it comes back first.
+        if (state.Kind == PathKind::Missing && Present(inner_.QueryPath(BackupPath(file))) &&
+            inner_.RenameFile(BackupPath(file), file, false))
+            state = inner_.QueryPath(file);
+        if (state.Kind == PathKind::Missing) {
             FileMade(file);
-        else if (!Present(state) || !MoveAside(file))
-            changes_.emplace_back(Change::Kind::Unknown, file);
+        } else if (!Present(state)) {
+            unknown = file + ": " + Text(kUndoEarlierUnknown) + state.Error;
+            break;
+        } else if (const Moved aside = MoveAside(file); !aside) {
+            unknown = file + ": " + aside.Error;
+            break;
+        }
     }
-    return inner_.CreateShortcut(folder, baseName, linkName, onDesktop);
+    if (unknown.empty())
+        return inner_.CreateShortcut(folder, baseName, linkName, onDesktop);
+    inner_.Note(Text(kChangeRefusedText) + unknown);
+    // Not made, as a link the shell could not save: said in the result.
+    std::vector<SavedLink> links;
+    for (const std::string& file : files)
+        links.push_back({onDesktop && links.empty() && files.size() > 1, file, Failed(unknown)});
+    return links;
 }
 
 InstallSystem::ProcessResult InstallJournal::RunProcess(const std::string& program,
@@ -206,20 +250,20 @@ void InstallJournal::UndoOne(const Change& change) {
     case Kind::FileMade:
         // A staged file that was moved into place has nothing left here.
         if (inner_.QueryPath(change.Path).Kind != PathKind::Missing)
-            Say(kUndoFileRemoved, change.Path, inner_.DeleteFile(change.Path));
+            Say(kUndoFileRemoved, change.Path, inner_.RemoveFile(change.Path));
         break;
     case Kind::Moved:
         // Back to where it came from, which the record's earlier entries clear.
-        Say(kUndoFileRemoved, change.Other, inner_.MoveFile(change.Other, change.Path, true));
+        Say(kUndoFileRemoved, change.Other, inner_.RenameFile(change.Other, change.Path, true));
         break;
     case Kind::MovedAside:
-        Say(kUndoFileRestored, change.Path, inner_.MoveFile(change.Other, change.Path, true));
+        Say(kUndoFileRestored, change.Path, inner_.RenameFile(change.Other, change.Path, true));
         break;
     case Kind::KeyMade: {
         const bool holdsServerValue =
             change.Place == RegistryPlace::ProductSettings &&
             std::any_of(changes_.begin(), changes_.end(),
-                        [](const Change& c) { return c.What == Kind::ServerRan; });
+                        [](const Change& c) { return c.What == Kind::ServerValue; });
         if (!holdsServerValue)
             Say(kUndoKeyRemoved, KeyText(change.Place), inner_.DeleteRegistryKey(change.Place));
         break;
@@ -239,10 +283,8 @@ void InstallJournal::UndoOne(const Change& change) {
         }
         break;
     }
-    case Kind::Unknown:
-        inner_.Note(Text(kNotUndoneText) + Text(kUndoEarlierUnknown) + change.Path);
-        break;
     case Kind::ServerRan:
+    case Kind::ServerValue:
         break; // said once, first
     case Kind::Granted:
         inner_.Note(Text(kNotUndoneGrantText) + change.Path);
@@ -275,8 +317,8 @@ void InstallJournal::Finish() {
         try {
             // A shortcut that could not be saved again keeps its earlier self.
             const Result result = inner_.QueryPath(change.Path).Kind == PathKind::Missing
-                                      ? inner_.MoveFile(change.Other, change.Path, false)
-                                      : inner_.DeleteFile(change.Other);
+                                      ? inner_.RenameFile(change.Other, change.Path, false)
+                                      : inner_.RemoveFile(change.Other);
             if (!result)
                 inner_.Note(Text(kBackupNotRemovedText) + change.Other + ": " + result.Error);
         } catch (const std::exception& e) {

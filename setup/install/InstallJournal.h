@@ -4,7 +4,8 @@
 // record backwards; one that succeeds calls Finish(), which drops the
 // backups. Only this run's own changes are recorded, so what was there
 // before the run is never removed: an existing folder stays, an overwritten
-// value or file gets its earlier self back.
+// value or file gets its earlier self back. A change whose earlier state
+// cannot be read is not made, and fails as the system's refusal would.
 //
 // Not put back, and said so in the log: the database server installer's own
 // work with FirebirdInstalled, which records it (the server is installed
@@ -57,7 +58,7 @@ public:
 
     // Recorded changes.
     FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override;
-    Moved MoveFile(const std::string& from, const std::string& to, bool replace) override;
+    Moved RenameFile(const std::string& from, const std::string& to, bool replace) override;
     Result CreateProductKey() override;
     Result WriteProductSetting(const std::string& name, const std::string& value) override;
     Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override;
@@ -73,7 +74,7 @@ public:
     HeldFolder HoldFolder(const std::string& path, bool owner) override {
         return inner_.HoldFolder(path, owner);
     }
-    Result DeleteFile(const std::string& path) override { return inner_.DeleteFile(path); }
+    Result RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
     Result RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return inner_.GetSpecialFolderPath(folder);
@@ -118,15 +119,16 @@ public:
 private:
     struct Change {
         enum class Kind {
-            FolderMade, // Path
-            FileMade,   // Path
-            Moved,      // Path moved to Other
-            MovedAside, // Path moved to Other, its backup
-            KeyMade,    // Place
-            ValueSet,   // Place, Value.Name; Earlier: its value before
-            Unknown,    // Path says what; its earlier state could not be read
-            ServerRan,  // the server installer's work
-            Granted,    // Path granted to all users
+            FolderMade,  // Path
+            FileMade,    // Path
+            Moved,       // Path moved to Other
+            MovedAside,  // Path moved to Other, its backup
+            KeyMade,     // Place
+            ValueSet,    // Place, Value.Name; Earlier: its value before
+            Unknown,     // Path says what; its earlier state could not be read
+            ServerRan,   // the server installer ran: its work stays
+            ServerValue, // FirebirdInstalled written: the product key stays
+            Granted,     // Path granted to all users
         } What;
         explicit Change(Kind what, std::string path = {}, std::string other = {})
             : What(what), Path(std::move(path)), Other(std::move(other)) {}
@@ -138,8 +140,10 @@ private:
         std::optional<RegistryValue> Earlier;
     };
 
-    void RecordMissingFolders(const std::string& path);
-    void RecordValues(RegistryPlace place, const std::vector<RegistryValue>& values);
+    // Both record what they find and return why the earlier state could not
+    // be read, or nothing.
+    std::string RecordMissingFolders(const std::string& path);
+    std::string RecordValues(RegistryPlace place, const std::vector<RegistryValue>& values);
     void UndoOne(const Change& change);
     void Say(std::string_view head, const std::string& what, const Result& result);
 

@@ -142,9 +142,9 @@ public:
     struct Moved : Result {
         bool TargetTaken = false;
     };
-    virtual Moved MoveFile(const std::string& from, const std::string& to, bool replace) = 0;
+    virtual Moved RenameFile(const std::string& from, const std::string& to, bool replace) = 0;
     // Removes a file, or a link itself; nothing there counts as removed.
-    virtual Result DeleteFile(const std::string& path) = 0;
+    virtual Result RemoveFile(const std::string& path) = 0;
     // Removes an empty folder (a link or junction itself); fails otherwise.
     virtual Result RemoveFolder(const std::string& path) = 0;
 

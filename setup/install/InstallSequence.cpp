@@ -276,9 +276,9 @@ bool InstallSequence::CommitProgramFiles() {
         const std::string staged = StagedPath(target);
         if (file->KeepExisting) {
             // Never over a database that appeared meanwhile.
-            const InstallSystem::Moved moved = system_.MoveFile(staged, target, false);
+            const InstallSystem::Moved moved = system_.RenameFile(staged, target, false);
             if (moved.TargetTaken) {
-                system_.DeleteFile(staged);
+                system_.RemoveFile(staged);
                 ui_.ProductFileDone(target, InstallUi::FileResult::KeptExisting, 0, {});
                 continue;
             }
@@ -294,7 +294,7 @@ bool InstallSequence::CommitProgramFiles() {
             if (state.Kind != Kind::Missing)
                 if (const InstallSystem::Moved aside = journal_.MoveAside(target); !aside)
                     return fail(target, aside.Error);
-            if (const InstallSystem::Moved moved = system_.MoveFile(staged, target, true); !moved)
+            if (const InstallSystem::Moved moved = system_.RenameFile(staged, target, true); !moved)
                 return fail(target, moved.Error);
         }
         ui_.ProductFileDone(target, InstallUi::FileResult::Extracted, size, {});
@@ -464,8 +464,12 @@ RunOutcome InstallSequence::ReportOutcome() {
         return RunOutcome::RestartPending;
     }
     ui_.ShowMessage(InstallUi::MessageKind::Information, Text(kInstallSucceededText));
-    if (!plan_.ProgramToStart.empty() && system_.FileExists(plan_.ProgramToStart))
-        system_.StartProgram(plan_.ProgramToStart, plan_.ProgramDir);
+    // Said to have succeeded, the run has: starting the program decides nothing.
+    try {
+        if (!plan_.ProgramToStart.empty() && system_.FileExists(plan_.ProgramToStart))
+            system_.StartProgram(plan_.ProgramToStart, plan_.ProgramDir);
+    } catch (const std::exception&) {
+    }
     return RunOutcome::Installed;
 }
 

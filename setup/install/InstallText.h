@@ -111,6 +111,9 @@ inline constexpr std::string_view kUndoValueRemoved = "registry érték törölv
 inline constexpr std::string_view kUndoValueRestored = "registry érték visszaállítva: ";
 inline constexpr std::string_view kUndoKeyRemoved = "registry kulcs törölve: ";
 inline constexpr std::string_view kUndoEarlierUnknown = "a korábbi állapota nem olvasható: ";
+// A change the run does not make, since it could not be put back.
+inline constexpr std::string_view kChangeRefusedText =
+    "A változtatás elmarad, mert sikertelen telepítéskor nem lehetne visszavonni: ";
 inline constexpr std::string_view kNotUndoneServerText =
     "Nem vonódik vissza: az adatbázis-kiszolgáló telepítőjének munkája és az ezt rögzítő "
     "FirebirdInstalled érték";

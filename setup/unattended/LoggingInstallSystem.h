@@ -23,10 +23,10 @@ public:
     FolderMade CreateFolderTree(const std::string& path, install::NewFolderAccess access) override;
     // The commit's moves and the undo's removals: the undo says what it put
     // back itself (Note), and the files' lines say where each file went.
-    Moved MoveFile(const std::string& from, const std::string& to, bool replace) override {
-        return inner_.MoveFile(from, to, replace);
+    Moved RenameFile(const std::string& from, const std::string& to, bool replace) override {
+        return inner_.RenameFile(from, to, replace);
     }
-    Result DeleteFile(const std::string& path) override { return inner_.DeleteFile(path); }
+    Result RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
     Result RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
     RegistryState ReadRegistry(install::RegistryPlace place,
                                const std::vector<std::string>& names) override {

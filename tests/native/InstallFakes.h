@@ -453,7 +453,7 @@ public:
         }
         return links;
     }
-    Moved MoveFile(const std::string& from, const std::string& to, bool replace) override {
+    Moved RenameFile(const std::string& from, const std::string& to, bool replace) override {
         log_.push_back("move:" + from + "|" + to + (replace ? "" : "|keep"));
         Moved moved;
         try {
@@ -469,7 +469,7 @@ public:
             moved.Error = "A fájl már létezik.";
         return moved;
     }
-    Result DeleteFile(const std::string& path) override {
+    Result RemoveFile(const std::string& path) override {
         log_.push_back("delete:" + path);
         const auto native = NativePath(path);
         const auto status = std::filesystem::symlink_status(native);
