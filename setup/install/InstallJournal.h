@@ -125,7 +125,6 @@ private:
             MovedAside,  // Path moved to Other, its backup
             KeyMade,     // Place
             ValueSet,    // Place, Value.Name; Earlier: its value before
-            Unknown,     // Path says what; its earlier state could not be read
             ServerRan,   // the server installer ran: its work stays
             ServerValue, // FirebirdInstalled written: the product key stays
             Granted,     // Path granted to all users

@@ -439,9 +439,10 @@ protected:
 // What a clean run left: the product files and no staged or backup file.
 void ExpectInstalledWhole(const Snapshot& after, const Snapshot& clean, const std::string& at) {
     for (const auto& [name, bytes] : clean.files)
-        if (!name.ends_with(".lnk"))
+        if (!name.ends_with(".lnk")) {
             EXPECT_EQ(after.files.count(name) ? after.files.at(name) : "<none>", bytes)
                 << name << at;
+        }
     for (const auto& [name, bytes] : after.files)
         EXPECT_FALSE(IsLeftover(name)) << name << at;
     // The shortcuts' folders come with the shortcuts, which may fail silently.
@@ -483,8 +484,9 @@ TEST_P(FaultInjection, EveryCallFailingOrStoppingTheMachineKeepsTheInvariants) {
             Snapshot after = Take(*m->sys, m->Root());
             const std::string at =
                 " (call " + std::to_string(k) + " failing: " + out.failedCall + ")";
-            if (!database_.empty())
+            if (!database_.empty()) {
                 EXPECT_EQ(ReadBytes(m->sys->NativePath(DatabasePath())), database_) << at;
+            }
             if (out.succeeded) {
                 // A backup that could not go after the success is the next run's.
                 if (out.failedCall.rfind("RemoveFile", 0) == 0 &&
@@ -529,13 +531,15 @@ TEST_P(FaultInjection, EveryCallFailingOrStoppingTheMachineKeepsTheInvariants) {
             const std::string at =
                 " (dead at call " + std::to_string(k) + ": " + out.failedCall + ")";
             EXPECT_TRUE(out.dead) << at;
-            if (!database_.empty())
+            if (!database_.empty()) {
                 EXPECT_EQ(ReadBytes(m->sys->NativePath(DatabasePath())), database_) << at;
+            }
             const Outcome second = RunOn(*m, FaultySystem::Mode::None, 0);
             EXPECT_TRUE(second.succeeded) << at << "\n" << second.said;
             ExpectInstalledWhole(Take(*m->sys, m->Root()), installed, at);
-            if (!database_.empty())
+            if (!database_.empty()) {
                 EXPECT_EQ(ReadBytes(m->sys->NativePath(DatabasePath())), database_) << at;
+            }
         }
         if (HasFailure())
             break; // the first broken point says enough
