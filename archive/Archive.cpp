@@ -38,9 +38,8 @@ fs::path JoinWithBackslash(const fs::path& folder, const fs::path& name) {
 // The temporary output of one ExtractFile call; removed unless committed.
 class PendingOutput {
 public:
-    explicit PendingOutput(fs::path target) : target_(std::move(target)) {
-        temp_ = target_;
-        temp_ += ".zelvona-tmp";
+    explicit PendingOutput(fs::path target)
+        : target_(std::move(target)), temp_(StagedName(target_)) {
         // Whatever is at our temporary name goes first: a leftover of a cut
         // run, or a link someone planted there to have us write through it.
         RemoveFileQuietly(temp_);
@@ -79,7 +78,9 @@ public:
     // something at the target, which stays as it was.
     bool Commit(ExistingTarget existing) {
         file_.Close();
-        if (existing == ExistingTarget::Keep) {
+        if (existing == ExistingTarget::Stage) {
+            // Left for the caller's move; already flushed.
+        } else if (existing == ExistingTarget::Keep) {
             if (!MoveFileIfAbsent(temp_, target_))
                 return false;
         } else {
@@ -346,6 +347,12 @@ bool TXArchive::ExtractFile(BinaryFile& Package, const fs::path& WantedName,
         wantedFound_ = true;
     }
     return true;
+}
+
+fs::path StagedName(const fs::path& target) {
+    fs::path staged = target;
+    staged += ".zelvona-tmp";
+    return staged;
 }
 
 bool PackageScan::Holds(const fs::path& wantedName) const {

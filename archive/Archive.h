@@ -37,8 +37,18 @@ public:
 using TArchiveProgressEvent =
     std::function<void(int64_t passBytes, int64_t bytesRead, int64_t sourceSize)>;
 
-// What ExtractFile does when the target is already there as it finishes.
-enum class ExistingTarget { Replace, Keep };
+// What ExtractFile does with the finished file.
+enum class ExistingTarget {
+    Replace, // moved over an existing target
+    Keep,    // moved into place only if nothing is there
+    // Left flushed at its temporary name, StagedName(target), for the caller
+    // to move into place together with other files.
+    Stage,
+};
+
+// Where an extraction writes before the move, beside the target: also the
+// staged file of ExistingTarget::Stage.
+std::filesystem::path StagedName(const std::filesystem::path& target);
 
 class TXArchive {
 public:
@@ -76,6 +86,8 @@ public:
     // Keep: the finished file is moved into place only if nothing is there at
     // that moment; an existing target is left untouched and KeptExisting()
     // answers true (the temporary file is removed; the result is true).
+    // Stage: the finished, flushed file stays at StagedName(target); the
+    // target is not touched.
     // When the file forms several runs, the last one wins.
     // true: the package is sound (the file may be absent: see WantedFound()).
     // false: foreign or damaged package, a read error, a short write or a

@@ -105,4 +105,13 @@ std::vector<LinkFileResult> CreateShortcut(std::wstring_view folder,
     return results;
 }
 
+std::vector<std::wstring> ShortcutFiles(std::wstring_view programBaseName,
+                                        std::wstring_view linkName, bool onDesktop) {
+    const std::wstring desktopFolder =
+        onDesktop ? FolderFromLocation(CSIDL_DESKTOPDIRECTORY) : std::wstring();
+    return PlanShortcut(L"", programBaseName, linkName, onDesktop, desktopFolder,
+                        FolderFromLocation(CSIDL_PROGRAMS))
+        .linkFiles;
+}
+
 } // namespace zelvona

@@ -46,4 +46,10 @@ std::vector<LinkFileResult> CreateShortcut(std::wstring_view folder,
                                            std::wstring_view programBaseName,
                                            std::wstring_view linkName, bool onDesktop);
 
+// The link files CreateShortcut would save, asked before it runs and making
+// no folder: the desktop copy first (when asked), then the Start-menu link;
+// a folder the shell cannot give leaves its file out.
+std::vector<std::wstring> ShortcutFiles(std::wstring_view programBaseName,
+                                        std::wstring_view linkName, bool onDesktop);
+
 } // namespace zelvona

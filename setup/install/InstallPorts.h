@@ -142,6 +142,19 @@ public:
     };
     virtual FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) = 0;
 
+    // A file moved to another name in the same folder, the name itself (a
+    // link is moved, never followed). With `replace` whatever file is at `to`
+    // goes in the same step; without it the move is refused when anything is
+    // there (TargetTaken), and both stay as they were.
+    struct Moved : Result {
+        bool TargetTaken = false;
+    };
+    virtual Moved RenameFile(const std::string& from, const std::string& to, bool replace) = 0;
+    // Removes a file, or a link itself; nothing there counts as removed.
+    virtual Result RemoveFile(const std::string& path) = 0;
+    // Removes an empty folder (a link or junction itself); fails otherwise.
+    virtual Result RemoveFolder(const std::string& path) = 0;
+
     enum class SpecialFolder { ProgramFiles, CommonAppData };
     // The folder without a trailing backslash, not created when missing;
     // empty when the shell cannot tell.
@@ -210,6 +223,25 @@ public:
     // when the key can be neither opened nor created (nothing written); a
     // value that cannot be written raises an error.
     virtual Result WriteUninstallEntry(const std::vector<RegistryValue>& values) = 0;
+    // The registry's earlier state, read before a change so that a failed run
+    // can put it back. `Read` false: the key or a value could not be read
+    // (other than missing), and the earlier state is unknown.
+    struct RegistryState {
+        bool Read = true;
+        bool KeyExists = false;
+        std::vector<RegistryValue> Values; // those of `names` that exist
+    };
+    virtual RegistryState ReadRegistry(RegistryPlace place,
+                                       const std::vector<std::string>& names) = 0;
+    // Missing counts as deleted. A key goes with its values; never one that
+    // has keys below it.
+    virtual Result DeleteRegistryValue(RegistryPlace place, const std::string& name) = 0;
+    virtual Result DeleteRegistryKey(RegistryPlace place) = 0;
+    // The link files CreateShortcut would save, known before it does (empty
+    // where the shell cannot give the folder).
+    virtual std::vector<std::string> ShortcutFiles(const std::string& baseName,
+                                                   const std::string& linkName, bool onDesktop) = 0;
+
     // A shortcut to folder\baseName.exe in the user's Start-menu folder
     // "Zelvona" as linkName.lnk, and with `onDesktop` as baseName.lnk on the
     // desktop. Raises an error when the shell link object cannot be made;
@@ -237,6 +269,10 @@ public:
     using RestartResult = Attempt;
     // Enables the shutdown privilege and asks Windows to restart.
     virtual RestartResult RequestRestart() = 0;
+
+    // A line for the log of the run (what a failed run put back); the
+    // machine does nothing with it.
+    virtual void Note(const std::string& /*line*/) {}
 
     // Runs long archive work (checking the package, extracting a file) so that
     // the program's windows keep painting and answering meanwhile (a log-off

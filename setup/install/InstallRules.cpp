@@ -1,6 +1,7 @@
 #include "InstallRules.h"
 
 #include "InstallText.h"
+#include "ProductInfo.h"
 #include "TextRules.h" // QuoteIfNeeded, TrimControl
 
 namespace zelvona::install {
@@ -144,6 +145,10 @@ std::string QuestionText(Question question) {
         return RestartQuestionText();
     }
     return {};
+}
+
+std::string_view RegistryPath(RegistryPlace place) {
+    return place == RegistryPlace::ProductSettings ? kProductKeyPath : kUninstallKeyPath;
 }
 
 } // namespace zelvona::install

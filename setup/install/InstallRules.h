@@ -84,6 +84,11 @@ struct RegistryValue {
 };
 std::vector<RegistryValue> UninstallEntryValues(std::string_view programDir);
 
+// The two keys the run writes: the product's settings (kProductKeyPath) and
+// its uninstall entry (kUninstallKeyPath).
+enum class RegistryPlace { ProductSettings, UninstallEntry };
+std::string_view RegistryPath(RegistryPlace place);
+
 // The two shortcuts; the desktop copy is named after the target, the
 // Start-menu links after their link names.
 struct ShortcutSpec {

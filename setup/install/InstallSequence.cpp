@@ -29,10 +29,10 @@ std::string LackedProductFiles(const PackageScan& scan) {
 } // namespace
 
 InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices)
-    : ui_(ui), system_(system), choices_(std::move(choices)) {}
+    : ui_(ui), journal_(system), system_(journal_), choices_(std::move(choices)) {}
 
 InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallPlan plan)
-    : ui_(ui), system_(system), plan_(std::move(plan)) {}
+    : ui_(ui), journal_(system), system_(journal_), plan_(std::move(plan)) {}
 
 RunOutcome InstallSequence::Run() {
     // A second press can only come from messages processed inside the run,
@@ -48,11 +48,21 @@ RunOutcome InstallSequence::Run() {
     try {
         completed = ApplyPlan();
     } catch (...) {
+        // A raised error fails the run like a failure box does. Only the
+        // system's errors are met here: whatever is not one (the process
+        // ending) leaves the undo on its first call.
         ReleaseHeld();
+        journal_.Undo();
         EndWork(false);
         throw;
     }
+    // The undo runs once the folders are let go: a folder the run made can
+    // only be removed when nobody holds it, ourselves included.
     ReleaseHeld();
+    if (failed_)
+        journal_.Undo();
+    else
+        journal_.Finish();
     EndWork(completed);
     // Whatever the report does, the run ends after it.
     RunOutcome outcome;
@@ -232,6 +242,17 @@ bool InstallSequence::InstallProgramFiles() {
     GrantEveryoneAccess(plan_.Grants.Folders);
 
     ShowStatus(Text(kStatusFiles));
+    // What a cut run left at our names goes first; the database is never one.
+    std::vector<std::string> replaced, kept;
+    for (const PlannedFile& file : plan_.Files)
+        (file.KeepExisting ? kept : replaced).push_back(file.Target);
+    journal_.CleanUpLeftovers(replaced, true);
+    journal_.CleanUpLeftovers(kept, false);
+
+    // All or nothing for the product as a whole: every file is extracted
+    // and flushed at its staged name first, and only then are they moved
+    // into place, one after the other; a failure on the way leaves the
+    // earlier version whole (the journal puts back what was moved).
     TXArchive archive; // only while the files step runs
     for (const PlannedFile& file : plan_.Files) {
         if (!ExtractProgramFile(archive, file)) {
@@ -240,7 +261,49 @@ bool InstallSequence::InstallProgramFiles() {
         }
     }
     package_.Close(); // the last extraction is done
+    if (!CommitProgramFiles()) {
+        ReportError(Text(kFilesNotCopiedText) + extractFailure_);
+        return false;
+    }
     GrantEveryoneAccess(plan_.Grants.FilesAfterExtraction);
+    return true;
+}
+
+bool InstallSequence::CommitProgramFiles() {
+    using Kind = InstallSystem::PathKind;
+    const auto fail = [this](const std::string& target, const std::string& reason) {
+        extractFailure_ = "\r\n" + target + ": " + reason;
+        ui_.ProductFileDone(target, InstallUi::FileResult::Failed, 0, reason);
+        return false;
+    };
+    for (const auto& [file, size] : staged_) {
+        const std::string& target = file->Target;
+        const std::string staged = StagedPath(target);
+        if (file->KeepExisting) {
+            // Never over a database that appeared meanwhile.
+            const InstallSystem::Moved moved = system_.RenameFile(staged, target, false);
+            if (moved.TargetTaken) {
+                system_.RemoveFile(staged);
+                ui_.ProductFileDone(target, InstallUi::FileResult::KeptExisting, 0, {});
+                continue;
+            }
+            if (!moved)
+                return fail(target, moved.Error);
+        } else {
+            // The earlier file waits at its backup name until the run has succeeded.
+            const InstallSystem::PathState state = system_.QueryPath(target);
+            if (state.Kind == Kind::Unknown)
+                return fail(target, state.Error);
+            if (state.Kind == Kind::Folder && !state.ReparsePoint)
+                return fail(target, Text(kFolderInFilePlaceText));
+            if (state.Kind != Kind::Missing)
+                if (const InstallSystem::Moved aside = journal_.MoveAside(target); !aside)
+                    return fail(target, aside.Error);
+            if (const InstallSystem::Moved moved = system_.RenameFile(staged, target, true); !moved)
+                return fail(target, moved.Error);
+        }
+        ui_.ProductFileDone(target, InstallUi::FileResult::Extracted, size, {});
+    }
     return true;
 }
 
@@ -333,24 +396,22 @@ bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& 
             return true;
         }
     }
-    // And by construction: a database that appears meanwhile is never replaced.
-    const ExistingTarget existing =
-        file.KeepExisting ? ExistingTarget::Keep : ExistingTarget::Replace;
+    // Staged only: the move into place comes when every file is there.
     bool extracted = false;
+    const std::filesystem::path folder = system_.NativePath(file.Folder);
+    journal_.FileMade(StagedPath(target));
     system_.KeepResponsiveWhile([&] {
-        extracted = archive.ExtractFile(package_, ProductFilePath(file.Name),
-                                        system_.NativePath(file.Folder), existing);
+        extracted = archive.ExtractFile(package_, ProductFilePath(file.Name), folder,
+                                        ExistingTarget::Stage);
     });
     if (!extracted) {
         ui_.ProductFileDone(target, InstallUi::FileResult::Failed, 0, archive.LastError);
-    } else if (archive.KeptExisting()) {
-        ui_.ProductFileDone(target, InstallUi::FileResult::KeptExisting, 0, {});
     } else if (!archive.WantedFound()) {
         ui_.ProductFileDone(target, InstallUi::FileResult::NotInPackage, 0, {});
     } else {
         std::error_code ec;
-        const auto size = std::filesystem::file_size(system_.NativePath(target), ec);
-        ui_.ProductFileDone(target, InstallUi::FileResult::Extracted, ec ? 0 : size, {});
+        const auto size = std::filesystem::file_size(StagedName(system_.NativePath(target)), ec);
+        staged_.emplace_back(&file, ec ? 0 : size);
     }
     return extracted;
 }
@@ -406,8 +467,12 @@ RunOutcome InstallSequence::ReportOutcome() {
         return RunOutcome::RestartPending;
     }
     ui_.ShowMessage(InstallUi::MessageKind::Information, Text(kInstallSucceededText));
-    if (!plan_.ProgramToStart.empty() && system_.FileExists(plan_.ProgramToStart))
-        system_.StartProgram(plan_.ProgramToStart, plan_.ProgramDir);
+    // Said to have succeeded, the run has: starting the program decides nothing.
+    try {
+        if (!plan_.ProgramToStart.empty() && system_.FileExists(plan_.ProgramToStart))
+            system_.StartProgram(plan_.ProgramToStart, plan_.ProgramDir);
+    } catch (const std::exception&) {
+    }
     return RunOutcome::Installed;
 }
 

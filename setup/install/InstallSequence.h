@@ -17,6 +17,7 @@
 
 #include "Archive.h"
 #include "FileAccess.h"
+#include "InstallJournal.h"
 #include "InstallPlan.h"
 #include "InstallPorts.h"
 #include "InstallRules.h"
@@ -76,12 +77,15 @@ private:
     bool HoldInstallFolder(const PlannedFolder& folder);
     bool CreateFolder(const PlannedFolder& folder);
     bool ExtractProgramFile(TXArchive& archive, const PlannedFile& file);
+    bool CommitProgramFiles();
     void GrantEveryoneAccess(const std::vector<std::string>& targets);
     bool CreateShortcutsAndRegister();
 
     RunOutcome ReportOutcome();
 
     InstallUi& ui_;
+    // Every change of the run goes through it: a failed run is undone.
+    InstallJournal journal_;
     InstallSystem& system_;
     std::optional<InstallChoices> choices_; // planned when the run starts
     InstallPlan plan_;
@@ -98,6 +102,9 @@ private:
     // Held from their check to the end of the run (InstallSystem::HoldFolder).
     std::vector<std::unique_ptr<InstallSystem::FolderHold>> heldFolders_;
     std::string extractFailure_; // what the failure box adds, when anything
+    // The files extracted to their staged names, waiting to be moved into
+    // place together; with their sizes.
+    std::vector<std::pair<const PlannedFile*, uint64_t>> staged_;
 };
 
 } // namespace zelvona::install

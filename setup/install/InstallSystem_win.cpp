@@ -12,9 +12,11 @@
 #include "UserLaunch.h"
 #include "WinError.h"
 #include "WinHandles.h"
+#include "WinTwin.h"
 
 #include <shlobj.h>
 
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -174,6 +176,49 @@ InstallSystem::FolderMade WindowsInstallSystem::CreateFolderTree(const std::stri
     return made;
 }
 
+InstallSystem::Moved WindowsInstallSystem::RenameFile(const std::string& from,
+                                                      const std::string& to, bool replace) {
+    // The name itself moves: a link there is moved, never followed. Written
+    // through, so that the move is on the disk when the call returns.
+    Moved moved;
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), flags))
+        return moved;
+    const DWORD error = ::GetLastError();
+    moved.Succeeded = false;
+    moved.TargetTaken = !replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
+    moved.Error = SystemErrorText(error);
+    return moved;
+}
+
+InstallSystem::Result WindowsInstallSystem::RemoveFile(const std::string& path) {
+    // DeleteFileW removes a link to a file itself; one to a folder is a
+    // folder to it, and RemoveDirectoryW removes that link itself.
+    const DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? Result{}
+                   : Failed(SystemErrorText(error));
+    }
+    const bool folderLink =
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY && !folderLink)
+        return Failed(SystemErrorText(ERROR_ACCESS_DENIED));
+    const BOOL removed =
+        folderLink ? ::RemoveDirectoryW(Wide(path).c_str()) : ::DeleteFileW(Wide(path).c_str());
+    return removed ? Result{} : Failed(LastErrorText());
+}
+
+InstallSystem::Result WindowsInstallSystem::RemoveFolder(const std::string& path) {
+    if (::RemoveDirectoryW(Wide(path).c_str()))
+        return {};
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return {};
+    return Failed(SystemErrorText(error));
+}
+
 std::string WindowsInstallSystem::GetSpecialFolderPath(SpecialFolder folder) {
     const int csidl =
         folder == SpecialFolder::ProgramFiles ? CSIDL_PROGRAM_FILES : CSIDL_COMMON_APPDATA;
@@ -303,6 +348,91 @@ WindowsInstallSystem::WriteUninstallEntry(const std::vector<RegistryValue>& valu
             throw WinError("Failed to set data for '" + value.Name + "'", error);
     }
     return {};
+}
+
+namespace {
+
+bool Missing(LONG error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+} // namespace
+
+InstallSystem::RegistryState
+WindowsInstallSystem::ReadRegistry(RegistryPlace place, const std::vector<std::string>& names) {
+    RegistryState state;
+    UniqueHKey key;
+    const LONG opened = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(RegistryPath(place)).c_str(), 0,
+                                        KEY_QUERY_VALUE | kRegistryView, key.Put());
+    if (Missing(opened))
+        return state;
+    if (opened != ERROR_SUCCESS) {
+        state.Read = false;
+        return state;
+    }
+    state.KeyExists = true;
+    for (const std::string& name : names) {
+        DWORD type = 0, size = 0;
+        const std::wstring wideName = Wide(name);
+        LONG error =
+            ::RegQueryValueExW(key.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);
+        if (Missing(error))
+            continue;
+        std::vector<BYTE> data(size + sizeof(wchar_t));
+        if (error == ERROR_SUCCESS)
+            error =
+                ::RegQueryValueExW(key.Get(), wideName.c_str(), nullptr, &type, data.data(), &size);
+        if (error != ERROR_SUCCESS || (type != REG_SZ && type != REG_DWORD)) {
+            // Another type, or a value that changed meanwhile: not known well
+            // enough to be put back.
+            state.Read = false;
+            continue;
+        }
+        RegistryValue value;
+        value.Name = name;
+        if (type == REG_DWORD) {
+            value.Kind = RegistryValueKind::Dword;
+            std::memcpy(&value.Number, data.data(), sizeof value.Number);
+        } else {
+            const std::wstring text(reinterpret_cast<const wchar_t*>(data.data()),
+                                    size / sizeof(wchar_t));
+            value.Text = WideToUtf8(text.c_str()); // without the terminating NUL
+        }
+        state.Values.push_back(std::move(value));
+    }
+    return state;
+}
+
+InstallSystem::Result WindowsInstallSystem::DeleteRegistryValue(RegistryPlace place,
+                                                                const std::string& name) {
+    UniqueHKey key;
+    LONG error = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(RegistryPath(place)).c_str(), 0,
+                                 KEY_SET_VALUE | kRegistryView, key.Put());
+    if (error == ERROR_SUCCESS)
+        error = ::RegDeleteValueW(key.Get(), Wide(name).c_str());
+    return Missing(error) ? Result{} : RegistryResult(error == ERROR_SUCCESS, error);
+}
+
+InstallSystem::Result WindowsInstallSystem::DeleteRegistryKey(RegistryPlace place) {
+    // RegDeleteKeyExW, the call that names a view, is missing on 32-bit XP;
+    // the 32-bit program is in its own view anyway.
+#ifdef _WIN64
+    const LONG error =
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Wide(RegistryPath(place)).c_str(), kRegistryView, 0);
+#else
+    const LONG error = ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(RegistryPath(place)).c_str());
+#endif
+    return Missing(error) ? Result{} : RegistryResult(error == ERROR_SUCCESS, error);
+}
+
+std::vector<std::string> WindowsInstallSystem::ShortcutFiles(const std::string& baseName,
+                                                             const std::string& linkName,
+                                                             bool onDesktop) {
+    std::vector<std::string> files;
+    for (const std::wstring& file :
+         zelvona::ShortcutFiles(Wide(baseName), Wide(linkName), onDesktop))
+        files.push_back(WideToUtf8(file));
+    return files;
 }
 
 std::vector<InstallSystem::SavedLink>

@@ -21,6 +21,9 @@ public:
     PathState QueryPath(const std::string& path) override;
     HeldFolder HoldFolder(const std::string& path, bool owner) override;
     FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override;
+    Moved RenameFile(const std::string& from, const std::string& to, bool replace) override;
+    Result RemoveFile(const std::string& path) override;
+    Result RemoveFolder(const std::string& path) override;
     std::string GetSpecialFolderPath(SpecialFolder folder) override;
     unsigned OsMajorVersion() override { return osMajorVersion_; }
     std::string GetInstallerDir() override;
@@ -33,6 +36,11 @@ public:
     Result CreateProductKey() override;
     Result WriteProductSetting(const std::string& name, const std::string& value) override;
     Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override;
+    RegistryState ReadRegistry(RegistryPlace place, const std::vector<std::string>& names) override;
+    Result DeleteRegistryValue(RegistryPlace place, const std::string& name) override;
+    Result DeleteRegistryKey(RegistryPlace place) override;
+    std::vector<std::string> ShortcutFiles(const std::string& baseName, const std::string& linkName,
+                                           bool onDesktop) override;
     std::vector<SavedLink> CreateShortcut(const std::string& folder, const std::string& baseName,
                                           const std::string& linkName, bool onDesktop) override;
     StartResult StartProgram(const std::string& program, const std::string& workingFolder) override;

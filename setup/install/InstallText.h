@@ -98,4 +98,38 @@ inline constexpr std::string_view kAccessToolName = "cacls.exe";
 // The only command-line argument the install run looks at, compared exactly.
 inline constexpr std::string_view kWin7Argument = "Win7";
 
+// What a failed run put back, and what it left, for the log.
+inline constexpr std::string_view kUndoStartText =
+    "Visszaállítás: a sikertelen telepítés változásai visszavonva, fordított sorrendben:";
+inline constexpr std::string_view kUndoneText = "Visszavonva: ";
+inline constexpr std::string_view kNotUndoneText = "Nem vonható vissza: ";
+inline constexpr std::string_view kUndoFileRemoved = "fájl törölve: ";
+inline constexpr std::string_view kUndoFileRestored = "a korábbi fájl visszaállítva: ";
+inline constexpr std::string_view kUndoFolderRemoved = "mappa törölve: ";
+inline constexpr std::string_view kUndoFolderKept = "a mappa megmarad, mert nem üres: ";
+inline constexpr std::string_view kUndoValueRemoved = "registry érték törölve: ";
+inline constexpr std::string_view kUndoValueRestored = "registry érték visszaállítva: ";
+inline constexpr std::string_view kUndoKeyRemoved = "registry kulcs törölve: ";
+inline constexpr std::string_view kUndoEarlierUnknown = "a korábbi állapota nem olvasható: ";
+// A change the run does not make, since it could not be put back.
+inline constexpr std::string_view kChangeRefusedText =
+    "A változtatás elmarad, mert sikertelen telepítéskor nem lehetne visszavonni: ";
+inline constexpr std::string_view kNotUndoneServerText =
+    "Nem vonódik vissza: az adatbázis-kiszolgáló telepítőjének munkája és az ezt rögzítő "
+    "FirebirdInstalled érték";
+inline constexpr std::string_view kNotUndoneGrantText =
+    "Nem vonódik vissza: a hozzáférési jog megadása (a telepítés által létrehozott mappa "
+    "egészében törlődik): ";
+// A name a cut run left behind, removed (or, for a backup whose file is
+// missing, put back) by the next run.
+inline constexpr std::string_view kLeftoverRemovedText =
+    "Egy megszakadt telepítés maradéka törölve: ";
+inline constexpr std::string_view kLeftoverRestoredText =
+    "Egy megszakadt telepítés biztonsági másolata visszaállítva: ";
+inline constexpr std::string_view kLeftoverNotRemovedText =
+    "Egy megszakadt telepítés maradéka nem törölhető: ";
+// After a successful run: a replaced file's backup that could not go yet.
+inline constexpr std::string_view kBackupNotRemovedText =
+    "A lecserélt fájl biztonsági másolata nem törölhető (a következő telepítés törli): ";
+
 } // namespace zelvona::install

@@ -21,6 +21,31 @@ public:
         return inner_.HoldFolder(path, owner);
     }
     FolderMade CreateFolderTree(const std::string& path, install::NewFolderAccess access) override;
+    // The commit's moves and the undo's removals: the undo says what it put
+    // back itself (Note), and the files' lines say where each file went.
+    Moved RenameFile(const std::string& from, const std::string& to, bool replace) override {
+        return inner_.RenameFile(from, to, replace);
+    }
+    Result RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
+    Result RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
+    RegistryState ReadRegistry(install::RegistryPlace place,
+                               const std::vector<std::string>& names) override {
+        return inner_.ReadRegistry(place, names);
+    }
+    Result DeleteRegistryValue(install::RegistryPlace place, const std::string& name) override {
+        return inner_.DeleteRegistryValue(place, name);
+    }
+    Result DeleteRegistryKey(install::RegistryPlace place) override {
+        return inner_.DeleteRegistryKey(place);
+    }
+    std::vector<std::string> ShortcutFiles(const std::string& baseName, const std::string& linkName,
+                                           bool onDesktop) override {
+        return inner_.ShortcutFiles(baseName, linkName, onDesktop);
+    }
+    void Note(const std::string& line) override {
+        log_.Write(line);
+        inner_.Note(line);
+    }
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return inner_.GetSpecialFolderPath(folder);
     }

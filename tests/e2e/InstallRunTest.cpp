@@ -9,8 +9,8 @@
 #include "InstallFixture.h"
 #include "ProductBuild.h"
 #include "ShellFolders.h"
-#include "TextRules.h"
 #include "TestSupport.h"
+#include "TextRules.h"
 #include "UiDriver.h"
 #include "WinHandles.h"
 #include "WinTwin.h"
@@ -774,32 +774,45 @@ const std::vector<Row> kRows = {
              EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"");
              ExpectNothingInstalled(run);
          }},
+    // The fourth program file held by a running program, without delete
+    // sharing: it can be neither replaced nor moved aside, so no file is
+    // moved into place and the earlier version stays whole.
     {.name = "TargetProgramFileInUse",
      .server = false,
      .prepare =
          [](InstallRun& run) {
              PrepareEarlierInstall(run);
-             const std::wstring program = run.ProgramDir() + L"\\Zelvona.exe";
-             run.lockedFile.Reset(CreateFileW(program.c_str(), GENERIC_READ, 0, nullptr,
+             for (const wchar_t* name :
+                  {L"ZelvonaEltavolito.exe", L"libeay32.dll", L"ssleay32.dll"})
+                 WriteFileBytes(fs::path(run.ProgramDir()) / name, "older library");
+             const std::wstring held = run.ProgramDir() + L"\\ssleay32.dll";
+             run.lockedFile.Reset(CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
              ASSERT_TRUE(run.lockedFile.IsValid());
          },
      .boxes = {{L"Megerősítés", kFoldersExist, L"&Igen"},
-               {L"Zelvona telepítő", L"Zelvona.exe", L"OK"}},
+               {L"Hiba", L"A program fájlok másolása nem sikerült.", L"OK"},
+               kFailed},
      .check =
          [](InstallRun& run, const Outcome& outcome) {
-             EXPECT_TRUE(outcome.stayedOpenDisabled) << "the window stays on its progress display";
-             EXPECT_NE(outcome.boxTexts[1].find(run.ProgramDir() + L"\\Zelvona.exe"),
+             EXPECT_NE(outcome.boxTexts[1].find(run.ProgramDir() + L"\\ssleay32.dll"),
                        std::wstring::npos)
                  << Utf8(outcome.boxTexts[1]);
-             EXPECT_EQ(outcome.headline, L"A TELEPÍTÉS FOLYAMATBAN...");
              run.lockedFile.Reset();
              EXPECT_EQ(ReadFileBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
+             for (const wchar_t* name :
+                  {L"ZelvonaEltavolito.exe", L"libeay32.dll", L"ssleay32.dll"})
+                 EXPECT_EQ(ReadFileBytes(fs::path(run.ProgramDir()) / name), "older library")
+                     << Utf8(name);
+             for (const auto& entry : fs::directory_iterator(run.ProgramDir()))
+                 EXPECT_EQ(entry.path().extension().wstring().rfind(L".zelvona", 0),
+                           std::wstring::npos)
+                     << entry.path();
              EXPECT_EQ(ReadFileBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
                        "the broker's records");
+             EXPECT_FALSE(fs::exists(fs::path(run.DataDir()) / L"Zelvona.ini"));
              EXPECT_EQ(RegistryValue(kSettingsKey, L"InstallPath"), L"");
-         },
-     .staysOpen = true},
+         }},
     // What was checked is what is installed: the package is held from its
     // check to the last extraction, so the server's installer, running in
     // between, can neither move another package over it nor write over it.
@@ -848,8 +861,7 @@ const std::vector<Row> kRows = {
              ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
              const std::vector<std::wstring> lines = run.Recorded(true);
              // The data folder and its three subfolders are granted one by one.
-             ASSERT_EQ(lines.size(), 6u)
-                 << "the server's installer once, four grants, the program";
+             ASSERT_EQ(lines.size(), 6u) << "the server's installer once, four grants, the program";
              ExpectServerRanFromItsCopy(run, lines[0], true);
              const std::vector<fs::path> loaded = run.RecordedPaths("loaded=");
              ASSERT_FALSE(loaded.empty()) << "the installer did not ask for the library";

@@ -366,8 +366,65 @@ public:
             throw std::runtime_error("A(z) DisplayName érték nem írható");
         if (registryRefusal)
             return Failed(*registryRefusal);
-        uninstall = values;
+        uninstallKey = true;
+        for (const RegistryValue& value : values) {
+            const auto it =
+                std::find_if(uninstall.begin(), uninstall.end(),
+                             [&](const RegistryValue& v) { return v.Name == value.Name; });
+            if (it == uninstall.end())
+                uninstall.push_back(value);
+            else
+                *it = value;
+        }
         return {};
+    }
+    RegistryState ReadRegistry(RegistryPlace place,
+                               const std::vector<std::string>& names) override {
+        RegistryState state;
+        if (place == RegistryPlace::ProductSettings) {
+            state.KeyExists = productKeyCreated || !settings.empty();
+            for (const std::string& name : names)
+                if (const auto it = settings.find(name); it != settings.end())
+                    state.Values.push_back({name, RegistryValueKind::String, it->second, 0});
+        } else {
+            state.KeyExists = uninstallKey;
+            for (const RegistryValue& value : uninstall)
+                if (std::find(names.begin(), names.end(), value.Name) != names.end())
+                    state.Values.push_back(value);
+        }
+        return state;
+    }
+    Result DeleteRegistryValue(RegistryPlace place, const std::string& name) override {
+        log_.push_back("regdel:" + name);
+        if (place == RegistryPlace::ProductSettings)
+            settings.erase(name);
+        else
+            uninstall.erase(std::remove_if(uninstall.begin(), uninstall.end(),
+                                           [&](const RegistryValue& v) { return v.Name == name; }),
+                            uninstall.end());
+        return {};
+    }
+    Result DeleteRegistryKey(RegistryPlace place) override {
+        log_.push_back(place == RegistryPlace::ProductSettings ? "keydel:product"
+                                                               : "keydel:uninstall");
+        if (place == RegistryPlace::ProductSettings) {
+            productKeyCreated = false;
+            settings.clear();
+        } else {
+            uninstallKey = false;
+            uninstall.clear();
+        }
+        return {};
+    }
+    // Link files are real files holding their target, so that they show in
+    // the machine's files.
+    std::vector<std::string> ShortcutFiles(const std::string& baseName, const std::string& linkName,
+                                           bool onDesktop) override {
+        std::vector<std::string> files;
+        if (onDesktop)
+            files.push_back("C:\\Users\\Public\\Desktop\\" + baseName + ".lnk");
+        files.push_back("C:\\ProgramData\\Start Menu\\Zelvona\\" + linkName + ".lnk");
+        return files;
     }
     std::vector<SavedLink> CreateShortcut(const std::string& folder, const std::string& baseName,
                                           const std::string& linkName, bool onDesktop) override {
@@ -375,12 +432,58 @@ public:
                             (onDesktop ? "desktop" : "-"));
         log_.push_back("shortcut:" + linkName);
         std::vector<SavedLink> links;
-        if (onDesktop)
-            links.push_back({true, "C:\\Users\\Public\\Desktop\\" + baseName + ".lnk",
-                             desktopRefusal ? Failed(*desktopRefusal) : Result{}});
-        links.push_back({false, "C:\\ProgramData\\Start Menu\\Zelvona\\" + linkName + ".lnk", {}});
+        for (const std::string& file : ShortcutFiles(baseName, linkName, onDesktop)) {
+            const bool desktop = file.find("\\Desktop\\") != std::string::npos;
+            Result saved = desktop && desktopRefusal ? Failed(*desktopRefusal) : Result{};
+            if (saved) {
+                std::filesystem::create_directories(NativePath(file).parent_path());
+                WriteBytes(NativePath(file), folder + "\\" + baseName + ".exe");
+            }
+            links.push_back({desktop, file, saved});
+        }
         return links;
     }
+    Moved RenameFile(const std::string& from, const std::string& to, bool replace) override {
+        log_.push_back("move:" + from + "|" + to + (replace ? "" : "|keep"));
+        Moved moved;
+        try {
+            if (replace)
+                ReplaceFileWith(NativePath(from), NativePath(to));
+            else if (!MoveFileIfAbsent(NativePath(from), NativePath(to)))
+                moved.TargetTaken = true;
+        } catch (const FileError& e) {
+            moved.Error = e.Reason();
+        }
+        moved.Succeeded = moved.Error.empty() && !moved.TargetTaken;
+        if (moved.TargetTaken)
+            moved.Error = "A fájl már létezik.";
+        return moved;
+    }
+    Result RemoveFile(const std::string& path) override {
+        log_.push_back("delete:" + path);
+        const auto native = NativePath(path);
+        const auto status = std::filesystem::symlink_status(native);
+        if (std::filesystem::is_directory(status))
+            return Failed("Hozzáférés megtagadva");
+        std::error_code ec;
+        std::filesystem::remove(native, ec);
+        return ec ? Failed(ec.message()) : Result{};
+    }
+    Result RemoveFolder(const std::string& path) override {
+        log_.push_back("rmfolder:" + path);
+        const auto native = NativePath(path);
+        const auto status = std::filesystem::symlink_status(native);
+        if (!std::filesystem::exists(status))
+            return {};
+        if (!std::filesystem::is_directory(status) && !std::filesystem::is_symlink(status))
+            return Failed("A könyvtárnév érvénytelen.");
+        std::error_code ec;
+        std::filesystem::remove(native, ec);
+        return ec ? Failed("A könyvtár nem üres.") : Result{};
+    }
+    void Note(const std::string& line) override { notes.push_back(line); }
+    std::vector<std::string> notes;
+    bool uninstallKey = false;
     StartResult StartProgram(const std::string& program,
                              const std::string& workingFolder) override {
         started.push_back(QuoteIfNeeded(program));

@@ -735,8 +735,9 @@ TEST_F(InstallRun, FolderThatCannotBeCreatedStopsAtIt) {
     EXPECT_EQ(ui.boxes, (std::vector<std::string>{
                             "Hiba: C:\\ProgramData\\Zelvona\\docs mappa létrehozása nem sikerült",
                             "Hiba: A telepítés nem sikerült."}));
-    EXPECT_TRUE(fs::is_directory(Native("C:\\ProgramData\\Zelvona\\data")));
-    EXPECT_FALSE(fs::exists(Native("C:\\ProgramData\\Zelvona\\mentes")));
+    // The folders made before it went again with the failed run.
+    EXPECT_FALSE(fs::exists(Native("C:\\ProgramData\\Zelvona")));
+    EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona")));
     EXPECT_TRUE(sys.hiddenCommands.empty());
     EXPECT_EQ(ui.stepsSinceZero, kProgressDatabaseStep + 1 + 3); // status line, three folders tried
 }
@@ -967,10 +968,12 @@ TEST_F(RaisedError, TargetFileThatCannotBeCreated) {
     fs::create_directories(Native("C:\\Program Files\\Zelvona\\libeay32.dll.zelvona-tmp"));
     ui.answers = {true};
     ExpectWindowLeftOpen();
-    // Files before it were written whole, the failing one not at all.
-    EXPECT_EQ(ReadBytes(Native("C:\\Program Files\\Zelvona\\ZelvonaEltavolito.exe")),
-              kProductBytes.at("ZelvonaEltavolito.exe"));
-    EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona\\libeay32.dll")));
+    // No file is moved into place before all are extracted; those extracted
+    // before it went with the failed run.
+    for (const char* name : {"Zelvona.exe", "ZelvonaEltavolito.exe", "libeay32.dll",
+                             "Zelvona.exe.zelvona-tmp", "ZelvonaEltavolito.exe.zelvona-tmp"})
+        EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona\\" + std::string(name))))
+            << name;
     EXPECT_TRUE(sys.uninstall.empty());
 }
 

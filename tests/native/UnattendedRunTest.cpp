@@ -589,6 +589,32 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
     }
 }
 
+// A failure after the files are in place: everything the run made goes
+// again, and the log lists it; the server's own install and the grants stay.
+TEST_F(UnattendedRun, AFailedRunPutsBackWhatItChangedAndTheLogSaysWhat) {
+    sys.uninstallWriteThrows = true;
+    EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES"}), 3);
+    for (const char* path : {"C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona"})
+        EXPECT_FALSE(fs::exists(Native(path))) << path;
+    EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"FirebirdInstalled", "1"}}));
+    EXPECT_FALSE(sys.uninstallKey);
+    ExpectInOrder(Events(),
+                  {"Visszaállítás: a sikertelen telepítés változásai visszavonva, fordított "
+                   "sorrendben:",
+                   "Nem vonódik vissza: az adatbázis-kiszolgáló telepítőjének munkája és az ezt "
+                   "rögzítő FirebirdInstalled érték",
+                   "Visszavonva: registry kulcs törölve: HKLM\\SOFTWARE\\Microsoft\\Windows\\"
+                   "CurrentVersion\\Uninstall\\Zelvona",
+                   "Visszavonva: fájl törölve: C:\\ProgramData\\Zelvona\\Zelvona.ini",
+                   "Visszavonva: fájl törölve: C:\\Program Files\\Zelvona\\Zelvona.exe",
+                   "Nem vonódik vissza: a hozzáférési jog megadása (a telepítés által "
+                   "létrehozott mappa egészében törlődik): C:\\ProgramData\\Zelvona\\mentes",
+                   "Visszavonva: mappa törölve: C:\\ProgramData\\Zelvona\\mentes",
+                   "Visszavonva: mappa törölve: C:\\Program Files\\Zelvona",
+                   "Hiba: A(z) DisplayName érték nem írható",
+                   "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
+}
+
 TEST_F(UnattendedRun, RaisedErrorIsShownInTheStandardBoxUnlessSuppressed) {
     sys.uninstallWriteThrows = true;
     FakeBoxes boxes;

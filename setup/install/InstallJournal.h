@@ -1,0 +1,153 @@
+// The run's way back: the machine as the run sees it, with every change the
+// run makes recorded, together with what puts it back, before the change is
+// asked for. A run that ends as failed calls Undo(), which goes through the
+// record backwards; one that succeeds calls Finish(), which drops the
+// backups. Only this run's own changes are recorded, so what was there
+// before the run is never removed: an existing folder stays, an overwritten
+// value or file gets its earlier self back. A change whose earlier state
+// cannot be read is not made, and fails as the system's refusal would.
+//
+// Not put back, and said so in the log: the database server installer's own
+// work with FirebirdInstalled, which records it (the server is installed
+// whatever our run does next), and the access grants (a folder the run made
+// goes as a whole, grants included).
+//
+// A run that is killed undoes nothing: the next run cleans up the temporary
+// and backup names (CleanUpLeftovers).
+#pragma once
+
+#include "InstallPorts.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zelvona::install {
+
+// The name a file waits at, flushed, until all of the run's files are there
+// (ExistingTarget::Stage), and the name a replaced file is kept at until the
+// run has succeeded.
+std::string StagedPath(const std::string& target);
+std::string BackupPath(const std::string& target);
+
+class InstallJournal final : public InstallSystem {
+public:
+    explicit InstallJournal(InstallSystem& inner) : inner_(inner) {}
+    InstallJournal(const InstallJournal&) = delete;
+    InstallJournal& operator=(const InstallJournal&) = delete;
+
+    // A file this run wrote at `path` without the port (the archive's staged
+    // extraction): removed by Undo() if it is still there.
+    void FileMade(const std::string& path);
+    // Moves the file at `path` to BackupPath(path), recorded so that Undo()
+    // moves it back and Finish() removes the backup.
+    Moved MoveAside(const std::string& path);
+    // Whatever a cut run left at the staged and backup names of `targets`
+    // goes; a backup whose file is missing is put back first. Names only
+    // this setup makes; a link there is removed itself, never followed.
+    void CleanUpLeftovers(const std::vector<std::string>& targets, bool withBackups);
+
+    // Puts back what the run changed, the latest change first. Each change
+    // is put back on its own; one that cannot be is left, and the log says
+    // why. Only std::exception is caught: anything else ends the undo.
+    void Undo();
+    // The run succeeded: the backups go (a failure leaves one for the next
+    // run to remove).
+    void Finish();
+
+    // Recorded changes.
+    FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override;
+    Moved RenameFile(const std::string& from, const std::string& to, bool replace) override;
+    Result CreateProductKey() override;
+    Result WriteProductSetting(const std::string& name, const std::string& value) override;
+    Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override;
+    std::vector<SavedLink> CreateShortcut(const std::string& folder, const std::string& baseName,
+                                          const std::string& linkName, bool onDesktop) override;
+    ProcessResult RunProcess(const std::string& program, const std::string& parameters,
+                             bool visible, bool wait, const std::string& workingFolder) override;
+
+    // Passed through.
+    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
+    bool FolderExists(const std::string& path) override { return inner_.FolderExists(path); }
+    PathState QueryPath(const std::string& path) override { return inner_.QueryPath(path); }
+    HeldFolder HoldFolder(const std::string& path, bool owner) override {
+        return inner_.HoldFolder(path, owner);
+    }
+    Result RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
+    Result RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
+    std::string GetSpecialFolderPath(SpecialFolder folder) override {
+        return inner_.GetSpecialFolderPath(folder);
+    }
+    unsigned OsMajorVersion() override { return inner_.OsMajorVersion(); }
+    std::string GetInstallerDir() override { return inner_.GetInstallerDir(); }
+    BinaryFile OpenPackage(const std::string& path) override { return inner_.OpenPackage(path); }
+    CopyResult CopyToAdminFolder(const std::string& program) override {
+        return inner_.CopyToAdminFolder(program);
+    }
+    std::string RunHiddenCommand(const std::string& command,
+                                 const std::string& workingFolder) override {
+        return inner_.RunHiddenCommand(command, workingFolder);
+    }
+    RegistryState ReadRegistry(RegistryPlace place,
+                               const std::vector<std::string>& names) override {
+        return inner_.ReadRegistry(place, names);
+    }
+    Result DeleteRegistryValue(RegistryPlace place, const std::string& name) override {
+        return inner_.DeleteRegistryValue(place, name);
+    }
+    Result DeleteRegistryKey(RegistryPlace place) override {
+        return inner_.DeleteRegistryKey(place);
+    }
+    std::vector<std::string> ShortcutFiles(const std::string& baseName, const std::string& linkName,
+                                           bool onDesktop) override {
+        return inner_.ShortcutFiles(baseName, linkName, onDesktop);
+    }
+    StartResult StartProgram(const std::string& program,
+                             const std::string& workingFolder) override {
+        return inner_.StartProgram(program, workingFolder);
+    }
+    RestartResult RequestRestart() override { return inner_.RequestRestart(); }
+    void Note(const std::string& line) override { inner_.Note(line); }
+    void KeepResponsiveWhile(const std::function<void()>& work) override {
+        inner_.KeepResponsiveWhile(work);
+    }
+    std::filesystem::path NativePath(const std::string& path) override {
+        return inner_.NativePath(path);
+    }
+
+private:
+    struct Change {
+        enum class Kind {
+            FolderMade,  // Path
+            FileMade,    // Path
+            Moved,       // Path moved to Other
+            MovedAside,  // Path moved to Other, its backup
+            KeyMade,     // Place
+            ValueSet,    // Place, Value.Name; Earlier: its value before
+            ServerRan,   // the server installer ran: its work stays
+            ServerValue, // FirebirdInstalled written: the product key stays
+            Granted,     // Path granted to all users
+        } What;
+        explicit Change(Kind what, std::string path = {}, std::string other = {})
+            : What(what), Path(std::move(path)), Other(std::move(other)) {}
+        Change(Kind what, RegistryPlace place, RegistryValue value = {})
+            : What(what), Place(place), Value(std::move(value)) {}
+        std::string Path, Other;
+        RegistryPlace Place = RegistryPlace::ProductSettings;
+        RegistryValue Value;
+        std::optional<RegistryValue> Earlier;
+    };
+
+    // Both record what they find and return why the earlier state could not
+    // be read, or nothing.
+    std::string RecordMissingFolders(const std::string& path);
+    std::string RecordValues(RegistryPlace place, const std::vector<RegistryValue>& values);
+    void UndoOne(const Change& change);
+    void Say(std::string_view head, const std::string& what, const Result& result);
+
+    InstallSystem& inner_;
+    std::vector<Change> changes_;
+};
+
+} // namespace zelvona::install

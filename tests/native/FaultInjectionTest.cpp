@@ -1,0 +1,559 @@
+// Every call the install run makes to the machine, made to fail in turn, and
+// separately made the point where the machine stops dead (a power cut). The
+// run over the fake machine (InstallFakes.h) is compared as a whole, files
+// with their bytes, folders and registry, before and after.
+//
+// Invariants:
+// - a run that ends as installed has done what a clean run does, apart from
+//   what the run lets fail silently (a setting, the uninstall entry, a
+//   shortcut, a grant) where that call was the one that failed;
+// - a run that ends as failed leaves the machine as it was, apart from the
+//   database server's FirebirdInstalled, and its box, error or log carries
+//   the system's reason;
+// - an existing database keeps its bytes in every run;
+// - after a dead stop a second run succeeds and leaves no staged or backup file.
+#include "install/InstallSequence.h"
+#include "install/InstallText.h"
+#include "unattended/InstallLog.h"
+#include "unattended/LoggingInstallSystem.h"
+#include "unattended/UnattendedRun.h"
+
+#include "Archive.h"
+#include "CommandLine.h"
+#include "Cp1250.h"
+#include "InstallFakes.h"
+#include "ProductBuild.h"
+#include "TestSupport.h"
+#include "TextRules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+using namespace zelvona;
+using namespace zelvona::install;
+using namespace zelvona::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The machine stopping: nothing in the program may catch it as an error of
+// the system, and no call reaches the machine once it has happened.
+struct PowerCut {};
+
+class FaultySystem final : public InstallSystem {
+public:
+    enum class Mode { None, Fail, Dead };
+    FaultySystem(InstallSystem& inner, Mode mode, int at) : inner_(inner), mode_(mode), at_(at) {}
+
+    int calls = 0;
+    std::string failedCall; // the call that failed or stopped the machine
+    bool dead = false;
+    std::string Reason() const {
+        return "szimulált rendszerhiba a(z) " + std::to_string(at_) + ". hívásnál";
+    }
+
+    bool FileExists(const std::string& p) override {
+        Raise("FileExists " + p);
+        return inner_.FileExists(p);
+    }
+    bool FolderExists(const std::string& p) override {
+        Raise("FolderExists " + p);
+        return inner_.FolderExists(p);
+    }
+    PathState QueryPath(const std::string& p) override {
+        if (Hit("QueryPath " + p)) {
+            PathState state;
+            state.Kind = PathKind::Unknown;
+            state.Error = Reason();
+            return state;
+        }
+        return inner_.QueryPath(p);
+    }
+    HeldFolder HoldFolder(const std::string& p, bool owner) override {
+        if (Hit("HoldFolder " + p)) {
+            HeldFolder facts;
+            facts.Self.Kind = PathKind::Unknown;
+            facts.Self.Error = Reason();
+            return facts;
+        }
+        return inner_.HoldFolder(p, owner);
+    }
+    FolderMade CreateFolderTree(const std::string& p, NewFolderAccess access) override {
+        if (Hit("CreateFolderTree " + p)) {
+            FolderMade made;
+            made.Succeeded = false;
+            made.Error = Reason();
+            return made;
+        }
+        return inner_.CreateFolderTree(p, access);
+    }
+    Moved RenameFile(const std::string& from, const std::string& to, bool replace) override {
+        if (Hit("RenameFile " + from + " -> " + to)) {
+            Moved moved;
+            moved.Succeeded = false;
+            moved.Error = Reason();
+            return moved;
+        }
+        return inner_.RenameFile(from, to, replace);
+    }
+    Result RemoveFile(const std::string& p) override {
+        return Hit("RemoveFile " + p) ? Failed(Reason()) : inner_.RemoveFile(p);
+    }
+    Result RemoveFolder(const std::string& p) override {
+        return Hit("RemoveFolder " + p) ? Failed(Reason()) : inner_.RemoveFolder(p);
+    }
+    std::string GetSpecialFolderPath(SpecialFolder folder) override {
+        return Hit("GetSpecialFolderPath") ? std::string() : inner_.GetSpecialFolderPath(folder);
+    }
+    unsigned OsMajorVersion() override {
+        Raise("OsMajorVersion");
+        return inner_.OsMajorVersion();
+    }
+    std::string GetInstallerDir() override {
+        Raise("GetInstallerDir");
+        return inner_.GetInstallerDir();
+    }
+    BinaryFile OpenPackage(const std::string& p) override {
+        if (Hit("OpenPackage " + p))
+            throw FileError(p + ": " + Reason(), Reason());
+        return inner_.OpenPackage(p);
+    }
+    CopyResult CopyToAdminFolder(const std::string& program) override {
+        if (Hit("CopyToAdminFolder " + program)) {
+            CopyResult refused;
+            refused.Error = Reason();
+            return refused;
+        }
+        return inner_.CopyToAdminFolder(program);
+    }
+    ProcessResult RunProcess(const std::string& program, const std::string& parameters,
+                             bool visible, bool wait, const std::string& folder) override {
+        if (Hit("RunProcess " + program + " " + parameters))
+            return NotStarted(Reason());
+        return inner_.RunProcess(program, parameters, visible, wait, folder);
+    }
+    std::string RunHiddenCommand(const std::string& command, const std::string& folder) override {
+        Raise("RunHiddenCommand");
+        return inner_.RunHiddenCommand(command, folder);
+    }
+    Result CreateProductKey() override {
+        return Hit("CreateProductKey") ? Failed(Reason()) : inner_.CreateProductKey();
+    }
+    Result WriteProductSetting(const std::string& name, const std::string& value) override {
+        return Hit("WriteProductSetting " + name) ? Failed(Reason())
+                                                  : inner_.WriteProductSetting(name, value);
+    }
+    Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override {
+        return Hit("WriteUninstallEntry") ? Failed(Reason()) : inner_.WriteUninstallEntry(values);
+    }
+    RegistryState ReadRegistry(RegistryPlace place,
+                               const std::vector<std::string>& names) override {
+        if (Hit("ReadRegistry")) {
+            RegistryState state;
+            state.Read = false;
+            return state;
+        }
+        return inner_.ReadRegistry(place, names);
+    }
+    Result DeleteRegistryValue(RegistryPlace place, const std::string& name) override {
+        return Hit("DeleteRegistryValue " + name) ? Failed(Reason())
+                                                  : inner_.DeleteRegistryValue(place, name);
+    }
+    Result DeleteRegistryKey(RegistryPlace place) override {
+        return Hit("DeleteRegistryKey") ? Failed(Reason()) : inner_.DeleteRegistryKey(place);
+    }
+    std::vector<std::string> ShortcutFiles(const std::string& baseName, const std::string& linkName,
+                                           bool onDesktop) override {
+        Raise("ShortcutFiles " + linkName);
+        return inner_.ShortcutFiles(baseName, linkName, onDesktop);
+    }
+    std::vector<SavedLink> CreateShortcut(const std::string& folder, const std::string& baseName,
+                                          const std::string& linkName, bool onDesktop) override {
+        Raise("CreateShortcut " + linkName);
+        return inner_.CreateShortcut(folder, baseName, linkName, onDesktop);
+    }
+    StartResult StartProgram(const std::string& program, const std::string& folder) override {
+        if (Hit("StartProgram")) {
+            StartResult result;
+            result.Error = Reason();
+            return result;
+        }
+        return inner_.StartProgram(program, folder);
+    }
+    RestartResult RequestRestart() override {
+        return Hit("RequestRestart") ? RestartRefused(Reason()) : inner_.RequestRestart();
+    }
+    void KeepResponsiveWhile(const std::function<void()>& work) override {
+        Raise("KeepResponsiveWhile");
+        inner_.KeepResponsiveWhile(work);
+    }
+    std::filesystem::path NativePath(const std::string& p) override {
+        Raise("NativePath " + p);
+        return inner_.NativePath(p);
+    }
+    void Note(const std::string& line) override { inner_.Note(line); }
+
+private:
+    // Whether this call is the one to fail; a dead machine answers nothing.
+    bool Hit(const std::string& what) {
+        if (dead)
+            throw PowerCut{};
+        if (++calls != at_ || mode_ == Mode::None)
+            return false;
+        failedCall = what;
+        if (mode_ == Mode::Dead) {
+            dead = true;
+            throw PowerCut{};
+        }
+        return true;
+    }
+    // A call without a failure in its answer fails by raising.
+    void Raise(const std::string& what) {
+        if (Hit(what))
+            throw std::runtime_error(what + ": " + Reason());
+    }
+
+    InstallSystem& inner_;
+    Mode mode_;
+    int at_;
+};
+
+// Everything of the machine that a run may change.
+struct Snapshot {
+    std::map<std::string, std::string> files; // relative path -> bytes
+    std::set<std::string> folders;
+    bool productKey = false, uninstallKey = false;
+    std::map<std::string, std::string> settings;
+    std::vector<RegistryValue> uninstall;
+
+    bool operator==(const Snapshot&) const = default;
+    std::string Describe() const {
+        std::ostringstream out;
+        for (const auto& f : folders)
+            out << "  [" << f << "]\n";
+        for (const auto& [name, bytes] : files)
+            out << "  " << name << " (" << bytes.size() << ")\n";
+        out << "  product key " << productKey << ", uninstall key " << uninstallKey << "\n";
+        for (const auto& [k, v] : settings)
+            out << "  " << k << "=" << v << "\n";
+        for (const auto& v : uninstall)
+            out << "  uninstall " << v.Name << "\n";
+        return out.str();
+    }
+};
+
+Snapshot Take(const FakeSystem& sys, const fs::path& root) {
+    Snapshot s;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string rel = entry.path().lexically_relative(root).generic_string();
+        if (entry.is_symlink() || entry.is_regular_file())
+            s.files[rel] = entry.is_symlink() ? "->" + fs::read_symlink(entry.path()).string()
+                                              : ReadBytes(entry.path());
+        else if (entry.is_directory())
+            s.folders.insert(rel);
+    }
+    s.productKey = sys.productKeyCreated;
+    s.uninstallKey = sys.uninstallKey;
+    s.settings = sys.settings;
+    s.uninstall = sys.uninstall;
+    return s;
+}
+
+bool IsLeftover(const std::string& name) {
+    return name.ends_with(".zelvona-tmp") || name.ends_with(".zelvona-old");
+}
+
+std::map<std::string, Bytes> WithSuffix(const std::string& suffix) {
+    std::map<std::string, Bytes> bytes = kProductBytes;
+    for (auto& [name, b] : bytes)
+        b += suffix;
+    return bytes;
+}
+
+Bytes BuildPackage(const std::map<std::string, Bytes>& files, const fs::path& work) {
+    for (const auto& [name, bytes] : files)
+        WriteBytes(work / PathFromStoredName(name), bytes);
+    TXArchive archive;
+    EXPECT_TRUE(BuildProductPackage(archive, work));
+    return ReadBytes(work / "Zelvona.daz");
+}
+
+const std::string kDatabase = "data\\Zelvona.fdb";
+
+// One scenario: a machine as it stands before the run, and how the run is made.
+struct Scenario {
+    const char* name;
+    bool unattended;
+    char drive;
+    bool earlierVersion; // installed before, with a database full of data
+};
+
+// The machine before the run: a folder to copy and the fake's registry.
+struct Image {
+    TempDir dir;
+    fs::path Root() const { return dir.path() / "machine"; }
+    bool productKey = false, uninstallKey = false;
+    std::map<std::string, std::string> settings;
+    std::vector<RegistryValue> uninstall;
+};
+
+struct Outcome {
+    bool succeeded = false;
+    bool dead = false;
+    int calls = 0;
+    std::string failedCall;
+    std::string said; // boxes, the raised error and the log, for the reason
+};
+
+// Hundreds of runs, each flushing every file it writes: on a memory disk
+// where there is one.
+class TempOnMemoryDisk {
+public:
+    TempOnMemoryDisk() {
+        if (const char* old = std::getenv("TMPDIR"))
+            saved_ = old;
+        if (fs::is_directory("/dev/shm"))
+            ::setenv("TMPDIR", "/dev/shm", 1);
+    }
+    ~TempOnMemoryDisk() {
+        if (saved_)
+            ::setenv("TMPDIR", saved_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+class FaultInjection : public ::testing::TestWithParam<Scenario> {
+protected:
+    void SetUp() override {
+        const Scenario& sc = GetParam();
+        package_ = BuildPackage(kProductBytes, work_.path() / "new");
+        fs::create_directories(image_.Root() / "d");
+        fs::create_directories(image_.Root() / "c" / "Windows" / "Temp");
+        WriteBytes(image_.Root() / "c" / "Setup" / "Zelvona.daz", package_);
+        WriteBytes(image_.Root() / "c" / "Setup" / "Firebird.exe", "MZ");
+        if (sc.earlierVersion) {
+            // The earlier version, installed by a clean run of its own package,
+            // then a database full of the broker's data.
+            const Bytes earlier = BuildPackage(WithSuffix(" (régi)"), work_.path() / "old");
+            WriteBytes(image_.Root() / "c" / "Setup" / "Zelvona.daz", earlier);
+            Log log;
+            FakeSystem sys(log, image_.Root());
+            FakeUi ui(log);
+            InstallSequence(ui, sys, Choices()).Run();
+            database_ = "a bróker adatai";
+            WriteBytes(sys.NativePath(DatabasePath()), database_);
+            WriteBytes(image_.Root() / "c" / "Setup" / "Zelvona.daz", package_);
+            image_.productKey = sys.productKeyCreated;
+            image_.uninstallKey = sys.uninstallKey;
+            image_.settings = sys.settings;
+            image_.uninstall = sys.uninstall;
+            ASSERT_EQ(ui.boxes.back(), "Információ: A telepítés sikeresen befejeződött.");
+        }
+    }
+
+    InstallChoices Choices() const {
+        InstallChoices choices;
+        choices.InstallProgram = true;
+        choices.InstallDatabaseServer = true;
+        choices.Drive = GetParam().drive;
+        return choices;
+    }
+    std::string DatabasePath() const {
+        return GetParam().drive == 'D' ? "D:\\Zelvona\\data\\Zelvona.fdb"
+                                       : "C:\\ProgramData\\Zelvona\\data\\Zelvona.fdb";
+    }
+
+    // A machine of its own, as the image stands.
+    struct Machine {
+        TempDir dir;
+        Log log;
+        std::unique_ptr<FakeSystem> sys;
+        fs::path Root() const { return dir.path() / "machine"; }
+    };
+    std::unique_ptr<Machine> Fresh() {
+        auto m = std::make_unique<Machine>();
+        fs::copy(image_.Root(), m->Root(), fs::copy_options::recursive);
+        m->sys = std::make_unique<FakeSystem>(m->log, m->Root());
+        m->sys->productKeyCreated = image_.productKey;
+        m->sys->uninstallKey = image_.uninstallKey;
+        m->sys->settings = image_.settings;
+        m->sys->uninstall = image_.uninstall;
+        return m;
+    }
+
+    // One run on `m` through the faulty port.
+    Outcome RunOn(Machine& m, FaultySystem::Mode mode, int at) {
+        Outcome out;
+        FaultySystem faulty(*m.sys, mode, at);
+        const fs::path logFile = m.dir.path() / "run.log";
+        try {
+            if (GetParam().unattended) {
+                std::vector<std::u16string> args = {
+                    u"/VERYSILENT", u"/SUPPRESSMSGBOXES", u"/EXISTING=keep",
+                    Utf8ToUtf16("/LOG=" + PathToUtf8(logFile)),
+                    Utf8ToUtf16(std::string("/DRIVE=") + GetParam().drive + ":")};
+                unattended::UnattendedEnvironment env;
+                env.WindowsLabel = "Windows 10";
+                env.TempFolder = m.dir.path();
+                env.StandardError = [&out](const std::string& text) { out.said += text + "\n"; };
+                out.succeeded = unattended::RunUnattended(ParseCommandLine(args), env, faulty,
+                                                          nullptr, nullptr) == 0;
+            } else {
+                unattended::InstallLog log(logFile, nullptr);
+                unattended::LoggingInstallSystem logged(faulty, log);
+                FakeUi ui(m.log);
+                ui.answers = {true};
+                try {
+                    InstallSequence run(ui, logged, Choices());
+                    out.succeeded = run.Run() == RunOutcome::Installed;
+                } catch (const std::exception& e) {
+                    out.said += std::string(e.what()) + "\n";
+                }
+                for (const std::string& box : ui.boxes)
+                    out.said += box + "\n";
+            }
+        } catch (const PowerCut&) {
+        }
+        out.dead = faulty.dead;
+        out.calls = faulty.calls;
+        out.failedCall = faulty.failedCall;
+        std::error_code ec;
+        if (fs::exists(logFile, ec))
+            out.said += ReadBytes(logFile);
+        return out;
+    }
+
+    TempOnMemoryDisk memoryDisk_;
+    TempDir work_;
+    Image image_;
+    Bytes package_;
+    Bytes database_; // the broker's, when there is one
+};
+
+// What a clean run left: the product files and no staged or backup file.
+void ExpectInstalledWhole(const Snapshot& after, const Snapshot& clean, const std::string& at) {
+    for (const auto& [name, bytes] : clean.files)
+        if (!name.ends_with(".lnk")) {
+            EXPECT_EQ(after.files.count(name) ? after.files.at(name) : "<none>", bytes)
+                << name << at;
+        }
+    for (const auto& [name, bytes] : after.files)
+        EXPECT_FALSE(IsLeftover(name)) << name << at;
+    // The shortcuts' folders come with the shortcuts, which may fail silently.
+    const auto product = [](const std::set<std::string>& folders) {
+        std::set<std::string> kept;
+        for (const std::string& f : folders)
+            if (f.rfind("c/Users", 0) != 0 && f.rfind("c/ProgramData/Start Menu", 0) != 0)
+                kept.insert(f);
+        return kept;
+    };
+    EXPECT_EQ(product(after.folders), product(clean.folders)) << at;
+}
+
+TEST_P(FaultInjection, EveryCallFailingOrStoppingTheMachineKeepsTheInvariants) {
+    const std::string silentlyTolerated[] = {
+        "WriteProductSetting", "WriteUninstallEntry", "CreateProductKey",
+        "CreateShortcut",      "ShortcutFiles",       "RunHiddenCommand",
+        "RunProcess cacls",    "StartProgram",        "ReadRegistry"};
+    const auto tolerated = [&](const std::string& call) {
+        return std::any_of(std::begin(silentlyTolerated), std::end(silentlyTolerated),
+                           [&](const std::string& t) { return call.rfind(t, 0) == 0; });
+    };
+
+    // A clean run: how many calls there are, and what it leaves.
+    auto cleanMachine = Fresh();
+    const Snapshot before = Take(*cleanMachine->sys, cleanMachine->Root());
+    const Outcome clean = RunOn(*cleanMachine, FaultySystem::Mode::None, 0);
+    ASSERT_TRUE(clean.succeeded) << clean.said;
+    const Snapshot installed = Take(*cleanMachine->sys, cleanMachine->Root());
+    const int points = clean.calls;
+    ASSERT_GT(points, 20);
+    std::cout << "[ injection points ] " << GetParam().name << ": " << points << "\n";
+
+    for (int k = 1; k <= points; ++k) {
+        // The k-th call fails.
+        {
+            auto m = Fresh();
+            const Outcome out = RunOn(*m, FaultySystem::Mode::Fail, k);
+            Snapshot after = Take(*m->sys, m->Root());
+            const std::string at =
+                " (call " + std::to_string(k) + " failing: " + out.failedCall + ")";
+            if (!database_.empty()) {
+                EXPECT_EQ(ReadBytes(m->sys->NativePath(DatabasePath())), database_) << at;
+            }
+            if (out.succeeded) {
+                // A backup that could not go after the success is the next run's.
+                if (out.failedCall.rfind("RemoveFile", 0) == 0 &&
+                    out.failedCall.ends_with(".zelvona-old")) {
+                    EXPECT_NE(out.said.find(kBackupNotRemovedText), std::string::npos) << at;
+                    EXPECT_TRUE(RunOn(*m, FaultySystem::Mode::None, 0).succeeded) << at;
+                    after = Take(*m->sys, m->Root());
+                }
+                ExpectInstalledWhole(after, installed, at);
+                // A change the run left out and said so (it could not have undone it).
+                const bool refused = out.said.find(kChangeRefusedText) != std::string::npos;
+                if (!refused && !tolerated(out.failedCall)) {
+                    EXPECT_EQ(after.settings, installed.settings) << at;
+                    EXPECT_EQ(after.uninstall, installed.uninstall) << at;
+                    for (const auto& [name, bytes] : installed.files)
+                        EXPECT_EQ(after.files.count(name), 1u) << name << at;
+                }
+            } else {
+                Snapshot expected = before;
+                // The server installer's own work stays, with the value that records it.
+                if (after.settings.count("FirebirdInstalled") &&
+                    !before.settings.count("FirebirdInstalled")) {
+                    expected.settings["FirebirdInstalled"] = "1";
+                    expected.productKey = true;
+                }
+                EXPECT_TRUE(after == expected) << at << "\nbefore:\n"
+                                               << expected.Describe() << "after:\n"
+                                               << after.Describe();
+                // The shell's folder look-up has no reason to give: the step says
+                // which folder it could not tell.
+                FaultySystem probe(*m->sys, FaultySystem::Mode::Fail, k);
+                const std::string reason = out.failedCall == "GetSpecialFolderPath"
+                                               ? "helye nem állapítható meg"
+                                               : probe.Reason();
+                EXPECT_NE(out.said.find(reason), std::string::npos) << at << "\n" << out.said;
+            }
+        }
+        // The machine stops dead at the k-th call; a second run goes over what is left.
+        {
+            auto m = Fresh();
+            const Outcome out = RunOn(*m, FaultySystem::Mode::Dead, k);
+            const std::string at =
+                " (dead at call " + std::to_string(k) + ": " + out.failedCall + ")";
+            EXPECT_TRUE(out.dead) << at;
+            if (!database_.empty()) {
+                EXPECT_EQ(ReadBytes(m->sys->NativePath(DatabasePath())), database_) << at;
+            }
+            const Outcome second = RunOn(*m, FaultySystem::Mode::None, 0);
+            EXPECT_TRUE(second.succeeded) << at << "\n" << second.said;
+            ExpectInstalledWhole(Take(*m->sys, m->Root()), installed, at);
+            if (!database_.empty()) {
+                EXPECT_EQ(ReadBytes(m->sys->NativePath(DatabasePath())), database_) << at;
+            }
+        }
+        if (HasFailure())
+            break; // the first broken point says enough
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FaultInjection,
+                         ::testing::Values(Scenario{"FullInstall", false, 'C', false},
+                                           Scenario{"ReinstallYes", false, 'C', true},
+                                           Scenario{"ReinstallExistingKeep", true, 'C', true},
+                                           Scenario{"DriveRoot", false, 'D', false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
