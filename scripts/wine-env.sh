@@ -304,6 +304,7 @@ wine_small_drive_mount() {
     flock -n "$WINE_SMALL_DRIVE_LOCK_FD"
     if ! reason=$(mount -t tmpfs -o "size=$WINE_SMALL_DRIVE_SIZE,mode=0755" \
         "$WINE_SMALL_DRIVE_SOURCE" "$dir" 2>&1); then
+        reason=${reason%%$'\n'*}
         export ZELVONA_SMALL_DRIVE_MISSING="no tmpfs could be mounted for the small drive S: (${reason:-mount failed})"
         log "$ZELVONA_SMALL_DRIVE_MISSING"
         return 0
