@@ -518,6 +518,13 @@ TEST_F(UnattendedInstall, FullDiskAtTheFourthFileLeavesTheEarlierVersionWhole) {
 
     const fs::path filler = root / L"kitoltes.bin";
     const uint64_t leave = firstThree + fourthSize / 2;
+    const struct RemoveFiller {
+        fs::path path;
+        ~RemoveFiller() {
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+    } removeFiller{filler};
     {
         const uint64_t available = FreeBytes(root);
         ASSERT_GT(available, leave) << "the drive is too small for the test";
@@ -529,13 +536,6 @@ TEST_F(UnattendedInstall, FullDiskAtTheFourthFileLeavesTheEarlierVersionWhole) {
             left -= piece;
         }
     }
-    const struct RemoveFiller {
-        fs::path path;
-        ~RemoveFiller() {
-            std::error_code ec;
-            fs::remove(path, ec);
-        }
-    } removeFiller{filler};
     ASSERT_GT(FreeBytes(root), firstThree);
     ASSERT_LT(FreeBytes(root), firstThree + fourthSize);
 
