@@ -298,10 +298,10 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
     // The last, empty read is a pass of its own.
     if (!failed && OnProgress)
         OnProgress(0, bytesRead, sourceSize);
-    if (failed)
-        LastError = kArchiveWriteFailedText;
     ByteCount += written;
-    return !failed;
+    if (failed)
+        return Failed(kArchiveWriteFailedText, package.WriteErrorText());
+    return true;
 }
 
 bool TXArchive::ExtractFile(const fs::path& PackageFile, const fs::path& WantedName,
@@ -327,26 +327,28 @@ bool TXArchive::ExtractFile(BinaryFile& Package, const fs::path& WantedName,
         break;
     case WalkOutcome::NotAPackage:
     case WalkOutcome::Damaged:
-        LastError = kArchiveDamagedText;
-        return false; // the visitor's output removes its temporary file
+        return Failed(kArchiveDamagedText); // the visitor's output removes its temporary file
     case WalkOutcome::ReadFailed:
-        LastError = kArchiveReadFailedText;
-        return false;
+        return Failed(kArchiveReadFailedText);
     case WalkOutcome::StoreFailed:
-        LastError = kArchiveWriteFailedText;
-        return false;
+        return Failed(kArchiveWriteFailedText,
+                      visitor.output ? visitor.output->File().WriteErrorText() : std::string());
     }
     if (visitor.output) {
         // On the disk before it has the target's name: a power cut must not
         // leave a renamed but empty or partial file.
-        if (!visitor.output->File().Flush()) {
-            LastError = kArchiveWriteFailedText;
-            return false;
-        }
+        if (!visitor.output->File().Flush())
+            return Failed(kArchiveWriteFailedText, visitor.output->File().WriteErrorText());
         keptExisting_ = !visitor.output->Commit(existing);
         wantedFound_ = true;
     }
     return true;
+}
+
+bool TXArchive::Failed(const char* text, std::string systemReason) {
+    LastError = text;
+    LastSystemReason = std::move(systemReason);
+    return false;
 }
 
 fs::path StagedName(const fs::path& target) {

@@ -57,6 +57,10 @@ public:
     int64_t ByteCount = 0;
     // Text of the last failure reported by a false result (UTF-8). Never cleared.
     std::string LastError;
+    // What the system said about that failure when it was a write or flush
+    // the system refused ("no space left on device"), so that a caller can
+    // name the cause LastError only guesses at; empty for other failures.
+    std::string LastSystemReason;
     // Threads that compress or inflate chunks side by side: 0 means the
     // machine's cores (at most 8). Reading and writing happen on the calling
     // thread, overlapping the work of the others. The package and the
@@ -112,6 +116,9 @@ public:
     bool KeptExisting() const { return keptExisting_; }
 
 private:
+    // Sets LastError and LastSystemReason; false.
+    bool Failed(const char* text, std::string systemReason = {});
+
     bool wantedFound_ = false;
     bool keptExisting_ = false;
 };

@@ -28,9 +28,16 @@
 #                              and boots it (exports WINEPREFIX, WINEDEBUG=-all;
 #                              Wine runs with LANG=hu_HU.UTF-8); WINVER e.g. win10, win7,
 #                              winxp64 (default: Wine's own). The prefix has a second
-#                              disk, D:, as many office PCs do
-#   wine_prefix_drop           ends the prefix's processes (wineserver -k) and
-#                              removes it
+#                              disk, D:, as many office PCs do, and a small one
+#                              (see wine_small_drive_mount)
+#   wine_prefix_drop           ends the prefix's processes (wineserver -k),
+#                              unmounts its small drive and removes it
+#   wine_small_drive_mount     gives the prefix S:, a tmpfs of a few MiB that a
+#                              test may fill to the brim (a full disk); exports
+#                              ZELVONA_SMALL_DRIVE=s: or, where it cannot be
+#                              mounted (not root), ZELVONA_SMALL_DRIVE_MISSING
+#                              with the reason. A drive left mounted by a run
+#                              that was killed is unmounted by the next one
 #   wine_run EXE [ARGS...]     runs a Windows program in the prefix, returns its
 #                              exit status; WINE_TIMEOUT (seconds, default 600)
 #                              bounds it
@@ -56,6 +63,8 @@ WINE_I386_PROBE_HEX=7f454c460101010000000000000000000200030001000000548004083400
 
 WINE_XVFB_PID=
 WINE_OWN_PREFIX=
+WINE_SMALL_DRIVE_SIZE=8m
+WINE_SMALL_DRIVE_SOURCE=zelvona-small-drive
 # Debian's `wine` (and wineboot, winepath, regedit through it) starts the
 # 32-bit loader whenever wine32:i386 is installed: on a kernel that refuses
 # i386 code every call then fails with "Exec format error".
@@ -236,6 +245,7 @@ wine_prefix_new() {
     # chosen in the wizard.
     mkdir -p "$base/drive_d"
     ln -sfn ../../drive_d "$WINEPREFIX/dosdevices/d:"
+    wine_small_drive_mount
     # Without a window manager on Xvfb, undecorated unmanaged windows keep their
     # frames and close without a 2 s stall each.
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n"Managed"="N"\r\n' \
@@ -252,13 +262,71 @@ wine_prefix_new() {
     wineserver -w
 }
 
+# The small drive's folder and the lock its owner holds while the prefix
+# lives: a drive whose lock is free was left by a run that was killed.
+_wine_small_drive_dir() { echo "$1/drive_s"; }
+_wine_small_drive_lock() { echo "$1/drive_s.lock"; }
+
+# Unmounts the small drive of the prefix base $1, if mounted; a lazy unmount
+# when something still holds it, so that nothing stays mounted.
+_wine_small_drive_unmount() {
+    local dir
+    dir=$(_wine_small_drive_dir "$1")
+    mountpoint -q "$dir" 2>/dev/null || return 0
+    umount "$dir" 2>/dev/null || umount -l "$dir"
+}
+
+# Unmounts the small drives of prefixes whose owner is gone.
+_wine_small_drive_sweep() {
+    local source mnt rest base
+    while read -r source mnt rest; do
+        [ "$source" = "$WINE_SMALL_DRIVE_SOURCE" ] || continue
+        base=${mnt%/drive_s}
+        [ "$base" != "$mnt" ] || continue
+        case "$base" in */zelvona-wine.*) ;; *) continue ;; esac
+        flock -n "$(_wine_small_drive_lock "$base")" true 2>/dev/null || continue
+        log "unmounting the small drive a killed run left: $mnt"
+        _wine_small_drive_unmount "$base"
+        rm -rf --one-file-system "$base"
+    done </proc/mounts
+}
+
+wine_small_drive_mount() {
+    local base=$WINE_OWN_PREFIX dir lock reason
+    unset ZELVONA_SMALL_DRIVE ZELVONA_SMALL_DRIVE_MISSING
+    _wine_small_drive_sweep
+    dir=$(_wine_small_drive_dir "$base")
+    lock=$(_wine_small_drive_lock "$base")
+    mkdir -p "$dir"
+    # Taken before the mount: a sweep of another run never sees this drive
+    # without an owner. Released when this shell (and what it started) ends.
+    exec {WINE_SMALL_DRIVE_LOCK_FD}>"$lock"
+    flock -n "$WINE_SMALL_DRIVE_LOCK_FD"
+    if ! reason=$(mount -t tmpfs -o "size=$WINE_SMALL_DRIVE_SIZE,mode=0755" \
+        "$WINE_SMALL_DRIVE_SOURCE" "$dir" 2>&1); then
+        reason=${reason%%$'\n'*}
+        export ZELVONA_SMALL_DRIVE_MISSING="no tmpfs could be mounted for the small drive S: (${reason:-mount failed})"
+        log "$ZELVONA_SMALL_DRIVE_MISSING"
+        return 0
+    fi
+    ln -sfn ../../drive_s "$WINEPREFIX/dosdevices/s:"
+    export ZELVONA_SMALL_DRIVE=s:
+}
+
 wine_prefix_drop() {
     if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
         wineserver -k >/dev/null 2>&1
         wineserver -w >/dev/null 2>&1
     fi
     if [ -n "$WINE_OWN_PREFIX" ]; then
-        rm -rf "$WINE_OWN_PREFIX"
+        _wine_small_drive_unmount "$WINE_OWN_PREFIX"
+        if [ -n "${WINE_SMALL_DRIVE_LOCK_FD:-}" ]; then
+            exec {WINE_SMALL_DRIVE_LOCK_FD}>&-
+            WINE_SMALL_DRIVE_LOCK_FD=
+        fi
+        unset ZELVONA_SMALL_DRIVE ZELVONA_SMALL_DRIVE_MISSING
+        # Never into a drive that could not be unmounted.
+        rm -rf --one-file-system "$WINE_OWN_PREFIX"
         WINE_OWN_PREFIX=
     fi
     unset WINEPREFIX

@@ -26,6 +26,14 @@ std::string LackedProductFiles(const PackageScan& scan) {
     return lacked;
 }
 
+// Why an extraction failed: the archive's text, which can only guess at a
+// full disk, and the system's own reason where it gave one.
+std::string ExtractionFailure(const TXArchive& archive) {
+    return archive.LastSystemReason.empty()
+               ? archive.LastError
+               : archive.LastError + " (" + archive.LastSystemReason + ")";
+}
+
 } // namespace
 
 InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices)
@@ -405,7 +413,7 @@ bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& 
                                         ExistingTarget::Stage);
     });
     if (!extracted) {
-        ui_.ProductFileDone(target, InstallUi::FileResult::Failed, 0, archive.LastError);
+        ui_.ProductFileDone(target, InstallUi::FileResult::Failed, 0, ExtractionFailure(archive));
     } else if (!archive.WantedFound()) {
         ui_.ProductFileDone(target, InstallUi::FileResult::NotInPackage, 0, {});
     } else {

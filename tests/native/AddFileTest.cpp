@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <tuple>
@@ -294,6 +296,7 @@ TEST_P(AddFileThreads, ShortWriteIsReportedWithTheFullDiskText) {
     }
     EXPECT_FALSE(ok);
     EXPECT_EQ(archive.LastError, kArchiveWriteFailedText);
+    EXPECT_EQ(archive.LastSystemReason, std::strerror(EFBIG));
     EXPECT_EQ(passes, 2); // the failing pass still reports, then no more passes
     EXPECT_EQ(archive.ByteCount, static_cast<int64_t>(limitBytes));
     EXPECT_EQ(std::filesystem::file_size(dir / "p.daz"), limitBytes);

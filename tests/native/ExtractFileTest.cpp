@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <set>
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -301,8 +303,13 @@ TEST_P(ExtractFileTest, ShortWriteFailsAndLeavesNoOutput) {
     }
     EXPECT_FALSE(ok);
     EXPECT_EQ(archive.LastError, kArchiveWriteFailedText);
+    // The fixed text only guesses; the system's reason says what it was.
+    EXPECT_EQ(archive.LastSystemReason, std::strerror(EFBIG));
     EXPECT_EQ(ReadBytes(dir / "Zelvona.fdb"), "the broker's own database");
     EXPECT_EQ(FilesUnder(dir.path()), (std::set<std::string>{"p.daz", "Zelvona.fdb"}));
+    // It belongs to that failure: a damaged package has no system reason.
+    ASSERT_FALSE(archive.ExtractFile(Package("not a package at all"), "a", dir.path()));
+    EXPECT_EQ(archive.LastSystemReason, "");
 #endif
 }
 

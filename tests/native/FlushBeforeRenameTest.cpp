@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 using namespace zelvona;
@@ -125,6 +127,7 @@ TEST_F(FlushBeforeRename, AFailureSeenOnlyBehindTheWritesMovesNothing) {
     FailFlushOf("fdatasync", ".zelvona-tmp");
     EXPECT_FALSE(archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path()));
     EXPECT_EQ(archive.LastError, kArchiveWriteFailedText);
+    EXPECT_EQ(archive.LastSystemReason, std::strerror(EIO));
     for (const FileCall& call : WatchedFileCalls())
         EXPECT_NE(call.name, "rename") << "moved although a flush failed";
     EXPECT_TRUE(ReadBytes(target) == "the broker's own database");
@@ -155,6 +158,7 @@ TEST_F(FlushBeforeRename, AFailingFlushMovesNothingAndLeavesNoTemporaryFile) {
         EXPECT_FALSE(archive.ExtractFile(dir / "p.daz", "Zelvona.fdb", dir.path(), c.existing))
             << c.what;
         EXPECT_EQ(archive.LastError, kArchiveWriteFailedText) << c.what;
+        EXPECT_EQ(archive.LastSystemReason, std::strerror(EIO)) << c.what;
         for (const FileCall& call : WatchedFileCalls())
             EXPECT_EQ(call.name, "fsync") << c.what << ": " << call.name << " " << call.path;
         if (c.before) {

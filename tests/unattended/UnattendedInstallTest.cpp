@@ -6,6 +6,7 @@
 #include "Archive.h"
 #include "FileAccess.h"
 #include "InstallFixture.h"
+#include "ProductBuild.h"
 #include "ProductFiles.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
@@ -19,6 +20,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 using namespace zelvona;
@@ -46,6 +48,39 @@ bool OverwriteWhenFree(const fs::path& path, const std::string& bytes) {
 std::wstring ReadSetting(const std::wstring& key, const wchar_t* name) {
     const std::wstring value = RegistryValue(key, name);
     return value.rfind(L"sz:", 0) == 0 ? value.substr(3) : std::wstring();
+}
+
+// Every file below `folder` with its bytes, by relative path.
+std::map<std::wstring, std::string> TreeContents(const fs::path& folder) {
+    std::map<std::wstring, std::string> contents;
+    for (const std::wstring& entry : TreeListing(folder))
+        if (fs::is_regular_file(folder / entry))
+            contents[entry] = ReadFileBytes(folder / entry);
+    return contents;
+}
+
+// Every value of a key under HKEY_LOCAL_MACHINE, as RegistryValue gives it.
+std::map<std::wstring, std::wstring> KeyValues(const std::wstring& key) {
+    std::map<std::wstring, std::wstring> values;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | kRegistryView, &opened) !=
+        ERROR_SUCCESS)
+        return values;
+    const UniqueHKey owned(opened);
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256] = {};
+        DWORD length = static_cast<DWORD>(std::size(name));
+        if (RegEnumValueW(owned.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        values[name] = RegistryValue(key, name);
+    }
+    return values;
+}
+
+uint64_t FreeBytes(const fs::path& root) {
+    ULARGE_INTEGER available{};
+    return GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr) ? available.QuadPart : 0;
 }
 
 struct Outcome {
@@ -435,6 +470,107 @@ TEST_F(UnattendedInstall, DriveRootProgramFolderIsTheAdministrators) {
         InstallLog().find("Mappa létrehozva (csak a rendszergazdák módosíthatják): d:\\Zelvona"),
         std::string::npos)
         << InstallLog();
+}
+
+// A full disk at the fourth product file of a reinstall: by then the first
+// three of the newer version are staged beside the earlier ones, so the run
+// must take them away again and leave the earlier version whole.
+TEST_F(UnattendedInstall, FullDiskAtTheFourthFileLeavesTheEarlierVersionWhole) {
+    std::string missing;
+    const std::wstring drive = SmallDrive(&missing);
+    if (drive.empty())
+        GTEST_SKIP() << missing;
+    const fs::path root = drive + L"\\";
+    ULARGE_INTEGER total{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, nullptr));
+    ASSERT_LT(total.QuadPart, 64u << 20) << "only a small drive is filled";
+
+    const std::wstring onDrive = L"/VERYSILENT /SUPPRESSMSGBOXES /DRIVE=" + drive;
+    ASSERT_EQ(Run(onDrive + L" /COMPONENTS=program").exitCode, 0u);
+    WaitForInstalledProgram();
+    const fs::path installed = root / L"Zelvona";
+    WriteFileBytes(installed / L"data" / L"Zelvona.fdb", "the broker's records");
+    const std::vector<std::wstring> earlierListing = TreeListing(installed);
+    const auto earlierFiles = TreeContents(installed);
+    ASSERT_EQ(earlierFiles.count(L"Zelvona.exe"), 1u);
+    const auto earlierSettings = KeyValues(kSettingsKey);
+    const auto earlierEntry = KeyValues(kUninstallKey);
+    ASSERT_FALSE(earlierSettings.empty());
+
+    // The newer version differs in every file; its fourth does not fit in
+    // what is left once the first three are staged.
+    const ProductFile& fourth = kInstalledFiles[3];
+    const size_t fourthSize = 1u << 20;
+    const fs::path newer = tmp / L"ujabb";
+    uint64_t firstThree = 0;
+    for (const ProductFile& file : kProductFiles) {
+        const fs::path name = ProductFilePath(file.Name);
+        const std::string bytes = file.Name == fourth.Name
+                                      ? std::string(fourthSize, 'N')
+                                      : ReadFileBytes(tmp / L"termek" / name) + "\r\n; ujabb";
+        WriteFileBytes(newer / name, bytes);
+        if (file.InstallPosition < 3)
+            firstThree += (bytes.size() + 4095) / 4096 * 4096;
+    }
+    TXArchive archive;
+    ASSERT_TRUE(BuildProductPackage(archive, newer)) << archive.LastError;
+    WriteFileBytes(setupDir / L"Zelvona.daz", ReadFileBytes(newer / L"Zelvona.daz"));
+
+    const fs::path filler = root / L"kitoltes.bin";
+    const uint64_t leave = firstThree + fourthSize / 2;
+    const struct RemoveFiller {
+        fs::path path;
+        ~RemoveFiller() {
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+    } removeFiller{filler};
+    {
+        const uint64_t available = FreeBytes(root);
+        ASSERT_GT(available, leave) << "the drive is too small for the test";
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(64 << 10, 'F');
+        for (uint64_t left = available - leave; left > 0;) {
+            const uint64_t piece = std::min<uint64_t>(left, block.size());
+            ASSERT_TRUE(out.write(block.data(), static_cast<std::streamsize>(piece)));
+            left -= piece;
+        }
+    }
+    ASSERT_GT(FreeBytes(root), firstThree);
+    ASSERT_LT(FreeBytes(root), firstThree + fourthSize);
+
+    const Outcome outcome = Run(onDrive + L" /EXISTING=keep /COMPONENTS=program " + LogSwitch());
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 3u);
+    EXPECT_FALSE(outcome.windowSeen);
+    for (const std::wstring& entry : TreeListing(root))
+        EXPECT_EQ(entry.find(L".zelvona-"), std::wstring::npos) << WideToUtf8(entry);
+    EXPECT_EQ(TreeListing(installed), earlierListing);
+    const auto files = TreeContents(installed);
+    for (const auto& [name, bytes] : earlierFiles) {
+        const auto now = files.find(name);
+        EXPECT_TRUE(now != files.end() && now->second == bytes)
+            << WideToUtf8(name) << " is not the earlier version's";
+    }
+    EXPECT_EQ(KeyValues(kSettingsKey), earlierSettings);
+    EXPECT_EQ(KeyValues(kUninstallKey), earlierEntry);
+
+    // The failing file with the system's reason, then each staged file taken away.
+    const std::string log = InstallLog();
+    const std::string folder = WideToUtf8(drive) + "\\Zelvona\\";
+    SetLastError(ERROR_DISK_FULL);
+    const std::string failed = "Fájl kibontása nem sikerült: " + folder + std::string(fourth.Name) +
+                               ": " + kArchiveWriteFailedText + " (" + LastSystemErrorText() +
+                               ")\r\n";
+    const size_t failedAt = log.find(failed);
+    EXPECT_NE(failedAt, std::string::npos) << failed << "\n" << log;
+    const size_t undo = log.find("Visszaállítás: ", failedAt);
+    ASSERT_NE(undo, std::string::npos) << log;
+    for (size_t at = 0; at < 3; ++at) {
+        const std::string staged = "Visszavonva: fájl törölve: " + folder +
+                                   std::string(kInstalledFiles[at].Name) + ".zelvona-tmp\r\n";
+        EXPECT_NE(log.find(staged, undo), std::string::npos) << staged << "\n" << log;
+    }
 }
 
 TEST_F(UnattendedInstall, APackageOthersAreReadingInstallsAllTheSame) {

@@ -350,13 +350,40 @@ std::vector<std::wstring> TreeListing(const fs::path& folder) {
     return entries;
 }
 
+std::wstring SmallDrive(std::string* missing) {
+    const auto variable = [](const wchar_t* name) {
+        wchar_t value[512] = {};
+        const DWORD length = GetEnvironmentVariableW(name, value, std::size(value));
+        return length > 0 && length < std::size(value) ? std::wstring(value, length)
+                                                       : std::wstring();
+    };
+    // Only a drive the prefix really has: a letter alone would be the
+    // system's own disk on a machine where the scripts did not make it.
+    std::wstring drive = variable(L"ZELVONA_SMALL_DRIVE");
+    if (!drive.empty() && GetDriveTypeW((drive + L"\\").c_str()) == DRIVE_FIXED)
+        return drive;
+    if (missing) {
+        const std::wstring why = variable(L"ZELVONA_SMALL_DRIVE_MISSING");
+        *missing = !why.empty()    ? WideToUtf8(why)
+                   : drive.empty() ? "the prefix has no small drive (it is made by "
+                                     "wine_prefix_new in scripts/wine-env.sh)"
+                                   : "the small drive " + WideToUtf8(drive) +
+                                         " is not a fixed drive of this prefix";
+    }
+    return {};
+}
+
 namespace {
 
 // Every folder an install may have made, in any layout.
 std::vector<fs::path> InstallFolders() {
-    return {fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) / L"Zelvona",
-            fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_COMMON_APPDATA))) / L"Zelvona",
-            fs::path(L"C:\\Zelvona"), fs::path(L"D:\\Zelvona")};
+    std::vector<fs::path> folders = {
+        fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) / L"Zelvona",
+        fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_COMMON_APPDATA))) / L"Zelvona",
+        fs::path(L"C:\\Zelvona"), fs::path(L"D:\\Zelvona")};
+    if (const std::wstring smallDrive = SmallDrive(); !smallDrive.empty())
+        folders.push_back(fs::path(smallDrive + L"\\Zelvona"));
+    return folders;
 }
 
 } // namespace

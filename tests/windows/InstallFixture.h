@@ -128,11 +128,16 @@ private:
 // permissions for others, and reads back without one.
 bool EveryoneIsListed(const fs::path& folder);
 
+// The prefix's small drive, which a test may fill to the brim (a tmpfs of a
+// few MiB that scripts/wine-env.sh mounts as S:): "s:", or "" when this
+// prefix has none, with `missing` saying why.
+std::wstring SmallDrive(std::string* missing = nullptr);
+
 // Every file and folder below `folder`, as relative paths, sorted.
 std::vector<std::wstring> TreeListing(const fs::path& folder);
 
 // Removes what an install put on the machine: the product's folders in every
-// layout (drives C: and D: included), its shortcuts, settings and uninstall
+// layout (drives C:, D: and the small drive included), its shortcuts, settings and uninstall
 // entry. The installed program a run started may still be ending, so a folder
 // it holds is retried for a few seconds.
 void RemoveInstall();
