@@ -279,11 +279,6 @@ bool InstallSequence::InstallProgramFiles() {
 
 bool InstallSequence::CommitProgramFiles() {
     using Kind = InstallSystem::PathKind;
-    const auto fail = [this](const std::string& target, const std::string& reason) {
-        extractFailure_ = "\r\n" + target + ": " + reason;
-        ui_.ProductFileDone(target, InstallUi::FileResult::Failed, 0, reason);
-        return false;
-    };
     for (const auto& [file, size] : staged_) {
         const std::string& target = file->Target;
         const std::string staged = StagedPath(target);
@@ -296,23 +291,31 @@ bool InstallSequence::CommitProgramFiles() {
                 continue;
             }
             if (!moved)
-                return fail(target, moved.Error);
+                return FileFailed(target, moved.Error);
         } else {
             // The earlier file waits at its backup name until the run has succeeded.
             const InstallSystem::PathState state = system_.QueryPath(target);
             if (state.Kind == Kind::Unknown)
-                return fail(target, state.Error);
+                return FileFailed(target, state.Error);
             if (state.Kind == Kind::Folder && !state.ReparsePoint)
-                return fail(target, Text(kFolderInFilePlaceText));
+                return FileFailed(target, Text(kFolderInFilePlaceText));
             if (state.Kind != Kind::Missing)
                 if (const InstallSystem::Moved aside = journal_.MoveAside(target); !aside)
-                    return fail(target, aside.Error);
+                    return FileFailed(target, aside.Error);
             if (const InstallSystem::Moved moved = system_.RenameFile(staged, target, true); !moved)
-                return fail(target, moved.Error);
+                return FileFailed(target, moved.Error);
         }
         ui_.ProductFileDone(target, InstallUi::FileResult::Extracted, size, {});
     }
     return true;
+}
+
+bool InstallSequence::FileFailed(const std::string& target, const std::string& reason) {
+    // The failure box names the file and the system's reason, whichever
+    // stage of the files step it failed at.
+    extractFailure_ = "\r\n" + target + ": " + reason;
+    ui_.ProductFileDone(target, InstallUi::FileResult::Failed, 0, reason);
+    return false;
 }
 
 bool InstallSequence::ExistingFoldersAccepted() {
@@ -393,11 +396,8 @@ bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& 
         using Kind = InstallSystem::PathKind;
         const InstallSystem::PathState state = system_.QueryPath(target);
         if (state.Kind == Kind::Unknown || (state.Kind == Kind::Folder && !state.ReparsePoint)) {
-            const std::string reason =
-                state.Kind == Kind::Unknown ? state.Error : Text(kFolderInFilePlaceText);
-            extractFailure_ = "\r\n" + target + ": " + reason;
-            ui_.ProductFileDone(target, InstallUi::FileResult::Failed, 0, reason);
-            return false;
+            return FileFailed(target, state.Kind == Kind::Unknown ? state.Error
+                                                                  : Text(kFolderInFilePlaceText));
         }
         if (state.Kind != Kind::Missing) {
             ui_.ProductFileDone(target, InstallUi::FileResult::KeptExisting, 0, {});
@@ -413,7 +413,7 @@ bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& 
                                         ExistingTarget::Stage);
     });
     if (!extracted) {
-        ui_.ProductFileDone(target, InstallUi::FileResult::Failed, 0, ExtractionFailure(archive));
+        return FileFailed(target, ExtractionFailure(archive));
     } else if (!archive.WantedFound()) {
         ui_.ProductFileDone(target, InstallUi::FileResult::NotInPackage, 0, {});
     } else {

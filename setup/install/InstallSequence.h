@@ -78,6 +78,8 @@ private:
     bool CreateFolder(const PlannedFolder& folder);
     bool ExtractProgramFile(TXArchive& archive, const PlannedFile& file);
     bool CommitProgramFiles();
+    // Reports the file as failed, its path and reason kept for the failure box.
+    bool FileFailed(const std::string& target, const std::string& reason);
     void GrantEveryoneAccess(const std::vector<std::string>& targets);
     bool CreateShortcutsAndRegister();
 

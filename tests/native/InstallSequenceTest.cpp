@@ -580,6 +580,25 @@ TEST_F(InstallRun, DatabaseWhoseExistenceCannotBeToldIsNeverWritten) {
     EXPECT_TRUE(Failed());
 }
 
+// A full disk at the database, the largest file: the box names the file and
+// the system's reason, and the files extracted before it go with the run.
+TEST_F(InstallRun, FullDiskWhileExtractingNamesTheFileAndItsReason) {
+    ZELVONA_POSIX_ONLY("RLIMIT_FSIZE, which makes a disk full at a chosen size");
+    const std::string db = "C:\\ProgramData\\Zelvona\\data\\Zelvona.fdb";
+    {
+        FileSizeLimit limit(100000); // the package and the smaller files fit
+        Run();
+    }
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    const std::string head = "Hiba: A program fájlok másolása nem sikerült.\r\n" + db + ": ";
+    EXPECT_EQ(ui.boxes[0].rfind(head, 0), 0u) << ui.boxes[0];
+    EXPECT_NE(ui.boxes[0].find("megtelt"), std::string::npos) << ui.boxes[0];
+    EXPECT_EQ(ui.boxes[1], "Hiba: A telepítés nem sikerült.");
+    EXPECT_TRUE(Failed());
+    EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona")));
+    EXPECT_FALSE(fs::exists(Native(db)));
+}
+
 // Anyone may write into the data folder after a first install: a link at the
 // database's name counts as a database there, and nothing is written or
 // granted through it.
