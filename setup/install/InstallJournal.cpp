@@ -24,13 +24,6 @@ std::string KeyText(RegistryPlace place) {
     return "HKLM\\" + Text(RegistryPath(place));
 }
 
-// The first quoted word of the access tool's parameters: its target.
-std::string GrantTarget(const std::string& parameters) {
-    if (parameters.size() < 2 || parameters[0] != '"')
-        return parameters;
-    return parameters.substr(1, parameters.find('"', 1) - 1);
-}
-
 bool Present(const InstallSystem::PathState& state) {
     return state.Kind == InstallSystem::PathKind::File ||
            (state.Kind == InstallSystem::PathKind::Folder && state.ReparsePoint);
@@ -221,16 +214,12 @@ std::vector<InstallSystem::SavedLink> InstallJournal::CreateShortcut(const std::
     return links;
 }
 
-InstallSystem::ProcessResult InstallJournal::RunProcess(const std::string& program,
-                                                        const std::string& parameters, bool visible,
-                                                        bool wait,
-                                                        const std::string& workingFolder) {
-    // Said, not put back: a grant, and the server installer's own work.
-    if (program == kAccessToolName)
-        changes_.emplace_back(Change::Kind::Granted, GrantTarget(parameters));
-    else
-        changes_.emplace_back(Change::Kind::ServerRan);
-    return inner_.RunProcess(program, parameters, visible, wait, workingFolder);
+void InstallJournal::ServerInstallerRuns() {
+    changes_.emplace_back(Change::Kind::ServerRan);
+}
+
+void InstallJournal::Granted(const std::string& path) {
+    changes_.emplace_back(Change::Kind::Granted, path);
 }
 
 void InstallJournal::Say(std::string_view head, const std::string& what, const Result& result) {

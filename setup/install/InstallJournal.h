@@ -40,6 +40,10 @@ public:
     // A file this run wrote at `path` without the port (the archive's staged
     // extraction): removed by Undo() if it is still there.
     void FileMade(const std::string& path);
+    // Said, not put back: the database server installer's own work, and a
+    // folder or file opened to all users.
+    void ServerInstallerRuns();
+    void Granted(const std::string& path);
     // Moves the file at `path` to BackupPath(path), recorded so that Undo()
     // moves it back and Finish() removes the backup.
     Moved MoveAside(const std::string& path);
@@ -64,8 +68,6 @@ public:
     Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override;
     std::vector<SavedLink> CreateShortcut(const std::string& folder, const std::string& baseName,
                                           const std::string& linkName, bool onDesktop) override;
-    ProcessResult RunProcess(const std::string& program, const std::string& parameters,
-                             bool visible, bool wait, const std::string& workingFolder) override;
 
     // Passed through.
     bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
@@ -84,6 +86,10 @@ public:
     BinaryFile OpenPackage(const std::string& path) override { return inner_.OpenPackage(path); }
     CopyResult CopyToAdminFolder(const std::string& program) override {
         return inner_.CopyToAdminFolder(program);
+    }
+    ProcessResult RunProcess(const std::string& program, const std::string& parameters,
+                             bool visible, bool wait, const std::string& workingFolder) override {
+        return inner_.RunProcess(program, parameters, visible, wait, workingFolder);
     }
     std::string RunHiddenCommand(const std::string& command,
                                  const std::string& workingFolder) override {

@@ -205,6 +205,7 @@ bool InstallSequence::InstallDatabaseServer() {
     }
     // Waited for, so the program is never started before its server is in
     // place and a failed server install is not reported as a success.
+    journal_.ServerInstallerRuns();
     const InstallSystem::ProcessResult result = system_.RunProcess(
         copy.Copy->Program(), plan_.ServerInstallerParameters, true, true, copy.Copy->Folder());
     copy.Copy->Remove(); // also by the owner's end, should the run raise
@@ -434,9 +435,11 @@ void InstallSequence::GrantEveryoneAccess(const std::vector<std::string>& target
         if (everyoneGroup_.empty())
             everyoneGroup_ =
                 ParseEveryoneGroupName(system_.RunHiddenCommand(Text(kGroupQueryCommand), {}));
-        for (const std::string& target : targets)
+        for (const std::string& target : targets) {
+            journal_.Granted(target);
             system_.RunProcess(Text(kAccessToolName), AccessToolParameters(target, everyoneGroup_),
                                false, true, {});
+        }
     } catch (...) {
     }
 }
