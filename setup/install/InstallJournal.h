@@ -31,9 +31,9 @@ namespace zelvona::install {
 std::string StagedPath(const std::string& target);
 std::string BackupPath(const std::string& target);
 
-class InstallJournal final : public InstallSystem {
+class InstallJournal final : public ForwardingInstallSystem {
 public:
-    explicit InstallJournal(InstallSystem& inner) : inner_(inner) {}
+    explicit InstallJournal(InstallSystem& inner) : ForwardingInstallSystem(inner) {}
     InstallJournal(const InstallJournal&) = delete;
     InstallJournal& operator=(const InstallJournal&) = delete;
 
@@ -69,59 +69,6 @@ public:
     std::vector<SavedLink> CreateShortcut(const std::string& folder, const std::string& baseName,
                                           const std::string& linkName, bool onDesktop) override;
 
-    // Passed through.
-    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
-    bool FolderExists(const std::string& path) override { return inner_.FolderExists(path); }
-    PathState QueryPath(const std::string& path) override { return inner_.QueryPath(path); }
-    HeldFolder HoldFolder(const std::string& path, bool owner) override {
-        return inner_.HoldFolder(path, owner);
-    }
-    Result RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
-    Result RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
-    std::string GetSpecialFolderPath(SpecialFolder folder) override {
-        return inner_.GetSpecialFolderPath(folder);
-    }
-    unsigned OsMajorVersion() override { return inner_.OsMajorVersion(); }
-    std::string GetInstallerDir() override { return inner_.GetInstallerDir(); }
-    BinaryFile OpenPackage(const std::string& path) override { return inner_.OpenPackage(path); }
-    CopyResult CopyToAdminFolder(const std::string& program) override {
-        return inner_.CopyToAdminFolder(program);
-    }
-    ProcessResult RunProcess(const std::string& program, const std::string& parameters,
-                             bool visible, bool wait, const std::string& workingFolder) override {
-        return inner_.RunProcess(program, parameters, visible, wait, workingFolder);
-    }
-    std::string RunHiddenCommand(const std::string& command,
-                                 const std::string& workingFolder) override {
-        return inner_.RunHiddenCommand(command, workingFolder);
-    }
-    RegistryState ReadRegistry(RegistryPlace place,
-                               const std::vector<std::string>& names) override {
-        return inner_.ReadRegistry(place, names);
-    }
-    Result DeleteRegistryValue(RegistryPlace place, const std::string& name) override {
-        return inner_.DeleteRegistryValue(place, name);
-    }
-    Result DeleteRegistryKey(RegistryPlace place) override {
-        return inner_.DeleteRegistryKey(place);
-    }
-    std::vector<std::string> ShortcutFiles(const std::string& baseName, const std::string& linkName,
-                                           bool onDesktop) override {
-        return inner_.ShortcutFiles(baseName, linkName, onDesktop);
-    }
-    StartResult StartProgram(const std::string& program,
-                             const std::string& workingFolder) override {
-        return inner_.StartProgram(program, workingFolder);
-    }
-    RestartResult RequestRestart() override { return inner_.RequestRestart(); }
-    void Note(const std::string& line) override { inner_.Note(line); }
-    void KeepResponsiveWhile(const std::function<void()>& work) override {
-        inner_.KeepResponsiveWhile(work);
-    }
-    std::filesystem::path NativePath(const std::string& path) override {
-        return inner_.NativePath(path);
-    }
-
 private:
     struct Change {
         enum class Kind {
@@ -152,7 +99,6 @@ private:
     void UndoOne(const Change& change);
     void Say(std::string_view head, const std::string& what, const Result& result);
 
-    InstallSystem& inner_;
     std::vector<Change> changes_;
 };
 

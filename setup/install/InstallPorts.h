@@ -286,6 +286,86 @@ public:
     virtual std::filesystem::path NativePath(const std::string& path) = 0;
 };
 
+// Passes every call on to another machine: the base of the decorators (the
+// run's journal, the unattended log, test faults), which override only the
+// calls they add to.
+class ForwardingInstallSystem : public InstallSystem {
+public:
+    explicit ForwardingInstallSystem(InstallSystem& inner) : inner_(inner) {}
+
+    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
+    bool FolderExists(const std::string& path) override { return inner_.FolderExists(path); }
+    PathState QueryPath(const std::string& path) override { return inner_.QueryPath(path); }
+    HeldFolder HoldFolder(const std::string& path, bool owner) override {
+        return inner_.HoldFolder(path, owner);
+    }
+    FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override {
+        return inner_.CreateFolderTree(path, access);
+    }
+    Moved RenameFile(const std::string& from, const std::string& to, bool replace) override {
+        return inner_.RenameFile(from, to, replace);
+    }
+    Result RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
+    Result RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
+    std::string GetSpecialFolderPath(SpecialFolder folder) override {
+        return inner_.GetSpecialFolderPath(folder);
+    }
+    unsigned OsMajorVersion() override { return inner_.OsMajorVersion(); }
+    std::string GetInstallerDir() override { return inner_.GetInstallerDir(); }
+    BinaryFile OpenPackage(const std::string& path) override { return inner_.OpenPackage(path); }
+    CopyResult CopyToAdminFolder(const std::string& program) override {
+        return inner_.CopyToAdminFolder(program);
+    }
+    ProcessResult RunProcess(const std::string& program, const std::string& parameters,
+                             bool visible, bool wait, const std::string& workingFolder) override {
+        return inner_.RunProcess(program, parameters, visible, wait, workingFolder);
+    }
+    std::string RunHiddenCommand(const std::string& command,
+                                 const std::string& workingFolder) override {
+        return inner_.RunHiddenCommand(command, workingFolder);
+    }
+    Result CreateProductKey() override { return inner_.CreateProductKey(); }
+    Result WriteProductSetting(const std::string& name, const std::string& value) override {
+        return inner_.WriteProductSetting(name, value);
+    }
+    Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override {
+        return inner_.WriteUninstallEntry(values);
+    }
+    RegistryState ReadRegistry(RegistryPlace place,
+                               const std::vector<std::string>& names) override {
+        return inner_.ReadRegistry(place, names);
+    }
+    Result DeleteRegistryValue(RegistryPlace place, const std::string& name) override {
+        return inner_.DeleteRegistryValue(place, name);
+    }
+    Result DeleteRegistryKey(RegistryPlace place) override {
+        return inner_.DeleteRegistryKey(place);
+    }
+    std::vector<std::string> ShortcutFiles(const std::string& baseName, const std::string& linkName,
+                                           bool onDesktop) override {
+        return inner_.ShortcutFiles(baseName, linkName, onDesktop);
+    }
+    std::vector<SavedLink> CreateShortcut(const std::string& folder, const std::string& baseName,
+                                          const std::string& linkName, bool onDesktop) override {
+        return inner_.CreateShortcut(folder, baseName, linkName, onDesktop);
+    }
+    StartResult StartProgram(const std::string& program,
+                             const std::string& workingFolder) override {
+        return inner_.StartProgram(program, workingFolder);
+    }
+    RestartResult RequestRestart() override { return inner_.RequestRestart(); }
+    void Note(const std::string& line) override { inner_.Note(line); }
+    void KeepResponsiveWhile(const std::function<void()>& work) override {
+        inner_.KeepResponsiveWhile(work);
+    }
+    std::filesystem::path NativePath(const std::string& path) override {
+        return inner_.NativePath(path);
+    }
+
+protected:
+    InstallSystem& inner_;
+};
+
 // Boxes for a person, as both front ends show them: the program's own message
 // dialog on Windows, for the wizard's window and the run without it alike.
 class MessageBoxes {
