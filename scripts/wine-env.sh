@@ -77,11 +77,23 @@ wine_ensure_packages() {
 # Wine takes its code pages from the Unix locale: without a real hu_HU.UTF-8
 # locale, LANG=hu_HU.UTF-8 silently gives code page 1252 and file names with
 # letters such as "ő" cannot even be created.
+# The locale is listed in /etc/locale.gen, not only generated: installing
+# wine32:i386 on a fresh machine usually upgrades libc6 and with it `locales`,
+# whose set-up rebuilds the locale archive from that list and drops any
+# locale generated beside it.
 wine_ensure_locale() {
+    if ! grep -qx 'hu_HU.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        ensure_packages locales || return 1
+        echo 'hu_HU.UTF-8 UTF-8' >>/etc/locale.gen || return 1
+    fi
     locale -a 2>/dev/null | grep -qix 'hu_HU.utf-\?8' && return 0
     ensure_packages locales || return 1
     log "generating the hu_HU.UTF-8 locale for Wine"
-    localedef -i hu_HU -f UTF-8 hu_HU.UTF-8
+    locale-gen >/dev/null || return 1
+    locale -a 2>/dev/null | grep -qix 'hu_HU.utf-\?8' || {
+        log "the hu_HU.UTF-8 locale could not be generated"
+        return 1
+    }
 }
 
 # The Hungarian Windows environment: ANSI code page 1250, OEM 852, Hungarian texts.
@@ -108,7 +120,8 @@ _wine_install_wine32() {
         dpkg --add-architecture i386 || return 1
         unset ZELVONA_APT_UPDATED # the new architecture's lists are needed
     fi
-    ensure_packages wine32:i386
+    ensure_packages wine32:i386 &&
+        wine_ensure_locale # in case the install rebuilt the locales without it
 }
 
 # Builds a tiny i686 program and runs it in a throwaway WoW64 prefix.
