@@ -211,6 +211,12 @@ HeldFolder HeldFolder::Open(const std::filesystem::path& root, const std::filesy
         BY_HANDLE_FILE_INFORMATION info{};
         if (!GetFileInformationByHandle(h, &info))
             ThrowFileError("Nem sikerült megnyitni a mappát", folder.path_, LastSystemErrorText());
+        // Wine opens where a link made on its Unix side leads even when asked
+        // for the link itself; the name's own attributes tell it. What is at
+        // the name is held, so it cannot change meanwhile.
+        const DWORD byName = GetFileAttributesW(text.c_str());
+        if (byName != INVALID_FILE_ATTRIBUTES)
+            info.dwFileAttributes |= byName & FILE_ATTRIBUTE_REPARSE_POINT;
         if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
             ThrowFileError("Nem sikerült megnyitni a mappát", folder.path_,
                            std::string(kLinkAtNameText));
