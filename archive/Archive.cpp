@@ -103,8 +103,9 @@ private:
 // Writes the wanted file's chunks; a later run of it starts the output afresh.
 class ExtractVisitor : public ChunkVisitor {
 public:
-    ExtractVisitor(std::string wantedKey, fs::path destination)
-        : wantedKey_(std::move(wantedKey)), destination_(std::move(destination)) {}
+    ExtractVisitor(std::string wantedKey, fs::path destination, bool createFolders)
+        : wantedKey_(std::move(wantedKey)), destination_(std::move(destination)),
+          createFolders_(createFolders) {}
 
     bool OnHeader(const TArchiveChunkHeader& header, bool beginsFile) override {
         if (beginsFile) {
@@ -112,6 +113,8 @@ public:
             if (wanted_) {
                 output.reset();
                 const fs::path name = PathFromStoredName(header.StoredName);
+                if (createFolders_ && name.has_parent_path())
+                    folders_.push_back(HeldFolder::Open(destination_, name.parent_path(), true));
                 output.emplace(destination_.empty() ? name : JoinWithBackslash(destination_, name));
             }
         }
@@ -122,11 +125,17 @@ public:
         return output->Write(data, size);
     }
 
+private:
+    // Declared before `output`: held until its temporary file is moved or gone.
+    std::vector<HeldFolder> folders_;
+
+public:
     std::optional<PendingOutput> output;
 
 private:
     std::string wantedKey_;
     fs::path destination_;
+    bool createFolders_;
     bool wanted_ = false;
 };
 
@@ -319,7 +328,7 @@ bool TXArchive::ExtractFile(BinaryFile& Package, const fs::path& WantedName,
     wantedFound_ = false;
     keptExisting_ = false;
     const int64_t packageSize = Package.Size();
-    ExtractVisitor visitor(std::move(wantedKey), destination);
+    ExtractVisitor visitor(std::move(wantedKey), destination, CreateFolders);
     const WalkResult walk = WalkPackage(Package, visitor, ResolveThreads(Threads));
     ByteCount = packageSize;
     switch (walk.Outcome) {

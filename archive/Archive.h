@@ -66,6 +66,12 @@ public:
     // thread, overlapping the work of the others. The package and the
     // extracted files are the same byte for byte whatever the setting.
     int Threads = 0;
+    // Whether ExtractFile makes the folders of the stored name that are
+    // missing under the destination (which must exist), as an archive tool
+    // does: one at a time, each through the folder before it, never through a
+    // link; a link, a junction or a file on the way raises FileError and
+    // nothing is written (HeldFolder). Off: the folders must exist.
+    bool CreateFolders = false;
 
     // Compresses SourceFile and appends it to PackageFile (a new package when
     // CreateNew is set or none exists). The stored name is EntryName or, when
@@ -81,7 +87,8 @@ public:
 
     // Writes the file whose file-name part matches WantedName's (Windows-1250
     // case rules) to DestFolder + '\' + its stored name; a blank DestFolder
-    // means the package's folder. Folders are not created.
+    // means the package's folder. Folders are not created unless CreateFolders
+    // is set.
     // All or nothing: the output goes to a temporary file beside the target
     // (whatever was at that name, a link included, is removed first, and a
     // link is never followed), is flushed to the disk and only then moved into

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvona {
 
@@ -25,6 +26,9 @@ inline constexpr std::string_view kLinkAtNameText =
     "csatolási pont vagy szimbolikus hivatkozás, így bárhová mutathat";
 inline constexpr std::string_view kHardLinkedText =
     "a fájlnak más neve is van (hard link), így írása máshol levő fájlt is módosítana";
+// Why HeldFolder::Open refused a folder name.
+inline constexpr std::string_view kLeavesTheFolderText =
+    "a név kivezet a mappából (\"..\", meghajtó vagy gyökér)";
 
 // `what()` is the whole message; Reason() is the system's part of it alone.
 class FileError : public std::runtime_error {
@@ -129,6 +133,62 @@ private:
     std::unique_ptr<Flusher, FlusherDeleter> flusher_;
 #endif
 };
+
+// A folder held open, reached from a folder the caller names one folder name
+// at a time, each through the folder before it, so that no link on the way is
+// followed. On Windows every folder on the way is held, shared for reading
+// and writing but not for deleting: while held, none of them can be renamed,
+// removed or replaced by a link, so a path through them reaches the folders
+// that were checked. On POSIX the last folder's descriptor is kept, for the
+// calls relative to it (openat and its kin).
+class HeldFolder {
+public:
+    // Opens `root` as named (a link in `root` itself is the caller's choice),
+    // then each name of `inside`, a relative path, through the folder before
+    // it; a missing folder is made first when `create`. FileError naming the
+    // path so far when a name leaves the folder ("..", a drive, a stream, a
+    // root: kLeavesTheFolderText), when a link, a junction or any other
+    // reparse point is on the way (neither followed nor replaced:
+    // kLinkAtNameText), when a file stands where a folder should, and when
+    // the system refuses.
+    static HeldFolder Open(const std::filesystem::path& root, const std::filesystem::path& inside,
+                           bool create);
+
+    HeldFolder() = default;
+    HeldFolder(HeldFolder&& other) noexcept;
+    HeldFolder& operator=(HeldFolder&& other) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder();
+
+    // `root` and `inside` joined: the folder that is held.
+    const std::filesystem::path& Path() const { return path_; }
+#ifdef _WIN32
+    void* Handle() const {
+        return handles_.empty() ? nullptr : handles_.back();
+    }
+#else
+    int Descriptor() const {
+        return fd_;
+    }
+#endif
+
+private:
+    void Close() noexcept;
+
+    std::filesystem::path path_;
+#ifdef _WIN32
+    std::vector<void*> handles_; // `root`, then each folder inside it
+#else
+    int fd_ = -1;
+#endif
+};
+
+// The folder names of `inside` in order, without "." and empty ones;
+// FileError (kLeavesTheFolderText, naming `root` joined with `inside`) when
+// one leaves the folder. Shared by both HeldFolder::Open.
+std::vector<std::filesystem::path> FolderNamesInside(const std::filesystem::path& root,
+                                                     const std::filesystem::path& inside);
 
 // Test seam: when set, a read of a file at `position` for which the hook
 // answers true fails as a device error would. Set only by tests.

@@ -64,4 +64,49 @@ void BinaryFile::Fail(std::string_view what) const {
     ThrowFileError(what, path_, LastSystemErrorText());
 }
 
+std::vector<std::filesystem::path> FolderNamesInside(const std::filesystem::path& root,
+                                                     const std::filesystem::path& inside) {
+    const auto refuse = [&] {
+        ThrowFileError("Nem sikerült megnyitni a mappát", root / inside,
+                       std::string(kLeavesTheFolderText));
+    };
+    if (inside.has_root_name() || inside.has_root_directory())
+        refuse();
+    std::vector<std::filesystem::path> names;
+    for (const std::filesystem::path& name : inside) {
+        const auto& text = name.native();
+        if (text.empty() || name == ".")
+            continue;
+        // ':' names a drive or, on Windows, a stream of the folder before it;
+        // no folder of a package has one on either system.
+        if (name == ".." || text.find(':') != text.npos)
+            refuse();
+        names.push_back(name);
+    }
+    return names;
+}
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept {
+    *this = std::move(other);
+}
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        path_ = std::move(other.path_);
+#ifdef _WIN32
+        handles_ = std::move(other.handles_);
+        other.handles_.clear();
+#else
+        fd_ = other.fd_;
+        other.fd_ = -1;
+#endif
+    }
+    return *this;
+}
+
+HeldFolder::~HeldFolder() {
+    Close();
+}
+
 } // namespace zelvona

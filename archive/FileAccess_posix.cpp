@@ -233,6 +233,46 @@ void BinaryFile::Close() noexcept {
     }
 }
 
+HeldFolder HeldFolder::Open(const std::filesystem::path& root, const std::filesystem::path& inside,
+                            bool create) {
+    const std::vector<std::filesystem::path> names = FolderNamesInside(root, inside);
+    HeldFolder folder;
+    folder.path_ = root;
+    folder.fd_ = ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.fd_ < 0)
+        ThrowFileError("Nem sikerült megnyitni a mappát", root, LastSystemErrorText());
+    for (const std::filesystem::path& name : names) {
+        folder.path_ /= name;
+        if (create && ::mkdirat(folder.fd_, name.c_str(), 0777) != 0 && errno != EEXIST)
+            ThrowFileError("Nem sikerült létrehozni a mappát", folder.path_, LastSystemErrorText());
+        // O_NOFOLLOW: a link at the name, made before or after the mkdirat,
+        // fails here instead of being entered.
+        const int next =
+            ::openat(folder.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int error = errno;
+            struct stat st {};
+            if (error == ELOOP ||
+                (::fstatat(folder.fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 S_ISLNK(st.st_mode)))
+                ThrowFileError("Nem sikerült megnyitni a mappát", folder.path_,
+                               std::string(kLinkAtNameText));
+            errno = error;
+            ThrowFileError("Nem sikerült megnyitni a mappát", folder.path_, LastSystemErrorText());
+        }
+        ::close(folder.fd_);
+        folder.fd_ = next;
+    }
+    return folder;
+}
+
+void HeldFolder::Close() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
 bool FileExists(const std::filesystem::path& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

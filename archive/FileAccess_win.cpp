@@ -169,6 +169,70 @@ void BinaryFile::Close() noexcept {
     }
 }
 
+namespace {
+
+// As the setup holds its folders (winsvc/FolderSafety.h): an open without any
+// data access takes no part in the sharing check, so listing is asked for;
+// no FILE_SHARE_DELETE, so nobody can rename or remove the folder meanwhile.
+constexpr DWORD kHoldAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
+constexpr DWORD kHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+} // namespace
+
+HeldFolder HeldFolder::Open(const std::filesystem::path& root, const std::filesystem::path& inside,
+                            bool create) {
+    const std::vector<std::filesystem::path> names = FolderNamesInside(root, inside);
+    HeldFolder folder;
+    folder.path_ = root;
+    folder.handles_.reserve(names.size() + 1);
+    // The root as named: a link there is followed, as its name asks.
+    const std::wstring rootName = root.empty() ? std::wstring(L".") : root.native();
+    HANDLE h = CreateFileW(rootName.c_str(), kHoldAccess, kHoldSharing, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        ThrowFileError("Nem sikerült megnyitni a mappát", root, LastSystemErrorText());
+    folder.handles_.push_back(h);
+    for (const std::filesystem::path& name : names) {
+        auto text = folder.path_.native();
+        if (!text.empty() && text.back() != L'\\' && text.back() != L'/')
+            text += L'\\';
+        text += name.native();
+        folder.path_ = std::filesystem::path(text);
+        // The folder before this one is held: the name is looked up in it.
+        if (create && !CreateDirectoryW(text.c_str(), nullptr) &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
+            ThrowFileError("Nem sikerült létrehozni a mappát", folder.path_, LastSystemErrorText());
+        // What is at the name itself, a link or junction opened, never followed.
+        h = CreateFileW(text.c_str(), kHoldAccess, kHoldSharing, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            ThrowFileError("Nem sikerült megnyitni a mappát", folder.path_, LastSystemErrorText());
+        folder.handles_.push_back(h);
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(h, &info))
+            ThrowFileError("Nem sikerült megnyitni a mappát", folder.path_, LastSystemErrorText());
+        // Wine opens where a link made on its Unix side leads even when asked
+        // for the link itself; the name's own attributes tell it. What is at
+        // the name is held, so it cannot change meanwhile.
+        const DWORD byName = GetFileAttributesW(text.c_str());
+        if (byName != INVALID_FILE_ATTRIBUTES)
+            info.dwFileAttributes |= byName & FILE_ATTRIBUTE_REPARSE_POINT;
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            ThrowFileError("Nem sikerült megnyitni a mappát", folder.path_,
+                           std::string(kLinkAtNameText));
+        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            ThrowFileError("Nem sikerült megnyitni a mappát", folder.path_,
+                           SystemMessage(ERROR_DIRECTORY));
+    }
+    return folder;
+}
+
+void HeldFolder::Close() noexcept {
+    for (void* h : handles_)
+        CloseHandle(static_cast<HANDLE>(h));
+    handles_.clear();
+}
+
 bool FileExists(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -22,12 +22,41 @@ ensure_packages() {
 }
 
 NATIVE_PACKAGES=(cmake make g++ zlib1g-dev googletest libgtest-dev pkg-config)
+# ImageMagick's convert turns the screenshots (BMP) into PNG.
+SCREENSHOT_PACKAGES=(imagemagick)
 
 # Configures and builds the native tree in build/native.
 build_native() {
     ensure_packages "${NATIVE_PACKAGES[@]}" || return 1
     cmake -S "$ZELVONA_ROOT" -B "$ZELVONA_ROOT/build/native" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
         cmake --build "$ZELVONA_ROOT/build/native" -j"$(nproc)"
+}
+
+# Turns the screenshots NAME.bmp of folder $1 into $2/NAME.png, one NAME per
+# further argument. A picture that is missing or cannot be converted is named
+# with the reason, and the call then returns 1: a missing PNG is never silent.
+screenshots_to_png() {
+    local from=$1 to=$2 name reason failed=0
+    shift 2
+    if ! command -v convert >/dev/null; then
+        log "no screenshot can be turned into PNG: ImageMagick's convert is missing (Debian package ${SCREENSHOT_PACKAGES[*]})"
+        return 1
+    fi
+    for name in "$@"; do
+        if [ ! -s "$from/$name.bmp" ]; then
+            log "the screenshot $name was not taken (no $name.bmp; the program that takes it says why above)"
+            failed=1
+            continue
+        fi
+        if ! reason=$(convert "$from/$name.bmp" -strip "$to/$name.png" 2>&1) || [ ! -s "$to/$name.png" ]; then
+            log "the screenshot $name could not be turned into PNG: ${reason:-convert wrote nothing}"
+            rm -f "$to/$name.png"
+            failed=1
+            continue
+        fi
+        rm -f "$from/$name.bmp"
+    done
+    return $failed
 }
 
 # Appends "PART PASSED FAILED" to the results file named by $1.

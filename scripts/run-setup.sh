@@ -7,7 +7,8 @@
 # driven through a complete install with both components. Either way the
 # installed folders and files, the registry values and the shortcuts are
 # printed afterwards; headless runs save screenshots of each page, of the
-# progress display and of the final box.
+# progress display and of the final box as PNG, and a picture that could not
+# be taken or converted is named with the reason and fails the run.
 #
 # The database server installer is a stand-in that records its command line
 # (and takes two seconds, as a real installer takes its time); so is the
@@ -28,6 +29,7 @@ trap 'wine_cleanup; exit 130' INT TERM
 out="$ZELVONA_ROOT/out/run"
 
 wine_ensure_packages || { log "the Windows toolchains or Wine could not be installed"; exit 1; }
+ensure_packages "${SCREENSHOT_PACKAGES[@]}" || { log "ImageMagick, for the screenshots, could not be installed"; exit 1; }
 native=${ZELVONA_RUN_NATIVE_BUILD:-$ZELVONA_ROOT/build/native}
 log "building the package tool in $native"
 ensure_packages "${NATIVE_PACKAGES[@]}" >/dev/null &&
@@ -152,10 +154,10 @@ else
     echo "    none"
 fi
 if [ -n "$headless" ]; then
-    for bmp in "$out/screens"/*.bmp; do
-        [ -f "$bmp" ] || continue
-        convert "$bmp" -strip "$out/$(basename "${bmp%.bmp}").png" && rm -f "$bmp"
-    done
+    # The four pictures install_demo takes: a missing one fails the run.
+    if ! screenshots_to_png "$out/screens" "$out" 1-components 2-agreement 3-progress 4-result; then
+        [ "$status" -eq 0 ] && status=1
+    fi
     rmdir "$out/screens" 2>/dev/null
     echo "== Screenshots"
     ls -1 "$out"/*.png 2>/dev/null | sed 's/^/    /'

@@ -40,7 +40,9 @@
 #                              that was killed is unmounted by the next one
 #   wine_run EXE [ARGS...]     runs a Windows program in the prefix, returns its
 #                              exit status; WINE_TIMEOUT (seconds, default 600)
-#                              bounds it
+#                              bounds it. Like wine_cmd, it passes on Wine's
+#                              standard error without the notice that Z:'s label
+#                              cannot be read (WINE_Z_LABEL_NOTICE)
 #   wine_loader                the loader that runs Windows programs here: `wine`,
 #                              or the 64-bit loader ($WINE_LOADER64) by its path
 #                              where 32-bit code does not run
@@ -54,7 +56,9 @@
 
 : "${ZELVONA_ROOT:?source common.sh first}"
 
-WINE_PACKAGES=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+# g++: the setup's artwork is drawn at build time by a generator built for
+# this machine (setup/CMakeLists.txt).
+WINE_PACKAGES=(cmake make g++ g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
     googletest wine wine64 xvfb xauth fonts-wine)
 
 # A 236-byte i386 Linux program that exits with status 42: the kernel runs it
@@ -96,9 +100,25 @@ wine_ensure_locale() {
     }
 }
 
-# The Hungarian Windows environment: ANSI code page 1250, OEM 852, Hungarian texts.
+# Wine's notice when a program asks for the label of Z:, Wine's drive for the
+# Unix root "/". Wine reads a drive's label and serial from its file system's
+# superblock, through the block device of the file system that holds the
+# drive's folder; for "/" that is the machine's system disk, which only root
+# and the disk group may read (and which a container may deny even to root).
+# Wine then gives the drive no label and a serial made from its letter, as it
+# does for C: and the other drives that are folders. It is harmless: the
+# wizard's drive list asks every drive's label, so every run printed it, but
+# nothing depends on the label of Z:.
+WINE_Z_LABEL_NOTICE='wine: Read access denied for device L"\\??\\Z:\\", FS volume label and serial are not available.'
+
+# The Hungarian Windows environment: ANSI code page 1250, OEM 852, Hungarian
+# texts; standard error without that one line (any case of the letter), every
+# other line passed on as it comes. The filter runs beside the command, so the
+# command's exit status comes back, and it holds nothing but standard error:
+# a $(...) around the call waits for no more than it did.
 _wine_env() {
-    env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES LANG=hu_HU.UTF-8 "$@"
+    env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES LANG=hu_HU.UTF-8 "$@" \
+        2> >(exec grep --line-buffered -v -x -i -F -e "$WINE_Z_LABEL_NOTICE" >&2)
 }
 
 # True when this machine's kernel executes i386 code.

@@ -20,7 +20,8 @@ const char* const kPackageToolUsage =
     "                                      --as: store it under NAME)\n"
     "  extract PACKAGE NAME [DESTFOLDER]   write the file NAME (matched by its file-name\n"
     "                                      part, case-insensitive) under DESTFOLDER, or\n"
-    "                                      next to the package\n"
+    "                                      next to the package, making the folders of\n"
+    "                                      its stored name there (never through a link)\n"
     "  list PACKAGE                        one line per file: stored name, size, chunks\n"
     "  verify PACKAGE                      check signature, headers and every chunk\n"
     "  build [FOLDER]                      append the six product files of FOLDER\n"
@@ -112,6 +113,7 @@ int Extract(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() < 2 || args.size() > 3)
         throw UsageError("extract needs a package, a name and optionally a folder");
     TXArchive archive = ctx.Archive();
+    archive.CreateFolders = true;
     const fs::path package = PathFromUtf8(args[0]);
     const fs::path dest = args.size() == 3 ? PathFromUtf8(args[2]) : fs::path();
     if (!archive.ExtractFile(package, PathFromUtf8(args[1]), dest)) {

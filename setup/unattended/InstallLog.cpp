@@ -18,6 +18,13 @@ InstallLog::InstallLog(const std::filesystem::path& file, Reporter reporter, Clo
         return;
     }
     writing_ = true;
+    // The file is made anew by every run, so the mark is its first three
+    // bytes, once. Without it the Notepad of Windows before 10 (1903) guesses
+    // the encoding and may take the accents for the ANSI code page, and so
+    // does Windows PowerShell's Get-Content; with it every version reads UTF-8.
+    if (out_.Write(kUtf8ByteOrderMark.data(), kUtf8ByteOrderMark.size()) !=
+        kUtf8ByteOrderMark.size())
+        Fail({});
 }
 
 void InstallLog::Write(std::string_view text) {

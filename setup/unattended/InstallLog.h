@@ -1,4 +1,5 @@
-// The log of an unattended run: UTF-8 text, one line per event, each line
+// The log of an unattended run: UTF-8 text that begins with the byte-order
+// mark (docs/unattended.md says why), one line per event, each line
 // "YYYY-MM-DD hh:mm:ss.mmm  text" in local time, written and flushed as the
 // run goes, so a run that is cut short still leaves every line up to there.
 //
@@ -18,6 +19,9 @@
 
 namespace zelvona::unattended {
 
+// The first bytes of every log: U+FEFF in UTF-8.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 class InstallLog {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -25,8 +29,8 @@ public:
 
     // A log that writes nowhere (no /LOG).
     InstallLog() = default;
-    // Creates (or empties) the file; others may read it meanwhile. A failure
-    // goes to `reporter` once.
+    // Creates (or empties) the file and writes the byte-order mark; others
+    // may read it meanwhile. A failure goes to `reporter` once.
     InstallLog(const std::filesystem::path& file, Reporter reporter, Clock clock = nullptr);
     InstallLog(const InstallLog&) = delete;
     InstallLog& operator=(const InstallLog&) = delete;

@@ -26,11 +26,12 @@ namespace {
 
 // Saves the area and names the picture on the output, for run.sh's listing.
 void Shoot(const RECT& area, const fs::path& file) {
-    if (SaveScreenArea(area, file))
+    std::string reason;
+    if (SaveScreenArea(area, file, &reason))
         std::printf("screenshot %s\n", file.filename().string().c_str());
     else
-        std::fprintf(stderr, "install_demo: %s could not be saved\n",
-                     file.filename().string().c_str());
+        std::fprintf(stderr, "install_demo: %s could not be saved: %s\n",
+                     file.filename().string().c_str(), reason.c_str());
 }
 
 int Fail(const char* what) {

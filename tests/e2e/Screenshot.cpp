@@ -3,6 +3,7 @@
 #include "WinHandles.h"
 
 #include <fstream>
+#include <string>
 
 namespace zelvona::e2e {
 
@@ -31,14 +32,25 @@ struct BitmapTraits {
 
 } // namespace
 
-bool SaveScreenArea(const RECT& area, const std::filesystem::path& file) {
+bool SaveScreenArea(const RECT& area, const std::filesystem::path& file, std::string* reason) {
+    const auto fail = [reason](const std::string& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const auto failWithError = [&fail](const char* call) {
+        return fail(std::string(call) + " failed, error " + std::to_string(::GetLastError()));
+    };
     const int width = area.right - area.left, height = area.bottom - area.top;
     if (width <= 0 || height <= 0)
-        return false;
+        return fail("the window has no area on the screen (" + std::to_string(width) + "x" +
+                    std::to_string(height) + ")");
     const UniqueResource<ScreenDcTraits> screen(::GetDC(nullptr));
+    if (!screen)
+        return failWithError("GetDC");
     const UniqueResource<MemoryDcTraits> memory(::CreateCompatibleDC(screen.Get()));
-    if (!screen || !memory)
-        return false;
+    if (!memory)
+        return failWithError("CreateCompatibleDC");
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -49,7 +61,7 @@ bool SaveScreenArea(const RECT& area, const std::filesystem::path& file) {
     const UniqueResource<BitmapTraits> bitmap(
         ::CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap)
-        return false;
+        return failWithError("CreateDIBSection");
     // The bitmap must be out of the memory DC again before it is deleted.
     const HGDIOBJ old = ::SelectObject(memory.Get(), bitmap.Get());
     const bool copied =
@@ -57,7 +69,7 @@ bool SaveScreenArea(const RECT& area, const std::filesystem::path& file) {
     ::GdiFlush();
     ::SelectObject(memory.Get(), old);
     if (!copied)
-        return false;
+        return failWithError("BitBlt");
 
     const DWORD stride = (width * 3 + 3) & ~3u;
     BITMAPFILEHEADER header{};
@@ -68,7 +80,10 @@ bool SaveScreenArea(const RECT& area, const std::filesystem::path& file) {
     out.write(reinterpret_cast<const char*>(&header), sizeof header);
     out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
     out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(stride) * height);
-    return out.good();
+    out.close();
+    if (!out)
+        return fail("the file could not be written");
+    return true;
 }
 
 RECT AreaOf(std::initializer_list<HWND> windows, int margin) {

@@ -4,12 +4,14 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <string>
 
 namespace zelvona::e2e {
 
 // Saves `area` (screen coordinates) as a 24-bit BMP; false when it could not
-// be captured or written.
-bool SaveScreenArea(const RECT& area, const std::filesystem::path& file);
+// be captured or written, and then `reason` (when given) says why.
+bool SaveScreenArea(const RECT& area, const std::filesystem::path& file,
+                    std::string* reason = nullptr);
 
 // The screen area of the windows together.
 RECT AreaOf(std::initializer_list<HWND> windows, int margin = 0);

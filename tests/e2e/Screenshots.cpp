@@ -14,6 +14,20 @@
 
 using namespace zelvona::e2e;
 
+namespace {
+
+// Saves the area, or says on standard error which picture failed and why.
+bool Shoot(const RECT& area, const fs::path& file) {
+    std::string reason;
+    if (SaveScreenArea(area, file, &reason))
+        return true;
+    std::fprintf(stderr, "wizard_screenshots: %s could not be saved: %s\n",
+                 file.filename().string().c_str(), reason.c_str());
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: wizard_screenshots <output folder>\n");
@@ -25,20 +39,22 @@ int main(int argc, char** argv) {
     {
         SetupProcess setup({}, work.path());
         HWND main = setup.WaitForMainWindow();
-        if (!main)
+        if (!main) {
+            std::fprintf(stderr, "wizard_screenshots: the wizard did not appear\n");
             return 1;
+        }
         const WindowReport report = setup.Report();
         Sleep(500);
-        ok &= SaveScreenArea(AreaOf({main}), out / "wizard-page1.bmp");
+        ok &= Shoot(AreaOf({main}), out / "wizard-page1.bmp");
         Click(report["btnTovabb"].handle);
         Sleep(500);
-        ok &= SaveScreenArea(AreaOf({main}), out / "wizard-page2.bmp");
+        ok &= Shoot(AreaOf({main}), out / "wizard-page2.bmp");
     }
     {
         // With a server present the database box starts unchecked; checking it asks.
         wchar_t folder[MAX_PATH] = {};
-        SHGetFolderPathW(nullptr, sizeof(void*) == 8 ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES, nullptr, 0,
-                         folder);
+        SHGetFolderPathW(nullptr, sizeof(void*) == 8 ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES,
+                         nullptr, 0, folder);
         const fs::path firebird = fs::path(folder) / L"Firebird";
         fs::create_directories(firebird / L"Firebird_2_1" / L"bin");
         std::ofstream(firebird / L"Firebird_2_1" / L"bin" / L"fbserver.exe") << "MZ";
@@ -49,8 +65,12 @@ int main(int argc, char** argv) {
             ClickAsync(report["chbAdatbaziskezeloTelepitese"].handle);
             HWND dialog = setup.WaitForDialog(L"Megerősítés");
             Sleep(500);
-            ok &= dialog && SaveScreenArea(AreaOf({main}), out / "confirmation.bmp");
+            if (!dialog)
+                std::fprintf(stderr,
+                             "wizard_screenshots: the database server question did not appear\n");
+            ok &= dialog && Shoot(AreaOf({main}), out / "confirmation.bmp");
         } else {
+            std::fprintf(stderr, "wizard_screenshots: the wizard did not appear a second time\n");
             ok = false;
         }
         std::error_code ec;

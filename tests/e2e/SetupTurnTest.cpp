@@ -222,6 +222,9 @@ TEST_F(SetupTurn, AnUnattendedSecondSetupEndsWithOneAndLeavesTheRunningLogWhole)
     const std::string firstSaid = test::ReadFileBytes(firstLog);
     EXPECT_EQ(firstSaid.find(Utf8(kAlreadyRunning)), std::string::npos) << firstSaid;
     EXPECT_EQ(firstSaid.find('\0'), std::string::npos) << "the log was written over";
+    // Begun once, by its own setup: one byte-order mark, at its start.
+    EXPECT_EQ(firstSaid.rfind("\xEF\xBB\xBF"), 0u) << firstSaid;
+    EXPECT_EQ(said.rfind("\xEF\xBB\xBF"), 0u) << said;
     // Its own opening lines, once: the log was not begun again.
     EXPECT_EQ(firstSaid.find("Parancssor: "), firstSaid.rfind("Parancssor: ")) << firstSaid;
     EXPECT_NE(firstSaid.find("Eredmény: kilépési kód 0"), std::string::npos) << firstSaid;

@@ -274,6 +274,62 @@ TEST_P(ExtractFileTest, OutputThatCannotBeCreatedRaisesNamingTheTarget) {
     EXPECT_EQ(FilesUnder(dir.path()), std::set<std::string>{"p.daz"});
 }
 
+// The package tool's extraction: the folders of the stored name are made
+// under the destination, one at a time; existing ones are used as they are.
+TEST_P(ExtractFileTest, CreateFoldersMakesTheStoredNamesFoldersUnderTheDestination) {
+    Package(Signature() + Chunk("data\\sub\\Zelvona.fdb", "db") + Chunk("Zelvona.ini", "ini"));
+    archive.CreateFolders = true;
+    const fs::path out = dir / "ki";
+    fs::create_directories(out);
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "zelvona.fdb", out)) << pass;
+        EXPECT_TRUE(archive.WantedFound()) << pass;
+    }
+    EXPECT_EQ(ReadBytes(out / "data" / "sub" / "Zelvona.fdb"), "db");
+    ASSERT_TRUE(archive.ExtractFile(dir / "p.daz", "Zelvona.ini", out)); // no folder to make
+    EXPECT_EQ(FilesUnder(out),
+              (std::set<std::string>{"Zelvona.ini", "data", "data/sub", "data/sub/Zelvona.fdb"}));
+}
+
+// The folder layer under it: every name is checked before anything is made,
+// and nothing is made outside the folder nor through what is not a folder.
+TEST(HeldFolder, MakesFoldersOnlyInsideTheFolderAndOnlyThroughFolders) {
+    TempDir dir;
+    WriteBytes(dir / "file.txt", "x");
+    const struct {
+        fs::path inside;
+        const char* why;
+    } refused[] = {
+        {"..", "up"},
+        {fs::path("a") / ".." / ".." / "b", "up, after a name that would be made"},
+        {dir / "abs", "absolute"},
+        {"C:x", "a drive"},
+        {fs::path("a") / "b:c", "a stream"},
+    };
+    for (const auto& c : refused) {
+        try {
+            HeldFolder::Open(dir.path(), c.inside, true);
+            ADD_FAILURE() << c.why << ": no error raised";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Reason(), kLeavesTheFolderText) << c.why << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(FilesUnder(dir.path()), std::set<std::string>{"file.txt"});
+
+    // A file where a folder should be, and a missing folder not to be made.
+    EXPECT_THROW(HeldFolder::Open(dir.path(), fs::path("file.txt") / "a", true), FileError);
+    EXPECT_THROW(HeldFolder::Open(dir.path(), "nincs", false), FileError);
+    EXPECT_THROW(HeldFolder::Open(dir / "nincs", "a", true), FileError); // the root must exist
+    EXPECT_EQ(FilesUnder(dir.path()), std::set<std::string>{"file.txt"});
+
+    {
+        const HeldFolder held = HeldFolder::Open(dir.path(), fs::path("a") / "." / "b", true);
+        EXPECT_EQ(held.Path(), dir / "a" / "b");
+        EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
+    }
+    EXPECT_EQ(FilesUnder(dir.path()), (std::set<std::string>{"a", "a/b", "file.txt"}));
+}
+
 TEST_P(ExtractFileTest, MissingPackageRaisesAndChangesNothing) {
     archive.ByteCount = 7;
     EXPECT_THROW(archive.ExtractFile(dir / "none.daz", "a", dir.path()), FileError);

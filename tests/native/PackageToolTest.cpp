@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sstream>
 #include <sys/resource.h>
 
@@ -82,6 +84,69 @@ TEST_F(PackageToolTest, CreateListExtractAndVerifyRoundTrip) {
     const ToolRun verify = Tool({"verify", "p.daz"});
     EXPECT_EQ(verify.status, 0);
     EXPECT_TRUE(Contains(verify.out, "sound, 2 file(s) in 4 chunk(s)")) << verify.out;
+}
+
+// As an archive tool is expected to, extract makes the folders of the stored
+// name under the destination, asked for by its full name as listed.
+TEST_F(PackageToolTest, ExtractMakesTheFoldersOfTheStoredName) {
+    WriteBytes("data/Zelvona.fdb", SampleBytes(1300000));
+    ASSERT_EQ(Tool({"create", "p.daz", "data/Zelvona.fdb"}).status, 0);
+    fs::create_directories("ki");
+    const ToolRun run = Tool({"extract", "p.daz", "data\\Zelvona.fdb", "ki"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes("ki/data/Zelvona.fdb") == SampleBytes(1300000));
+}
+
+// The destination may be a folder others can write to: what stands at a
+// folder's name there is never followed, and nothing lands outside it.
+TEST_F(PackageToolTest, ExtractNeverMakesFoldersThroughALinkNorOutsideTheDestination) {
+    WriteBytes("src.txt", "payload");
+    ASSERT_EQ(Tool({"add", "--new", "--as", "data/sub/x.txt", "p.daz", "src.txt"}).status, 0);
+    const fs::path out = dir / "ki";
+    struct Case {
+        const char* what;
+        fs::path planted;        // where in the destination
+        fs::path pointsAt;       // a link's target; empty: a file
+        std::string_view reason; // in the tool's message
+    } cases[] = {
+        {"a link at the first folder", out / "data", dir / "victim folder", kLinkAtNameText},
+        {"a link to a name yet to be made", out / "data", dir / "planted", kLinkAtNameText},
+        {"a link one folder deeper", out / "data" / "sub", dir / "victim folder", kLinkAtNameText},
+        {"a file at the folder's name", out / "data", {}, std::strerror(ENOTDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        fs::remove_all(dir / "victim folder");
+        fs::create_directories(dir / "victim folder");
+        fs::create_directories(c.planted.parent_path());
+        if (c.pointsAt.empty())
+            WriteBytes(c.planted, "a file");
+        else
+            fs::create_directory_symlink(c.pointsAt, c.planted);
+
+        const ToolRun run = Tool({"extract", "p.daz", "x.txt", out.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(Contains(run.err, "Nem sikerült megnyitni a mappát: \"" + ShownPath(c.planted) +
+                                          "\". " + std::string(c.reason)))
+            << run.err;
+        EXPECT_TRUE(fs::is_empty(dir / "victim folder"));
+        EXPECT_FALSE(fs::exists(dir / "planted"));
+        EXPECT_EQ(c.pointsAt.empty() ? ReadBytes(c.planted) : fs::read_symlink(c.planted).string(),
+                  c.pointsAt.empty() ? "a file" : c.pointsAt.string());
+    }
+
+    // Names that would lead out of it are refused by the package's own check.
+    for (const char* name : {"..\\x.txt", "data\\..\\..\\x.txt"}) {
+        WriteBytes("bad.daz", Signature() + Chunk(name, "outside"));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const ToolRun run = Tool({"extract", "bad.daz", "x.txt", out.string()});
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_TRUE(Contains(run.err, "leads outside the destination folder")) << run.err;
+        EXPECT_FALSE(fs::exists(dir / "x.txt")) << name;
+        EXPECT_TRUE(fs::is_empty(out)) << name;
+    }
 }
 
 TEST_F(PackageToolTest, EveryThreadCountBuildsTheSamePackage) {

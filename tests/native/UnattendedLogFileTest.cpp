@@ -32,8 +32,11 @@ TEST(InstallLogFile, ALinkAtTheLogsNameIsReplacedNeverFollowed) {
         EXPECT_EQ(reports, std::vector<std::string>{}) << c.what;
         EXPECT_FALSE(fs::is_symlink(file)) << c.what;
         const Bytes line = ReadBytes(file);
-        // After its 23-character timestamp.
-        EXPECT_EQ(line.substr(std::min<size_t>(23, line.size())), "  Első sor\r\n") << c.what;
+        // The byte-order mark, then the 23-character timestamp.
+        EXPECT_EQ(line.rfind(kUtf8ByteOrderMark, 0), 0u) << c.what;
+        EXPECT_EQ(line.substr(std::min<size_t>(kUtf8ByteOrderMark.size() + 23, line.size())),
+                  "  Első sor\r\n")
+            << c.what;
         ExpectLinkVictimsUntouched(dir.path(), c.what);
     }
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 
 using namespace zelvona;
@@ -52,12 +53,17 @@ public:
     std::deque<bool> answers;
 };
 
-// The log's events without their timestamps; every line is checked for one.
+// The log's events without their timestamps; every line is checked for one,
+// and the file for the byte-order mark before the first.
 std::vector<std::string> LogEvents(const fs::path& file) {
     static const std::regex kLine(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  (.*)$)");
     const std::string text = ReadBytes(file);
     std::vector<std::string> events;
-    size_t start = 0;
+    if (text.rfind(kUtf8ByteOrderMark, 0) != 0) {
+        ADD_FAILURE() << "the log does not begin with the byte-order mark";
+        return events;
+    }
+    size_t start = kUtf8ByteOrderMark.size();
     while (start < text.size()) {
         const size_t end = text.find("\r\n", start);
         if (end == std::string::npos) {
@@ -776,11 +782,44 @@ TEST(InstallLog, LinesAreFlushedAsWrittenWithTimestampsAndNoBreaks) {
     EXPECT_TRUE(log.Writing());
     log.Write("Első sor");
     // Read while the log is still open: nothing waits in a buffer.
-    EXPECT_EQ(ReadBytes(file), FormatTimestamp(when) + "  Első sor\r\n");
+    EXPECT_EQ(ReadBytes(file),
+              std::string(kUtf8ByteOrderMark) + FormatTimestamp(when) + "  Első sor\r\n");
     log.Write("A\r\n\r\nB\rC\nD");
     EXPECT_EQ(LogEvents(file), (std::vector<std::string>{"Első sor", "A | B | C | D"}));
     EXPECT_EQ(FormatTimestamp(when).substr(19), ".345");
     EXPECT_EQ(reports, 0);
+}
+
+// Notepad before Windows 10 (1903), Wine's and Windows PowerShell 5.1 take a
+// UTF-8 file without the mark for the ANSI code page: the mark comes first,
+// once, whatever was at the name and however many lines follow.
+TEST(InstallLog, TheFileBeginsWithOneByteOrderMark) {
+    TempDir dir;
+    const fs::path file = dir / "a.log";
+    const std::string mark(kUtf8ByteOrderMark);
+    const struct {
+        const char* what;
+        std::optional<std::string> before; // what was at the name
+    } cases[] = {
+        {"a new file", std::nullopt},
+        {"an empty file", ""},
+        {"an earlier run's log", mark + "2026-12-15 20:45:12.345  Régi sor\r\n"},
+        {"a log without the mark", "2026-12-15 20:45:12.345  R\xE9gi sor\r\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(file);
+        if (c.before)
+            WriteBytes(file, *c.before);
+        {
+            InstallLog log(file, nullptr);
+            log.Write("Első sor");
+            log.Write("Második sor");
+        }
+        const std::string text = ReadBytes(file);
+        EXPECT_EQ(text.rfind(mark, 0), 0u) << c.what;
+        EXPECT_EQ(text.find(mark, 1), std::string::npos) << c.what; // no second one
+        EXPECT_EQ(LogEvents(file), (std::vector<std::string>{"Első sor", "Második sor"})) << c.what;
+    }
 }
 
 TEST(InstallLog, AWriteThatFailsIsReportedOnceAndIgnored) {

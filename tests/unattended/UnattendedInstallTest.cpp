@@ -241,6 +241,9 @@ TEST_F(UnattendedInstall, VerySilentInstallsEverythingWithoutAWindow) {
     EXPECT_NE(recorded.find("/RESTARTEXITCODE=8"), std::string::npos);
 
     const std::string log = InstallLog();
+    // The byte-order mark, once, then the first line's timestamp.
+    EXPECT_EQ(log.rfind("\xEF\xBB\xBF"), 0u) << log;
+    EXPECT_TRUE(log.size() > 4 && log[3] >= '0' && log[3] <= '9') << log;
     for (const char* line : {"Kapcsolók: /VERYSILENT /SUPPRESSMSGBOXES /LOG=",
                              // The server's installer runs from a copy that only
                              // administrators can change, removed afterwards.

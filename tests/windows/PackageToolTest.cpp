@@ -1,8 +1,10 @@
 // The package tool as a Windows console program: create, list, verify and
 // extract, with accented names, through the real command processor.
+#include "FileAccess.h"
 #include "HiddenCommand.h"
-#include "TextRules.h"
+#include "InstallFixture.h"
 #include "TestSupport.h"
+#include "TextRules.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +53,37 @@ TEST_F(PackageToolTest, RoundTripKeepsAccentedNamesAndEveryByte) {
     EXPECT_NE(out.find("=OK="), std::string::npos) << out;
 
     fs::create_directories(work / L"ki");
-    out = Tool(L"extract csomag.daz \"ügyfél ADATOK.dat\" ki"); // matched case-insensitively, accents too
+    out = Tool(
+        L"extract csomag.daz \"ügyfél ADATOK.dat\" ki"); // matched case-insensitively, accents too
     ASSERT_NE(out.find("=OK="), std::string::npos) << out;
     EXPECT_EQ(ReadFileBytes(work / L"ki" / L"Ügyfél adatok.dat"), big);
     out = Tool(L"extract csomag.daz \"olvass el.txt\" ki");
     ASSERT_NE(out.find("=OK="), std::string::npos) << out;
     EXPECT_EQ(ReadFileBytes(work / L"ki" / L"olvass el.txt"), "Zelvona\r\n");
+}
+
+// The folders of the stored name are made under the destination, and what
+// stands at a folder's name there is never followed: a link made on the Unix
+// side reads as a reparse point, as a junction someone planted would.
+TEST_F(PackageToolTest, ExtractMakesTheStoredFoldersButNeverThroughALink) {
+    fs::create_directories(work / L"adatok" / L"napló");
+    WriteFile(work / L"adatok" / L"napló" / L"Zelvona.fdb", "adatbázis");
+    std::string out = Tool(L"create csomag.daz adatok\\napló\\Zelvona.fdb");
+    ASSERT_NE(out.find("=OK="), std::string::npos) << out;
+
+    fs::create_directories(work / L"ki");
+    out = Tool(L"extract csomag.daz Zelvona.fdb ki");
+    ASSERT_NE(out.find("=OK="), std::string::npos) << out;
+    EXPECT_EQ(ReadFileBytes(work / L"ki" / L"adatok" / L"napló" / L"Zelvona.fdb"), "adatbázis");
+
+    fs::create_directories(work / L"máshol");
+    fs::create_directories(work / L"ki2");
+    const test::UnixLink link(work / L"máshol", work / L"ki2" / L"adatok");
+    ASSERT_EQ(link.Problem(), "");
+    out = Tool(L"extract csomag.daz Zelvona.fdb ki2");
+    EXPECT_NE(out.find("=FAILED="), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string(kLinkAtNameText)), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_empty(work / L"máshol"));
 }
 
 TEST_F(PackageToolTest, RefusesNamesOutsideWindows1250AndDamagedPackages) {
