@@ -878,6 +878,132 @@ TEST_F(InstallRun, EachFolderIsHeldBeforeAnythingIsMadeInItAndUntilTheWorkEnds) 
     EXPECT_TRUE(sys.heldFolders.empty()) << "released when the install's work ends";
 }
 
+// ---- An existing program folder that others may change ---------------------------
+
+// An earlier version made the drive-root folder without a list of its own:
+// it inherited the root's, which on a data drive lets Authenticated Users
+// change it, and so put their own files beside the program and its
+// uninstaller, which administrators run. Such a folder is still reinstalled
+// over, with the list a folder the setup makes there gets, through its hold,
+// before anything is put in it; a list nobody else may change stays as it is.
+TEST_F(InstallRun, AnExistingProgramFolderOthersMayChangeGetsTheAdministratorsList) {
+    const AccessEntry authenticatedModify{AccessEntry::Kind::Allow, "S-1-5-11", 0x001301BF,
+                                          kObjectInherit | kContainerInherit | kInheritedEntry};
+    std::vector<AccessEntry> openList = FakeSystem::DefaultList();
+    openList.push_back(authenticatedModify);
+    struct Case {
+        const char* name;
+        char drive;
+        std::string program;
+        std::vector<AccessEntry> list, after;
+    } cases[] = {
+        {"DriveRootOfAnEarlierVersion", 'D', "d:\\Zelvona", openList,
+         FakeSystem::AdministratorsList()},
+        {"EarlierVersionsEveryoneOnTheFolder", 'D', "d:\\Zelvona",
+         WithGrantedEntry(FakeSystem::DefaultList(), AllUsersFullControl()),
+         FakeSystem::AdministratorsList()},
+        {"ProgramFilesFolderOpenedToUsers", 'C', "C:\\Program Files\\Zelvona", openList,
+         FakeSystem::AdministratorsList()},
+        {"NobodyElseMayChangeIt", 'D', "d:\\Zelvona", FakeSystem::DefaultList(),
+         FakeSystem::DefaultList()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m(Package());
+        fs::create_directories(m.Native("D:\\"));
+        WriteBytes(m.Native(c.program + "\\Zelvona.exe"), "older program");
+        m.sys.SetList(m.Native(c.program), c.list);
+        m.ui.answers = {true};
+        InstallChoices choices;
+        choices.Drive = c.drive;
+        m.Run(choices);
+
+        EXPECT_EQ(m.outcome, RunOutcome::Installed);
+        EXPECT_EQ(m.sys.ListOf(m.Native(c.program)), c.after);
+        const auto at = [&](const std::string& entry) {
+            return std::find(m.log.begin(), m.log.end(), entry) - m.log.begin();
+        };
+        const bool protectedNow = c.after != c.list;
+        EXPECT_EQ(at("protect:" + c.program) < static_cast<long>(m.log.size()), protectedNow);
+        if (protectedNow) {
+            // Through the hold it was checked by, before anything is put in it.
+            EXPECT_LT(at("access:" + c.program), at("protect:" + c.program));
+            EXPECT_LT(at("hold:" + c.program + (c.drive == 'D' ? "|owner" : "")),
+                      at("access:" + c.program));
+            EXPECT_LT(at("protect:" + c.program),
+                      at("move:" + StagedPath(c.program + "\\Zelvona.exe") + "|" + c.program +
+                         "\\Zelvona.exe"));
+        }
+        EXPECT_FALSE(m.sys.Granted(m.Native(c.program)) && c.drive == 'D')
+            << "the drive-root program folder is never opened to all";
+        EXPECT_EQ(ReadBytes(m.Native(c.program + "\\Zelvona.exe")),
+                  kProductBytes.at("Zelvona.exe"));
+    }
+}
+
+// Where the list cannot be read, or cannot be made the administrators', the
+// folder is not used: refused before anything is granted or written.
+TEST_F(InstallRun, AProgramFolderOthersMayChangeThatCannotBeProtectedIsRefused) {
+    const std::string program = "d:\\Zelvona";
+    struct Case {
+        const char* name;
+        std::function<void(FakeSystem&)> arrange;
+        std::string reason;
+    } cases[] = {
+        {"ListCannotBeMadeTheAdministrators",
+         [](FakeSystem& m) { m.protectRefusal = "Hozzáférés megtagadva"; },
+         std::string(kFolderOthersMayChangeText) + "S-1-5-11" +
+             std::string(kFolderNotProtectedText) + "Hozzáférés megtagadva"},
+        {"ListCannotBeRead", [](FakeSystem& m) { m.accessUnreadable = "Hozzáférés megtagadva"; },
+         std::string(kFolderUnreadableText) + "Hozzáférés megtagadva"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m(Package());
+        fs::create_directories(m.Native("D:\\"));
+        WriteBytes(m.Native(program + "\\Zelvona.exe"), "older program");
+        std::vector<AccessEntry> openList = FakeSystem::DefaultList();
+        openList.push_back({AccessEntry::Kind::Allow, "S-1-5-11", 0x001301BF,
+                            kObjectInherit | kContainerInherit | kInheritedEntry});
+        m.sys.SetList(m.Native(program), openList);
+        c.arrange(m.sys);
+        m.ui.answers = {true};
+        InstallChoices choices;
+        choices.Drive = 'D';
+        m.Run(choices);
+
+        EXPECT_TRUE(m.Failed());
+        ASSERT_GE(m.ui.boxes.size(), 2u);
+        EXPECT_EQ(m.ui.boxes[m.ui.boxes.size() - 2],
+                  "Hiba: " + program + std::string(kFolderRefusedText) + c.reason);
+        EXPECT_TRUE(m.sys.grants.empty());
+        EXPECT_EQ(ReadBytes(m.Native(program + "\\Zelvona.exe")), "older program");
+        EXPECT_FALSE(fs::exists(m.Native(program + "\\data")));
+    }
+}
+
+// A run that fails after the list was given does not put the earlier one
+// back: that would open the folder to others again. The log says so.
+TEST_F(InstallRun, AGivenAdministratorsListStaysWhenTheRunFails) {
+    const std::string program = "d:\\Zelvona";
+    fs::create_directories(Native("D:\\"));
+    WriteBytes(Native(program + "\\Zelvona.exe"), "older program");
+    std::vector<AccessEntry> openList = FakeSystem::DefaultList();
+    openList.push_back({AccessEntry::Kind::Allow, "S-1-5-11", 0x001301BF,
+                        kObjectInherit | kContainerInherit | kInheritedEntry});
+    sys.SetList(Native(program), openList);
+    sys.uninstallWriteThrows = true;
+    ui.answers = {true};
+    choices.Drive = 'D';
+    sequence.emplace(ui, sys, choices);
+    EXPECT_ANY_THROW(sequence->Run());
+    EXPECT_EQ(ReadBytes(Native(program + "\\Zelvona.exe")), "older program") << "undone";
+    EXPECT_EQ(sys.ListOf(Native(program)), FakeSystem::AdministratorsList());
+    EXPECT_EQ(std::count(sys.notes.begin(), sys.notes.end(),
+                         std::string(kNotUndoneProtectionText) + program),
+              1);
+}
+
 // ---- What a user does while the install runs ----------------------------------------
 
 // Anyone may write into the data folder once it has been granted. While the
