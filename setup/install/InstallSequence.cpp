@@ -5,6 +5,7 @@
 #include "ScopeExit.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -367,8 +368,9 @@ bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
             refusal = FolderRefusal(facts, true);
         }
     }
-    // An earlier version's folder in a drive's root inherited the root's
-    // list, which usually lets every user change it.
+    // Found there, the program folder may have a list that lets others put
+    // their own files beside the program: an earlier version's folder in a
+    // drive's root inherited the root's, which usually lets every user.
     if (refusal.empty() && folder.CheckAccess && !missing)
         refusal = ProtectedOrRefused(folder, *facts.Hold);
     if (!refusal.empty()) {
@@ -471,7 +473,7 @@ void InstallSequence::GrantEveryoneAccess(const std::vector<std::string>& target
             }
             if (folder)
                 system_.GrantAccess(*folder, name, AllUsersFullControl(), target);
-        } catch (...) {
+        } catch (const std::exception&) {
         }
     }
 }
