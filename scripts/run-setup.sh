@@ -78,9 +78,10 @@ if [ -z "$headless" ]; then
     # A person's display has a window manager: let it frame the windows.
     wine_cmd reg delete 'HKCU\Software\Wine\X11 Driver' /f >/dev/null 2>&1
 fi
-# The access-control tool is the system folder's own, whatever lies beside the
-# setup: the stand-in takes its place there (the 32-bit program's system
-# folder is syswow64), and Wine is told to run it rather than its built-in.
+# The setup grants through the folders it holds and starts no access-control
+# tool: the stand-in takes the system folder's tool's place (the 32-bit
+# program's system folder is syswow64), with Wine told to run it rather than
+# its built-in, so that one started would show in the record.
 system_dir="$WINEPREFIX/drive_c/windows/system32"
 [ "$build" = win32 ] && [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] &&
     system_dir="$WINEPREFIX/drive_c/windows/syswow64"

@@ -218,8 +218,20 @@ void InstallJournal::ServerInstallerRuns() {
     changes_.emplace_back(Change::Kind::ServerRan);
 }
 
-void InstallJournal::Granted(const std::string& path) {
-    changes_.emplace_back(Change::Kind::Granted, path);
+InstallSystem::Result InstallJournal::GrantAccess(FolderHold& folder, const std::string& name,
+                                                  const AccessEntry& entry,
+                                                  const std::string& path) {
+    Result granted = inner_.GrantAccess(folder, name, entry, path);
+    if (granted)
+        changes_.emplace_back(Change::Kind::Granted, path);
+    return granted;
+}
+
+InstallSystem::Result InstallJournal::ProtectFolder(FolderHold& folder, const std::string& path) {
+    Result made = inner_.ProtectFolder(folder, path);
+    if (made)
+        changes_.emplace_back(Change::Kind::Protected, path);
+    return made;
 }
 
 void InstallJournal::Say(std::string_view head, const std::string& what, const Result& result) {
@@ -277,6 +289,9 @@ void InstallJournal::UndoOne(const Change& change) {
         break; // said once, first
     case Kind::Granted:
         inner_.Note(Text(kNotUndoneGrantText) + change.Path);
+        break;
+    case Kind::Protected:
+        inner_.Note(Text(kNotUndoneProtectionText) + change.Path);
         break;
     }
 }

@@ -9,8 +9,10 @@
 //
 // Not put back, and said so in the log: the database server installer's own
 // work with FirebirdInstalled, which records it (the server is installed
-// whatever our run does next), and the access grants (a folder the run made
-// goes as a whole, grants included).
+// whatever our run does next), the access grants (a folder the run made
+// goes as a whole, grants included), and the administrators' protected list
+// given to an existing program folder in place of one that let others change
+// it (putting that list back would open the folder to them again).
 //
 // A run that is killed undoes nothing: the next run cleans up the temporary
 // and backup names (CleanUpLeftovers).
@@ -40,10 +42,8 @@ public:
     // A file this run wrote at `path` without the port (the archive's staged
     // extraction): removed by Undo() if it is still there.
     void FileMade(const std::string& path);
-    // Said, not put back: the database server installer's own work, and a
-    // folder or file opened to all users.
+    // Said, not put back: the database server installer's own work.
     void ServerInstallerRuns();
-    void Granted(const std::string& path);
     // Moves the file at `path` to BackupPath(path), recorded so that Undo()
     // moves it back and Finish() removes the backup.
     Moved MoveAside(const std::string& path);
@@ -68,6 +68,10 @@ public:
     Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override;
     std::vector<SavedLink> CreateShortcut(const std::string& folder, const std::string& baseName,
                                           const std::string& linkName, bool onDesktop) override;
+    // Recorded to be said, not put back, once done.
+    Result GrantAccess(FolderHold& folder, const std::string& name, const AccessEntry& entry,
+                       const std::string& path) override;
+    Result ProtectFolder(FolderHold& folder, const std::string& path) override;
 
 private:
     struct Change {
@@ -81,6 +85,7 @@ private:
             ServerRan,   // the server installer ran: its work stays
             ServerValue, // FirebirdInstalled written: the product key stays
             Granted,     // Path granted to all users
+            Protected,   // Path, a program folder, given the administrators' protected list
         } What;
         explicit Change(Kind what, std::string path = {}, std::string other = {})
             : What(what), Path(std::move(path)), Other(std::move(other)) {}

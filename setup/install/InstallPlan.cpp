@@ -100,7 +100,7 @@ InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine) {
     bool dataDirListed = plan.DataDir == plan.ProgramDir;
     const auto add = [&](const std::string& path, bool tableRow) {
         plan.Folders.push_back({path, NewFolderAccessFor(path, plan.ProgramDir, plan.DataDir),
-                                tableRow, path == plan.DataDir});
+                                tableRow, path == plan.DataDir, path == plan.ProgramDir});
     };
     for (const FolderSpec& folder : kFolders) {
         if (folder.Base == TargetFolder::Data && !dataDirListed) {

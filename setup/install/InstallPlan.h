@@ -49,6 +49,9 @@ struct PlannedFolder {
     NewFolderAccess Access = NewFolderAccess::Inherited;
     bool TableRow = true; // a row of the folders table: made with its step of the bar
     bool CheckOwner = false;
+    // The program folder: found there already, it is not used with a list
+    // that lets others change it (it gets the administrators' protected one).
+    bool CheckAccess = false;
 };
 
 // A product file at its target.

@@ -132,6 +132,31 @@ public:
     };
     virtual HeldFolder HoldFolder(const std::string& path, bool owner) = 0;
 
+    // Access lists, read and changed through a held folder's handle only: a
+    // name is never looked up again, so whatever is at the folder's name by
+    // then (a link, another folder) is not what changes. `path` names the
+    // folder or file for the log; the calls do not use it.
+    //
+    // Adds `entry` to the own access list of the held folder (`name` empty)
+    // or of the file `name` directly in it, opened relative to the folder's
+    // handle and refused when it is a link or has a second name: placed as
+    // PlaceGrantedEntry says, with every other entry as it was and nothing
+    // below the folder changed (what is in it keeps its lists).
+    virtual Result GrantAccess(FolderHold& folder, const std::string& name,
+                               const AccessEntry& entry, const std::string& path) = 0;
+    // Who other than Administrators, SYSTEM, TrustedInstaller and the setup
+    // token's default owner the held folder's own list lets change it
+    // (OtherWhoMayChange): `Who` names the account, empty when nobody;
+    // failed, with the system's reason, when the list cannot be read.
+    struct FolderAccess : Result {
+        std::string Who;
+    };
+    virtual FolderAccess ReadFolderAccess(FolderHold& folder, const std::string& path) = 0;
+    // Gives the held folder, in place of its own list, the protected list a
+    // folder made with NewFolderAccess::AdministratorsOnly gets; nothing
+    // below it changes.
+    virtual Result ProtectFolder(FolderHold& folder, const std::string& path) = 0;
+
     // Creates the folder and every missing folder above it; an existing
     // folder counts as created. The folder itself gets `access` when it is
     // made here; those above it inherit as usual.
@@ -202,18 +227,12 @@ public:
         uint32_t ExitCode = 0; // when started and waited for
     };
     // Runs QuoteIfNeeded(program) + " " + parameters, shown or hidden; a bare
-    // program name is the system folder's tool of that name. It runs in
+    // program name is the system folder's file of that name, never searched. It runs in
     // `workingFolder`, or in the setup's current folder when that is empty.
     // With `wait`, returns when the program has ended, processing the
     // window's messages meanwhile, with its exit code.
     virtual ProcessResult RunProcess(const std::string& program, const std::string& parameters,
                                      bool visible, bool wait, const std::string& workingFolder) = 0;
-    // Runs "cmd.exe /D /C " + command hidden (in the system folder when
-    // `workingFolder` is empty, so that only the system's tools answer to bare
-    // names) and returns its standard output and error. Processes no messages
-    // while it runs.
-    virtual std::string RunHiddenCommand(const std::string& command,
-                                         const std::string& workingFolder) = 0;
 
     // The product settings key and its REG_SZ values. The run goes on
     // whatever they give; the results are for the log.
@@ -299,6 +318,16 @@ public:
     HeldFolder HoldFolder(const std::string& path, bool owner) override {
         return inner_.HoldFolder(path, owner);
     }
+    Result GrantAccess(FolderHold& folder, const std::string& name, const AccessEntry& entry,
+                       const std::string& path) override {
+        return inner_.GrantAccess(folder, name, entry, path);
+    }
+    FolderAccess ReadFolderAccess(FolderHold& folder, const std::string& path) override {
+        return inner_.ReadFolderAccess(folder, path);
+    }
+    Result ProtectFolder(FolderHold& folder, const std::string& path) override {
+        return inner_.ProtectFolder(folder, path);
+    }
     FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override {
         return inner_.CreateFolderTree(path, access);
     }
@@ -319,10 +348,6 @@ public:
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
                              bool visible, bool wait, const std::string& workingFolder) override {
         return inner_.RunProcess(program, parameters, visible, wait, workingFolder);
-    }
-    std::string RunHiddenCommand(const std::string& command,
-                                 const std::string& workingFolder) override {
-        return inner_.RunHiddenCommand(command, workingFolder);
     }
     Result CreateProductKey() override { return inner_.CreateProductKey(); }
     Result WriteProductSetting(const std::string& name, const std::string& value) override {

@@ -2,7 +2,7 @@
 
 #include "InstallText.h"
 #include "ProductInfo.h"
-#include "TextRules.h" // QuoteIfNeeded, TrimControl
+#include "TextRules.h" // QuoteIfNeeded
 
 namespace zelvona::install {
 
@@ -55,29 +55,53 @@ DatabaseInstallerOutcome JudgeDatabaseInstallerExit(uint32_t exitCode) {
     return DatabaseInstallerOutcome::Failed;
 }
 
-std::string ParseEveryoneGroupName(std::string_view queryOutput) {
-    const std::string line(TrimControl(queryOutput));
-    if (line.empty() || line.front() != '"')
-        return std::string(kEveryoneGroupFallback);
-    const size_t comma = line.find(',');
-    return comma == std::string::npos ? line : line.substr(0, comma);
-}
-
 bool WantsAccessStep(unsigned osMajorVersion, bool win7Argument) {
     return osMajorVersion > 5 || win7Argument;
 }
 
-std::string AccessToolParameters(std::string_view target, std::string_view groupName) {
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of
-    // operator+ that starts with a string literal.
-    if (!target.empty() && target.back() == '\\')
-        target.remove_suffix(1);
-    std::string parameters = "\"";
-    parameters += target;
-    parameters += "\" /E /C /G ";
-    parameters += groupName;
-    parameters += ":F";
-    return parameters;
+AccessEntry AllUsersFullControl() {
+    return {AccessEntry::Kind::Allow, std::string(kEveryoneSid), kFileAllAccess,
+            static_cast<uint8_t>(kObjectInherit | kContainerInherit)};
+}
+
+EntryPlacement PlaceGrantedEntry(const std::vector<AccessEntry>& list, const AccessEntry& entry) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        const AccessEntry& e = list[i];
+        if (e.Flags & kInheritedEntry)
+            return {false, i};
+        if (e.What == AccessEntry::Kind::Allow && e.Sid == entry.Sid && e.Flags == entry.Flags)
+            return {true, i};
+    }
+    return {false, list.size()};
+}
+
+std::vector<AccessEntry> WithGrantedEntry(std::vector<AccessEntry> list, const AccessEntry& entry) {
+    const EntryPlacement place = PlaceGrantedEntry(list, entry);
+    if (place.Merge)
+        list[place.Index].Mask |= entry.Mask;
+    else
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(place.Index), entry);
+    return list;
+}
+
+std::string OtherWhoMayChange(const std::vector<AccessEntry>& list,
+                              const std::function<bool(std::string_view sid)>& trusted) {
+    constexpr std::string_view kCreatorOwner = "S-1-3-0", kCreatorGroup = "S-1-3-1";
+    for (const AccessEntry& e : list) {
+        if (e.What == AccessEntry::Kind::Deny)
+            continue;
+        if (e.What == AccessEntry::Kind::Other)
+            return e.Sid.empty() ? std::string("?") : e.Sid;
+        if (!(e.Mask & kChangingRights) || trusted(e.Sid))
+            continue;
+        if (e.Sid == kCreatorOwner || e.Sid == kCreatorGroup)
+            continue;
+        // An inherit-only entry that nothing made inside inherits grants nothing.
+        if ((e.Flags & kInheritOnly) && !(e.Flags & (kObjectInherit | kContainerInherit)))
+            continue;
+        return e.Sid;
+    }
+    return {};
 }
 
 AccessGrants AccessGrantsFor(std::string_view programDir, std::string_view dataDir) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,17 +62,75 @@ inline constexpr uint32_t kRestartExitCode = 8;
 enum class DatabaseInstallerOutcome { Succeeded, Failed }; // a restart request succeeded
 DatabaseInstallerOutcome JudgeDatabaseInstallerExit(uint32_t exitCode);
 
-// The all-users group's name from the answer of the group query: the first
-// CSV field with its quotes, or "Mindenki" when the answer is not such a line.
-std::string ParseEveryoneGroupName(std::string_view queryOutput);
-
 // The access step runs from Vista on, or on older systems with "Win7".
 bool WantsAccessStep(unsigned osMajorVersion, bool win7Argument);
-// "<target>" /E /C /G <group>:F, the target without a trailing backslash: one
-// held folder (or one file), never the tree below it (/T), which the tool
-// would walk by name, following links that anyone may have put there since.
-// Granted on a folder, the entry is inherited by what is made in it later.
-std::string AccessToolParameters(std::string_view target, std::string_view groupName);
+
+// ---- Access lists, as the run reads and changes them through held handles ----
+
+// One entry of a folder's or a file's own access list, as far as the run
+// judges or places one: whom it is for (a SID as text), its kind, its rights
+// (Windows' access mask bits) and its flags (Windows' ACE flags).
+struct AccessEntry {
+    enum class Kind {
+        Allow,
+        Deny,
+        Other, // a kind the run does not read (object or conditional entries)
+    };
+    Kind What = Kind::Allow;
+    std::string Sid;
+    uint32_t Mask = 0;
+    uint8_t Flags = 0;
+    bool operator==(const AccessEntry&) const = default;
+};
+inline constexpr uint8_t kObjectInherit = 0x01;    // inherited by files made inside
+inline constexpr uint8_t kContainerInherit = 0x02; // inherited by folders made inside
+inline constexpr uint8_t kNoPropagateInherit = 0x04;
+inline constexpr uint8_t kInheritOnly = 0x08; // for what is made inside, not the object itself
+inline constexpr uint8_t kInheritedEntry = 0x10;
+inline constexpr uint32_t kFileAllAccess = 0x001F01FF;
+inline constexpr std::string_view kEveryoneSid = "S-1-1-0";
+
+// What the access step grants on each folder and file: the all-users group,
+// named by its well-known SID (its name follows the language of Windows),
+// full control, inherited by the files and folders made inside later, as
+// `cacls <folder> /E /G <group>:F` set it.
+AccessEntry AllUsersFullControl();
+
+// Where a granted entry goes in a list, as cacls /E /G puts it: an explicit
+// allow entry for the same account with the same flags takes the rights too
+// (Merge); otherwise the entry is put in before the first inherited entry,
+// after the explicit ones, which keeps the order Windows checks a list in
+// (explicit entries first). Every other entry stays as it is.
+struct EntryPlacement {
+    bool Merge = false;
+    size_t Index = 0; // the entry merged into, or where the new one goes
+};
+EntryPlacement PlaceGrantedEntry(const std::vector<AccessEntry>& list, const AccessEntry& entry);
+// The list with the entry granted by that placement.
+std::vector<AccessEntry> WithGrantedEntry(std::vector<AccessEntry> list, const AccessEntry& entry);
+
+// The rights that let an account change a folder or what is made in it:
+// write or add a file or folder, delete it or something in it, change its
+// attributes (which also turns an empty folder into a junction), its access
+// list or its owner; GENERIC_WRITE and GENERIC_ALL stand for these.
+inline constexpr uint32_t kChangingRights = 0x00000002   // FILE_WRITE_DATA, FILE_ADD_FILE
+                                            | 0x00000004 // FILE_APPEND_DATA, FILE_ADD_SUBDIRECTORY
+                                            | 0x00000040 // FILE_DELETE_CHILD
+                                            | 0x00000100 // FILE_WRITE_ATTRIBUTES
+                                            | 0x00010000 // DELETE
+                                            | 0x00040000 // WRITE_DAC
+                                            | 0x00080000 // WRITE_OWNER
+                                            | 0x10000000 // GENERIC_ALL
+                                            | 0x40000000; // GENERIC_WRITE
+// The first account other than a trusted one (`trusted` says which SIDs are)
+// that the list lets change the folder, or what is made in it by inheritance,
+// as a SID text; empty when none. Deny entries are not weighed (they could
+// only take rights away). An entry of a kind not read counts as letting its
+// account change it. CREATOR OWNER and CREATOR GROUP stand for whoever makes
+// something inside: for the setup that is its own account, and anyone else
+// must first be let make it, by an entry that counts here on its own.
+std::string OtherWhoMayChange(const std::vector<AccessEntry>& list,
+                              const std::function<bool(std::string_view sid)>& trusted);
 
 // The uninstall entry, in the order it is written.
 enum class RegistryValueKind { String, Dword };

@@ -5,6 +5,7 @@
 #include "ScopeExit.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -367,12 +368,39 @@ bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
             refusal = FolderRefusal(facts, true);
         }
     }
+    // Found there, the program folder may have a list that lets others put
+    // their own files beside the program: an earlier version's folder in a
+    // drive's root inherited the root's, which usually lets every user.
+    if (refusal.empty() && folder.CheckAccess && !missing)
+        refusal = ProtectedOrRefused(folder, *facts.Hold);
     if (!refusal.empty()) {
         ReportError(folder.Path + Text(kFolderRefusedText) + refusal);
         return false;
     }
-    heldFolders_.push_back(std::move(facts.Hold));
+    heldFolders_.push_back({folder.Path, std::move(facts.Hold)});
     return true;
+}
+
+std::string InstallSequence::ProtectedOrRefused(const PlannedFolder& folder,
+                                                InstallSystem::FolderHold& hold) {
+    const InstallSystem::FolderAccess access = system_.ReadFolderAccess(hold, folder.Path);
+    if (!access)
+        return Text(kFolderUnreadableText) + access.Error;
+    if (access.Who.empty())
+        return {};
+    // Given what a folder the setup makes gets, through the hold, in place of
+    // a list that let others put their own files beside the program.
+    if (const InstallSystem::Result made = system_.ProtectFolder(hold, folder.Path); !made)
+        return Text(kFolderOthersMayChangeText) + access.Who + Text(kFolderNotProtectedText) +
+               made.Error;
+    return {};
+}
+
+InstallSystem::FolderHold* InstallSequence::HeldAt(const std::string& path) {
+    for (Held& held : heldFolders_)
+        if (held.Path == path)
+            return held.Hold.get();
+    return nullptr;
 }
 
 bool InstallSequence::CreateFolder(const PlannedFolder& folder) {
@@ -428,19 +456,25 @@ bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& 
 void InstallSequence::GrantEveryoneAccess(const std::vector<std::string>& targets) {
     // Best effort: the worst outcome is a data folder without the extra
     // access entry, which is no reason to stop an install.
-    try {
-        if (targets.empty() || !plan_.AccessStep)
-            return;
-        // The group's name follows the language of Windows; only its SID is fixed.
-        if (everyoneGroup_.empty())
-            everyoneGroup_ =
-                ParseEveryoneGroupName(system_.RunHiddenCommand(Text(kGroupQueryCommand), {}));
-        for (const std::string& target : targets) {
-            journal_.Granted(target);
-            system_.RunProcess(Text(kAccessToolName), AccessToolParameters(target, everyoneGroup_),
-                               false, true, {});
+    if (!plan_.AccessStep)
+        return;
+    // Through the holds: a held folder, or a file directly in one, never a
+    // name looked up again, and nothing below it.
+    for (const std::string& target : targets) {
+        try {
+            std::string name;
+            InstallSystem::FolderHold* folder = HeldAt(target);
+            if (!folder) {
+                const size_t slash = target.rfind('\\');
+                if (slash == std::string::npos)
+                    continue;
+                folder = HeldAt(target.substr(0, slash));
+                name = target.substr(slash + 1);
+            }
+            if (folder)
+                system_.GrantAccess(*folder, name, AllUsersFullControl(), target);
+        } catch (const std::exception&) {
         }
-    } catch (...) {
     }
 }
 

@@ -80,6 +80,10 @@ private:
     bool CommitProgramFiles();
     // Reports the file as failed, its path and reason kept for the failure box.
     bool FileFailed(const std::string& target, const std::string& reason);
+    // Why an existing program folder whose list lets others change it may
+    // not be used; empty when it may (its list made the administrators').
+    std::string ProtectedOrRefused(const PlannedFolder& folder, InstallSystem::FolderHold& hold);
+    InstallSystem::FolderHold* HeldAt(const std::string& path);
     void GrantEveryoneAccess(const std::vector<std::string>& targets);
     bool CreateShortcutsAndRegister();
 
@@ -100,9 +104,13 @@ private:
     // Held from the check to the last extraction: every pass reads the
     // package that was checked, and nobody can change it meanwhile.
     BinaryFile package_;
-    std::string everyoneGroup_; // asked once per run
-    // Held from their check to the end of the run (InstallSystem::HoldFolder).
-    std::vector<std::unique_ptr<InstallSystem::FolderHold>> heldFolders_;
+    // Held from their check to the end of the run (InstallSystem::HoldFolder),
+    // with their paths: what is granted is reached through these.
+    struct Held {
+        std::string Path;
+        std::unique_ptr<InstallSystem::FolderHold> Hold;
+    };
+    std::vector<Held> heldFolders_;
     std::string extractFailure_; // what the failure box adds, when anything
     // The files extracted to their staged names, waiting to be moved into
     // place together; with their sizes.

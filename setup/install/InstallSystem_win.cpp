@@ -38,21 +38,6 @@ std::string LastErrorText() {
     return SystemErrorText(::GetLastError());
 }
 
-// Console programs write in the OEM code page (852 on a Hungarian Windows).
-std::string OemToUtf8(const std::string& bytes) {
-    if (bytes.empty())
-        return {};
-    const UINT codePage = ::GetOEMCP();
-    const int size = ::MultiByteToWideChar(codePage, 0, bytes.data(),
-                                           static_cast<int>(bytes.size()), nullptr, 0);
-    if (size <= 0)
-        return bytes;
-    std::wstring wide(size, L'\0');
-    ::MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
-                          size);
-    return WideToUtf8(wide);
-}
-
 } // namespace
 
 void WindowsInstallSystem::KeepResponsiveWhile(const std::function<void()>& work) {
@@ -112,10 +97,28 @@ namespace {
 class HeldFolderToken final : public InstallSystem::FolderHold {
 public:
     explicit HeldFolderToken(UniqueHandle handle) : handle_(std::move(handle)) {}
+    HANDLE Get() const { return handle_.Get(); }
 
 private:
     UniqueHandle handle_;
 };
+
+HANDLE HandleOf(InstallSystem::FolderHold& folder) {
+    return dynamic_cast<HeldFolderToken&>(folder).Get();
+}
+
+std::vector<AccessEntry> AccessEntries(const std::vector<AclEntryRead>& read) {
+    std::vector<AccessEntry> entries;
+    for (const AclEntryRead& e : read) {
+        const AccessEntry::Kind kind =
+            e.Type == ACCESS_ALLOWED_ACE_TYPE ? AccessEntry::Kind::Allow
+            : e.Type == ACCESS_DENIED_ACE_TYPE || e.Type == ACCESS_DENIED_CALLBACK_ACE_TYPE
+                ? AccessEntry::Kind::Deny
+                : AccessEntry::Kind::Other;
+        entries.push_back({kind, e.Sid, e.Mask, e.Flags});
+    }
+    return entries;
+}
 
 } // namespace
 
@@ -150,6 +153,52 @@ InstallSystem::HeldFolder WindowsInstallSystem::HoldFolder(const std::string& pa
     }
     facts.Hold = std::make_unique<HeldFolderToken>(std::move(held.Handle));
     return facts;
+}
+
+InstallSystem::Result WindowsInstallSystem::GrantAccess(FolderHold& folder,
+                                                       const std::string& name,
+                                                       const AccessEntry& entry,
+                                                       const std::string& /*path*/) {
+    HANDLE object = HandleOf(folder);
+    UniqueHandle file;
+    if (!name.empty()) {
+        const DWORD opened = OpenFileInHeldFolder(object, Wide(name), READ_CONTROL | WRITE_DAC, file);
+        if (opened == ERROR_CANT_ACCESS_FILE)
+            return Failed(std::string(kFileNotOwnText));
+        if (opened != ERROR_SUCCESS)
+            return Failed(SystemErrorText(opened));
+        object = file.Get();
+    }
+    const DWORD error = AddAllowEntry(object, entry.Sid, entry.Mask, entry.Flags,
+                                      [&](const std::vector<AclEntryRead>& list) {
+                                          const EntryPlacement place =
+                                              PlaceGrantedEntry(AccessEntries(list), entry);
+                                          return std::pair{place.Merge, place.Index};
+                                      });
+    return error == ERROR_SUCCESS ? Result{} : Failed(SystemErrorText(error));
+}
+
+InstallSystem::FolderAccess WindowsInstallSystem::ReadFolderAccess(FolderHold& folder,
+                                                                  const std::string& /*path*/) {
+    FolderAccess access;
+    const AclRead read = ReadOwnAcl(HandleOf(folder));
+    if (read.Error != ERROR_SUCCESS) {
+        access.Succeeded = false;
+        access.Error = SystemErrorText(read.Error);
+        return access;
+    }
+    // Trusted as a folder's owner is: those who may change it anyway.
+    const std::string sid = OtherWhoMayChange(AccessEntries(read.Entries),
+                                              [](std::string_view sid) { return IsTrustedSid(sid); });
+    if (!sid.empty())
+        access.Who = WideToUtf8(AccountNameOfSid(sid));
+    return access;
+}
+
+InstallSystem::Result WindowsInstallSystem::ProtectFolder(FolderHold& folder,
+                                                         const std::string& /*path*/) {
+    const DWORD error = ProtectForAdministrators(HandleOf(folder));
+    return error == ERROR_SUCCESS ? Result{} : Failed(SystemErrorText(error));
 }
 
 InstallSystem::FolderMade WindowsInstallSystem::CreateFolderTree(const std::string& path,
@@ -280,10 +329,10 @@ InstallSystem::ProcessResult WindowsInstallSystem::RunProcess(const std::string&
     // The exit code is kept: the database server installer's outcome decides
     // the install's.
     ProcessResult result;
-    // A bare name is a tool of the system's (the access-control tool). The
-    // setup runs with administrator rights, and Windows would look beside the
-    // setup program first, often a downloads folder: the system folder's own
-    // file runs, while the command line keeps the bare name.
+    // A bare name is never searched for: the setup runs with administrator
+    // rights, and Windows would look beside the setup program first, often a
+    // downloads folder. The system folder's own file runs, while the command
+    // line keeps the bare name.
     std::wstring executable;
     if (program.find_first_of("\\/:") == std::string::npos)
         if (const std::wstring systemDir = GetSystemDir(); !systemDir.empty())
@@ -298,14 +347,6 @@ InstallSystem::ProcessResult WindowsInstallSystem::RunProcess(const std::string&
     if (wait)
         result.ExitCode = launch.ExitCode.value_or(STILL_ACTIVE); // a failed wait is no success
     return result;
-}
-
-std::string WindowsInstallSystem::RunHiddenCommand(const std::string& command,
-                                                   const std::string& workingFolder) {
-    // cmd.exe looks for a command's programs in its current folder first; the
-    // temporary folder is anyone's who runs as the user, the system folder is not.
-    const std::wstring folder = workingFolder.empty() ? GetSystemDir() : Wide(workingFolder);
-    return OemToUtf8(zelvona::RunHiddenCommand(Wide(command), folder));
 }
 
 namespace {

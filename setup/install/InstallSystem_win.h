@@ -20,6 +20,10 @@ public:
     bool FolderExists(const std::string& path) override;
     PathState QueryPath(const std::string& path) override;
     HeldFolder HoldFolder(const std::string& path, bool owner) override;
+    Result GrantAccess(FolderHold& folder, const std::string& name, const AccessEntry& entry,
+                       const std::string& path) override;
+    FolderAccess ReadFolderAccess(FolderHold& folder, const std::string& path) override;
+    Result ProtectFolder(FolderHold& folder, const std::string& path) override;
     FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override;
     Moved RenameFile(const std::string& from, const std::string& to, bool replace) override;
     Result RemoveFile(const std::string& path) override;
@@ -31,8 +35,6 @@ public:
     CopyResult CopyToAdminFolder(const std::string& program) override;
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
                              bool visible, bool wait, const std::string& workingFolder) override;
-    std::string RunHiddenCommand(const std::string& command,
-                                 const std::string& workingFolder) override;
     Result CreateProductKey() override;
     Result WriteProductSetting(const std::string& name, const std::string& value) override;
     Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override;

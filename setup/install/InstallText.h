@@ -90,10 +90,17 @@ inline constexpr std::string_view kWithheldNoShellText =
     "a telepítő rendszergazdai jogaival nem indul el, és nincs bejelentkezett felhasználó "
     "asztala, amely elindíthatná";
 
-// Folder access for all users
-inline constexpr std::string_view kGroupQueryCommand = "whoami /groups /fo csv |find \"S-1-1-0\"";
-inline constexpr std::string_view kEveryoneGroupFallback = "Mindenki";
-inline constexpr std::string_view kAccessToolName = "cacls.exe";
+// Folder access for all users: the group as the log names it (its SID is
+// what is granted, whatever the group is called in the language of Windows).
+inline constexpr std::string_view kEveryoneGroupText = "Mindenki (S-1-1-0)";
+// "<folder> mappa nem használható: <this><account>, ...": an existing program
+// folder others may change, whose list could not be made the administrators'.
+inline constexpr std::string_view kFolderOthersMayChangeText = "mások is módosíthatják: ";
+// Why a file was not granted: what is at its name is not a file of its own.
+inline constexpr std::string_view kFileNotOwnText =
+    "csatolási pont, mappa vagy más néven is elérhető fájl, így nem a telepítés fájlja";
+inline constexpr std::string_view kFolderNotProtectedText =
+    ", és a rendszergazdák védett hozzáférési listája nem adható meg neki: ";
 
 // The only command-line argument the install run looks at, compared exactly.
 inline constexpr std::string_view kWin7Argument = "Win7";
@@ -117,6 +124,9 @@ inline constexpr std::string_view kChangeRefusedText =
 inline constexpr std::string_view kNotUndoneServerText =
     "Nem vonódik vissza: az adatbázis-kiszolgáló telepítőjének munkája és az ezt rögzítő "
     "FirebirdInstalled érték";
+inline constexpr std::string_view kNotUndoneProtectionText =
+    "Nem vonódik vissza: a programmappa a rendszergazdák védett hozzáférési listáját kapta (a "
+    "korábbi listája mások számára is megengedte a módosítást): ";
 inline constexpr std::string_view kNotUndoneGrantText =
     "Nem vonódik vissza: a hozzáférési jog megadása (a telepítés által létrehozott mappa "
     "egészében törlődik): ";

@@ -1,6 +1,6 @@
 #include "LoggingInstallSystem.h"
 
-#include "TextRules.h" // QuoteIfNeeded, TrimControl
+#include "TextRules.h" // QuoteIfNeeded
 #include "install/InstallRules.h"
 #include "install/InstallText.h"
 
@@ -135,15 +135,42 @@ LoggingInstallSystem::RunProcess(const std::string& program, const std::string& 
     return result;
 }
 
-std::string LoggingInstallSystem::RunHiddenCommand(const std::string& command,
-                                                   const std::string& workingFolder) {
-    const std::string commandLine = "cmd.exe /D /C " + command;
-    log_.Write("Rejtett parancs: " + commandLine);
-    std::string output = LoggedCall(log_, "Rejtett parancs: " + commandLine, [&] {
-        return inner_.RunHiddenCommand(command, workingFolder);
-    });
-    log_.Write("Rejtett parancs kimenete: " + std::string(TrimControl(output)));
-    return output;
+install::InstallSystem::Result LoggingInstallSystem::GrantAccess(FolderHold& folder,
+                                                                const std::string& name,
+                                                                const install::AccessEntry& entry,
+                                                                const std::string& path) {
+    const std::string group = entry.Sid == install::kEveryoneSid
+                                  ? std::string(install::kEveryoneGroupText)
+                                  : entry.Sid;
+    const Result granted = LoggedCall(log_, "Hozzáférés: " + path,
+                                      [&] { return inner_.GrantAccess(folder, name, entry, path); });
+    log_.Write(granted ? "Hozzáférés megadva a tartott mappán keresztül: " + group +
+                             ", teljes hozzáférés, a benne később létrehozottak is öröklik: " + path
+                       : "Hozzáférés nem adható meg: " + group + ": " + path + Because(granted));
+    return granted;
+}
+
+install::InstallSystem::FolderAccess
+LoggingInstallSystem::ReadFolderAccess(FolderHold& folder, const std::string& path) {
+    FolderAccess access = LoggedCall(log_, "Hozzáférési lista: " + path,
+                                     [&] { return inner_.ReadFolderAccess(folder, path); });
+    if (!access)
+        log_.Write("A hozzáférési lista nem olvasható: " + path + Because(access));
+    else if (!access.Who.empty())
+        log_.Write("A mappa hozzáférési listája mások számára is megengedi a módosítást (" +
+                   access.Who + "): " + path);
+    return access;
+}
+
+install::InstallSystem::Result LoggingInstallSystem::ProtectFolder(FolderHold& folder,
+                                                                  const std::string& path) {
+    const Result made = LoggedCall(log_, "Védett hozzáférési lista: " + path,
+                                   [&] { return inner_.ProtectFolder(folder, path); });
+    log_.Write(made ? "A mappa a rendszergazdák védett hozzáférési listáját kapta (csak a "
+                      "rendszergazdák módosíthatják): " + path
+                    : "A mappa nem kaphatja meg a rendszergazdák védett hozzáférési listáját: " +
+                          path + Because(made));
+    return made;
 }
 
 install::InstallSystem::Result LoggingInstallSystem::CreateProductKey() {

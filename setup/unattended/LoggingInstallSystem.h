@@ -1,6 +1,7 @@
 // The machine as the install run sees it, with every change it makes written
 // to the log: folders, registry values with their types, programs with their
-// full command lines and exit codes, shortcuts, the restart request.
+// full command lines and exit codes, access lists, shortcuts, the restart
+// request.
 // Look-ups pass through unlogged, and so do the commit's moves and the undo's
 // removals (the undo says what it put back itself, through Note, and the
 // files' lines say where each file went); errors raised below are logged and
@@ -25,8 +26,11 @@ public:
     CopyResult CopyToAdminFolder(const std::string& program) override;
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
                              bool visible, bool wait, const std::string& workingFolder) override;
-    std::string RunHiddenCommand(const std::string& command,
-                                 const std::string& workingFolder) override;
+    // The access lists changed through held folders, with the group granted.
+    Result GrantAccess(FolderHold& folder, const std::string& name,
+                       const install::AccessEntry& entry, const std::string& path) override;
+    FolderAccess ReadFolderAccess(FolderHold& folder, const std::string& path) override;
+    Result ProtectFolder(FolderHold& folder, const std::string& path) override;
     Result CreateProductKey() override;
     Result WriteProductSetting(const std::string& name, const std::string& value) override;
     Result WriteUninstallEntry(const std::vector<install::RegistryValue>& values) override;

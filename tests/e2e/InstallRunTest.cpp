@@ -414,51 +414,32 @@ std::wstring InstalledProgramLine(const std::wstring& programDir) {
     return L"\"" + programDir + L"\\Zelvona.exe\"";
 }
 
-// The access tool's line for one folder or file, never the tree below it
-// (/T); the group is the name the group query gave, whatever the language of
-// Windows.
-bool IsAccessLine(const std::wstring& line, const std::wstring& target) {
-    const std::wstring head = L"cacls.exe \"" + target + L"\" /E /C /G ";
-    return line.rfind(head, 0) == 0 && line.size() > head.size() + 2 &&
-           line.substr(line.size() - 2) == L":F";
-}
-
-std::vector<std::wstring> DataFolderGrants(const std::wstring& dataDir) {
-    return {dataDir, dataDir + L"\\data", dataDir + L"\\docs", dataDir + L"\\mentes"};
-}
-
-// The access lines of a run with the access step: the data folder's four,
-// after `first` other lines.
-void ExpectDataFolderGrants(const std::vector<std::wstring>& lines, size_t first,
-                            const std::wstring& dataDir) {
-    const std::vector<std::wstring> grants = DataFolderGrants(dataDir);
-    ASSERT_GE(lines.size(), first + grants.size());
-    for (size_t i = 0; i < grants.size(); ++i)
-        EXPECT_TRUE(IsAccessLine(lines[first + i], grants[i])) << Utf8(lines[first + i]);
+// The grants go through the held folders: neither the access tool nor the
+// command processor (the group query) is started, from anywhere.
+void ExpectNothingStartedForTheGrants(const InstallRun& run) {
+    for (const fs::path& file : run.RecordedFiles())
+        for (const wchar_t* tool : {L"cacls.exe", L"cmd.exe"})
+            EXPECT_NE(Lower(file.filename().wstring()), tool) << Utf8(file.wstring());
 }
 
 void ExpectFullRunRecorded(InstallRun& run, const std::wstring& programDir,
                            const std::wstring& dataDir, bool vistaOrLater, bool accessStep) {
     const std::vector<std::wstring> lines = run.Recorded(true);
-    // Each held folder on its own: a data folder of its own and its three
-    // subfolders; in the drive-root layout only the data subfolders and the
-    // ini, never the program files.
-    std::vector<std::wstring> grants;
-    if (accessStep && programDir != dataDir)
-        grants = DataFolderGrants(dataDir);
-    else if (accessStep)
-        grants = {dataDir + L"\\data", dataDir + L"\\docs", dataDir + L"\\mentes",
-                  dataDir + L"\\Zelvona.ini"};
-    ASSERT_EQ(lines.size(), grants.size() + 2);
+    // Only the server's installer and the program: nothing for the grants.
+    ASSERT_EQ(lines.size(), 2u);
+    ExpectNothingStartedForTheGrants(run);
     ExpectServerRanFromItsCopy(run, lines[0], vistaOrLater);
     const std::vector<fs::path> files = run.RecordedFiles();
     ASSERT_EQ(files.size(), lines.size());
-    for (size_t i = 0; i < grants.size(); ++i) {
-        EXPECT_TRUE(IsAccessLine(lines[1 + i], grants[i])) << Utf8(lines[1 + i]);
-        // The system's tool, never a look-alike beside the setup program.
-        EXPECT_TRUE(fs::equivalent(files[1 + i], run.systemTools->SystemAccessTool()))
-            << Utf8(files[1 + i].wstring());
-    }
+    // Each held folder on its own (a data folder of its own and its three
+    // subfolders; in the drive-root layout only the data subfolders and the
+    // ini), never the program files: as the lists read back.
+    const fs::path data(dataDir);
+    for (const fs::path& granted :
+         {data / L"data", data / L"docs", data / L"mentes",
+          programDir == dataDir ? data / L"Zelvona.ini" : data})
+        EXPECT_EQ(test::EveryoneMayWrite(granted), accessStep) << Utf8(granted.wstring());
+    EXPECT_FALSE(test::EveryoneMayWrite(fs::path(programDir) / L"Zelvona.exe"));
     EXPECT_EQ(lines.back(), InstalledProgramLine(programDir));
     // Started in its own folder, never in the one the setup ran from, and
     // by the desktop shell as the signed-in user, not by the elevated setup.
@@ -572,9 +553,9 @@ const std::vector<Row> kRows = {
              ExpectNoRestart(outcome);
              ExpectNoProgramStartPending(run, outcome);
              const std::vector<std::wstring> lines = run.Recorded();
-             ASSERT_EQ(lines.size(), 5u) << "neither the program nor a restart";
+             ASSERT_EQ(lines.size(), 1u) << "neither the program nor a restart";
              ExpectServerRanFromItsCopy(run, lines[0], true);
-             ExpectDataFolderGrants(lines, 1, run.DataDir());
+             ExpectNothingStartedForTheGrants(run);
          }},
     {.name = "ServerInstallerAsksForRestartAnsweredYes",
      .installerExitCode = 8,
@@ -584,10 +565,10 @@ const std::vector<Row> kRows = {
          [](InstallRun& run, const Outcome& outcome) {
              ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
              std::vector<std::wstring> lines;
-             WaitFor([&] { return (lines = run.Recorded()).size() >= 6; }, 15s);
-             ASSERT_EQ(lines.size(), 6u) << "the restart, and no program start before it";
+             WaitFor([&] { return (lines = run.Recorded()).size() >= 2; }, 15s);
+             ASSERT_EQ(lines.size(), 2u) << "the restart, and no program start before it";
              ExpectServerRanFromItsCopy(run, lines[0], true);
-             EXPECT_EQ(lines[5], RestartWitnessLine(run));
+             EXPECT_EQ(lines[1], RestartWitnessLine(run));
              // What the rows without a restart rely on: the restart took it out.
              EXPECT_FALSE(test::RestartWitnessArmed());
          }},
@@ -656,7 +637,7 @@ const std::vector<Row> kRows = {
          }},
     // Anyone may write into the data folder after a first install. A link
     // planted in it is never named: each held folder is granted on its own,
-    // nothing below it (/T would follow the link).
+    // through its handle, nothing below it.
     {.name = "LinkPlantedInTheDataFolder",
      .server = false,
      .prepare =
@@ -671,8 +652,8 @@ const std::vector<Row> kRows = {
          [](InstallRun& run, const Outcome& outcome) {
              ExpectFinishedDisplay(outcome);
              const std::vector<std::wstring> lines = run.Recorded(true);
-             ASSERT_EQ(lines.size(), 5u) << "four grants and the program";
-             ExpectDataFolderGrants(lines, 0, run.DataDir());
+             ASSERT_EQ(lines.size(), 1u) << "the program";
+             ExpectNothingStartedForTheGrants(run);
              for (const std::wstring& line : lines)
                  EXPECT_EQ(line.find(L"iratok"), std::wstring::npos) << Utf8(line);
              EXPECT_EQ(test::TreeListing(run.tmp / L"victim"),
@@ -706,9 +687,10 @@ const std::vector<Row> kRows = {
              EXPECT_EQ(ReadFileBytes(fs::path(run.ProgramDir()) / L"Zelvona.exe"), "older program");
              EXPECT_FALSE(fs::exists(fs::path(run.DataDir()) / L"Zelvona.ini"));
          }},
-    // While the access tool runs, another program tries to move the data
-    // folder aside (to put a link in its place): the held folder stays where
-    // it is, and the files go into the folder that was checked.
+    // A program the setup started while the folders are held could move the
+    // data folder aside (the access tool, in earlier versions, was told to
+    // try): none is started now, and the files go into the folder that was
+    // checked.
     {.name = "DataFolderMovedAsideDuringTheGrants",
      .server = false,
      .prepare =
@@ -722,12 +704,9 @@ const std::vector<Row> kRows = {
          [](InstallRun& run, const Outcome& outcome) {
              ExpectFinishedDisplay(outcome);
              const std::vector<std::wstring> lines = run.Recorded(true);
-             ExpectDataFolderGrants(lines, 0, run.DataDir());
-             const std::vector<fs::path> moves = run.RecordedPaths("move=");
-             ASSERT_GE(moves.size(), 4u);
-             for (size_t i = 0; i < 4; ++i)
-                 EXPECT_EQ(moves[i], fs::path(std::to_wstring(ERROR_SHARING_VIOLATION)))
-                     << "a move while the access tool ran";
+             ASSERT_EQ(lines.size(), 1u) << "the program";
+             ExpectNothingStartedForTheGrants(run);
+             EXPECT_TRUE(run.RecordedPaths("move=").empty()) << "a move was tried";
              EXPECT_FALSE(fs::exists(run.DataDir() + L" régi"));
              EXPECT_EQ(ReadFileBytes(fs::path(run.DataDir()) / L"data" / L"Zelvona.fdb"),
                        "the broker's records");
@@ -860,8 +839,7 @@ const std::vector<Row> kRows = {
          [](InstallRun& run, const Outcome& outcome) {
              ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
              const std::vector<std::wstring> lines = run.Recorded(true);
-             // The data folder and its three subfolders are granted one by one.
-             ASSERT_EQ(lines.size(), 6u) << "the server's installer once, four grants, the program";
+             ASSERT_EQ(lines.size(), 2u) << "the server's installer once, the program";
              ExpectServerRanFromItsCopy(run, lines[0], true);
              const std::vector<fs::path> loaded = run.RecordedPaths("loaded=");
              ASSERT_FALSE(loaded.empty()) << "the installer did not ask for the library";
@@ -909,8 +887,8 @@ const std::vector<Row> kRows = {
          [](InstallRun& run, const Outcome&) {
              ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
              const std::vector<std::wstring> lines = run.Recorded(true);
-             ASSERT_EQ(lines.size(), 5u);
-             ExpectDataFolderGrants(lines, 0, run.DataDir());
+             ASSERT_EQ(lines.size(), 1u);
+             ExpectNothingStartedForTheGrants(run);
          }},
     {.name = "OnlyTheProgram",
      .server = false,
@@ -921,8 +899,8 @@ const std::vector<Row> kRows = {
              ExpectProgramInstalled(run, run.ProgramDir(), run.DataDir());
              EXPECT_EQ(RegistryValue(kSettingsKey, L"FirebirdInstalled"), L"");
              const std::vector<std::wstring> lines = run.Recorded(true);
-             ASSERT_EQ(lines.size(), 5u) << "no database server installer";
-             ExpectDataFolderGrants(lines, 0, run.DataDir());
+             ASSERT_EQ(lines.size(), 1u) << "no database server installer";
+             ExpectNothingStartedForTheGrants(run);
          }},
     {.name = "OnlyTheDatabaseServer",
      .program = false,

@@ -83,6 +83,22 @@ public:
         }
         return inner_.HoldFolder(p, owner);
     }
+    Result GrantAccess(FolderHold& folder, const std::string& name, const AccessEntry& entry,
+                       const std::string& p) override {
+        return Hit("GrantAccess " + p) ? Failed(Reason()) : inner_.GrantAccess(folder, name, entry, p);
+    }
+    FolderAccess ReadFolderAccess(FolderHold& folder, const std::string& p) override {
+        if (Hit("ReadFolderAccess " + p)) {
+            FolderAccess access;
+            access.Succeeded = false;
+            access.Error = Reason();
+            return access;
+        }
+        return inner_.ReadFolderAccess(folder, p);
+    }
+    Result ProtectFolder(FolderHold& folder, const std::string& p) override {
+        return Hit("ProtectFolder " + p) ? Failed(Reason()) : inner_.ProtectFolder(folder, p);
+    }
     FolderMade CreateFolderTree(const std::string& p, NewFolderAccess access) override {
         if (Hit("CreateFolderTree " + p)) {
             FolderMade made;
@@ -136,10 +152,6 @@ public:
         if (Hit("RunProcess " + program + " " + parameters))
             return NotStarted(Reason());
         return inner_.RunProcess(program, parameters, visible, wait, folder);
-    }
-    std::string RunHiddenCommand(const std::string& command, const std::string& folder) override {
-        Raise("RunHiddenCommand");
-        return inner_.RunHiddenCommand(command, folder);
     }
     Result CreateProductKey() override {
         return Hit("CreateProductKey") ? Failed(Reason()) : inner_.CreateProductKey();
@@ -462,8 +474,8 @@ void ExpectInstalledWhole(const Snapshot& after, const Snapshot& clean, const st
 TEST_P(FaultInjection, EveryCallFailingOrStoppingTheMachineKeepsTheInvariants) {
     const std::string silentlyTolerated[] = {
         "WriteProductSetting", "WriteUninstallEntry", "CreateProductKey",
-        "CreateShortcut",      "ShortcutFiles",       "RunHiddenCommand",
-        "RunProcess cacls",    "StartProgram",        "ReadRegistry"};
+        "CreateShortcut",      "ShortcutFiles",       "GrantAccess",
+        "StartProgram",        "ReadRegistry"};
     const auto tolerated = [&](const std::string& call) {
         return std::any_of(std::begin(silentlyTolerated), std::end(silentlyTolerated),
                            [&](const std::string& t) { return call.rfind(t, 0) == 0; });

@@ -27,7 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelvona::test {
 
@@ -204,11 +206,22 @@ public:
     public:
         FakeHold(FakeSystem& system, std::string path) : system_(system), path_(std::move(path)) {
             system_.heldFolders.insert(path_);
+            // The object itself, as a handle holds it: what its name leads to
+            // later is another matter.
+            const std::filesystem::path native = system_.NativePath(path_);
+            struct stat info {};
+            if (::lstat(native.c_str(), &info) == 0)
+                object = {info.st_dev, info.st_ino};
+            folder = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
         ~FakeHold() override {
+            if (folder >= 0)
+                ::close(folder);
             system_.heldFolders.erase(system_.heldFolders.find(path_));
             system_.log_.push_back("release:" + path_);
         }
+        std::pair<dev_t, ino_t> object{};
+        int folder = -1; // for what is reached relative to it
 
     private:
         FakeSystem& system_;
@@ -233,6 +246,99 @@ public:
             }
         return facts;
     }
+    // Access lists: one per file or folder (device and inode), as an access
+    // list belongs to the object, not to a name; those not set read as
+    // DefaultList(). Reached only through a hold, as the port says.
+    using Object = std::pair<dev_t, ino_t>;
+    std::map<Object, std::vector<AccessEntry>> lists;
+    // What a folder inherits from a drive root or ProgramData that only
+    // administrators may change: Administrators, SYSTEM, Users read and run,
+    // CREATOR OWNER for what is made inside.
+    static std::vector<AccessEntry> DefaultList() {
+        using K = AccessEntry::Kind;
+        constexpr uint8_t oici = kObjectInherit | kContainerInherit | kInheritedEntry;
+        return {{K::Allow, "S-1-5-32-544", kFileAllAccess, oici},
+                {K::Allow, "S-1-5-18", kFileAllAccess, oici},
+                {K::Allow, "S-1-5-32-545", 0x001200A9, oici},
+                {K::Allow, "S-1-3-0", 0x10000000, oici | kInheritOnly}};
+    }
+    // The protected list of CreateFolderTree's AdministratorsOnly and of ProtectFolder.
+    static std::vector<AccessEntry> AdministratorsList() {
+        using K = AccessEntry::Kind;
+        constexpr uint8_t oici = kObjectInherit | kContainerInherit;
+        return {{K::Allow, "S-1-5-32-544", kFileAllAccess, oici},
+                {K::Allow, "S-1-5-18", kFileAllAccess, oici},
+                {K::Allow, "S-1-5-32-545", 0x001200A9, oici}};
+    }
+    static std::optional<Object> ObjectAt(const std::filesystem::path& native) {
+        struct stat info {};
+        if (::lstat(native.c_str(), &info) != 0)
+            return std::nullopt;
+        return Object{info.st_dev, info.st_ino};
+    }
+    std::vector<AccessEntry> ListOf(const std::filesystem::path& native) const {
+        const auto object = ObjectAt(native);
+        const auto it = object ? lists.find(*object) : lists.end();
+        return it == lists.end() ? DefaultList() : it->second;
+    }
+    void SetList(const std::filesystem::path& native, std::vector<AccessEntry> list) {
+        if (const auto object = ObjectAt(native))
+            lists[*object] = std::move(list);
+    }
+    std::vector<AccessEntry>& ListOf(Object object) {
+        return lists.try_emplace(object, DefaultList()).first->second;
+    }
+    Result GrantAccess(FolderHold& folder, const std::string& name, const AccessEntry& entry,
+                       const std::string& path) override {
+        log_.push_back("grant:" + path);
+        grants.push_back(path);
+        // What another user does while the grants are given, after the
+        // folders' checks.
+        if (onGrant)
+            onGrant(path);
+        if (grantRefusal)
+            return Failed(*grantRefusal);
+        auto& held = dynamic_cast<FakeHold&>(folder);
+        Object object = held.object;
+        if (!name.empty()) {
+            // The file itself, relative to the held folder, a link never followed.
+            struct stat info {};
+            if (held.folder < 0 ||
+                ::fstatat(held.folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                return Failed("A rendszer nem találja a megadott fájlt.");
+            if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
+                return Failed("csatolási pont vagy más néven is elérhető fájl");
+            object = {info.st_dev, info.st_ino};
+        }
+        auto& list = ListOf(object);
+        list = WithGrantedEntry(list, entry);
+        return {};
+    }
+    FolderAccess ReadFolderAccess(FolderHold& folder, const std::string& path) override {
+        log_.push_back("access:" + path);
+        FolderAccess access;
+        if (accessUnreadable) {
+            access.Succeeded = false;
+            access.Error = *accessUnreadable;
+            return access;
+        }
+        access.Who = OtherWhoMayChange(ListOf(dynamic_cast<FakeHold&>(folder).object),
+                                       [](std::string_view sid) {
+                                           return sid == "S-1-5-32-544" || sid == "S-1-5-18";
+                                       });
+        return access;
+    }
+    Result ProtectFolder(FolderHold& folder, const std::string& path) override {
+        log_.push_back("protect:" + path);
+        if (protectRefusal)
+            return Failed(*protectRefusal);
+        ListOf(dynamic_cast<FakeHold&>(folder).object) = AdministratorsList();
+        return {};
+    }
+    std::vector<std::string> grants; // the paths the grants named, in order
+    std::optional<std::string> grantRefusal, protectRefusal, accessUnreadable;
+    std::function<void(const std::string&)> onGrant;
+
     // Another user's program moves `from` to `to` (both Windows paths):
     // refused while `from` or a folder below it is held.
     bool UserMove(const std::string& from, const std::string& to) {
@@ -257,8 +363,10 @@ public:
         std::error_code ec;
         std::filesystem::create_directories(NativePath(path), ec);
         if (std::filesystem::is_directory(NativePath(path))) {
-            if (ownList && !existed)
+            if (ownList && !existed) {
                 administratorsFolders.insert(path);
+                SetList(NativePath(path), AdministratorsList());
+            }
             return made;
         }
         made.Succeeded = false;
@@ -326,8 +434,6 @@ public:
         log_.push_back("run:" + commandLine);
         if (onRun)
             onRun();
-        if (program == "cacls.exe")
-            Grant(parameters);
         if (program.find('\\') != std::string::npos &&
             std::filesystem::is_regular_file(NativePath(program)))
             processes.back().ran = ReadBytes(NativePath(program));
@@ -335,16 +441,6 @@ public:
         const auto origin = copyOrigins.find(program);
         const auto it = processResults.find(origin == copyOrigins.end() ? program : origin->second);
         return it == processResults.end() ? Exited(0) : it->second;
-    }
-    std::string RunHiddenCommand(const std::string& command,
-                                 const std::string& workingFolder) override {
-        hiddenCommands.push_back(command);
-        log_.push_back("hidden:" + command + "|" + workingFolder);
-        // What another user does while the group query runs, between the
-        // folders' checks and their grants.
-        if (onHiddenCommand)
-            onHiddenCommand();
-        return groupAnswer;
     }
     Result CreateProductKey() override {
         log_.push_back("key:product");
@@ -504,8 +600,6 @@ public:
     std::string installerDir = "C:\\Setup\\";
     std::string programFiles = "C:\\Program Files";
     std::string commonAppData = "C:\\ProgramData";
-    std::string groupAnswer =
-        "\"Mindenki\",\"Jól ismert csoport\",\"S-1-1-0\",\"Kötelező csoport\"\r\n";
     std::map<std::string, ProcessResult> processResults;
     std::set<std::string> failingFolders;
     std::map<std::string, std::string> unreadablePaths; // path -> the system's reason
@@ -517,11 +611,9 @@ public:
     std::map<std::string, std::string> unholdableFolders; // path -> why it cannot be held
     bool keepsAccessLists = true;                         // false: a FAT drive
     std::function<void()> onRun;
-    std::function<void()> onHiddenCommand;
     std::function<void(const std::string&)> onQueryPath;
 
     std::vector<ProcessCall> processes;
-    std::vector<std::string> hiddenCommands;
     bool productKeyCreated = false;
     std::map<std::string, std::string> settings;
     std::vector<RegistryValue> uninstall;
@@ -531,35 +623,22 @@ public:
     int restartRequests = 0;
     std::multiset<std::string> heldFolders;
     std::set<std::string> administratorsFolders; // made with their own protected list
-    // What the access tool changed: the files and folders themselves (device
-    // and inode), wherever a name led it, as an access list belongs to the
-    // file, not to a name.
-    std::set<std::pair<dev_t, ino_t>> granted;
+    // Whether the file or folder itself (whatever name leads to it) carries
+    // the all-users entry that the access step grants.
     bool Granted(const std::filesystem::path& native) const {
+        const auto object = ObjectAt(native);
         struct stat info {};
-        return ::stat(native.c_str(), &info) == 0 && granted.count({info.st_dev, info.st_ino}) > 0;
+        if (!object || ::stat(native.c_str(), &info) != 0)
+            return false;
+        const auto it = lists.find({info.st_dev, info.st_ino});
+        if (it == lists.end())
+            return false;
+        return std::any_of(it->second.begin(), it->second.end(), [](const AccessEntry& e) {
+            return e.Sid == kEveryoneSid && !(e.Flags & kInheritedEntry);
+        });
     }
 
 private:
-    // The access tool on its target, as cacls does it: through any link at
-    // the name, and with /T through everything below, links followed.
-    void Grant(const std::string& parameters) {
-        if (parameters.size() < 2 || parameters[0] != '"')
-            return;
-        const std::string target = parameters.substr(1, parameters.find('"', 1) - 1);
-        const auto grant = [this](const std::filesystem::path& native) {
-            struct stat info {};
-            if (::stat(native.c_str(), &info) == 0)
-                granted.insert({info.st_dev, info.st_ino});
-        };
-        const std::filesystem::path root = NativePath(target);
-        grant(root);
-        if (parameters.find(" /T ") != std::string::npos && std::filesystem::is_directory(root))
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(
-                     root, std::filesystem::directory_options::follow_directory_symlink))
-                grant(entry.path());
-    }
-
     Log& log_;
     std::filesystem::path root_;
 };

@@ -20,13 +20,13 @@ const std::string kPf = "C:\\Program Files\\Zelvona";
 const std::string kPd = "C:\\ProgramData\\Zelvona";
 
 // A folder of the plan as "path" plus its marks: +row (a row of the folders
-// table), +admins (a protected list of its own), +owner (its owner checked).
+// table), +admins (a protected list of its own), +owner (its owner checked), +access (its list checked).
 std::vector<std::string> FolderLines(const InstallPlan& plan) {
     std::vector<std::string> lines;
     for (const PlannedFolder& f : plan.Folders)
         lines.push_back(f.Path + (f.TableRow ? "+row" : "") +
                         (f.Access == NewFolderAccess::AdministratorsOnly ? "+admins" : "") +
-                        (f.CheckOwner ? "+owner" : ""));
+                        (f.CheckOwner ? "+owner" : "") + (f.CheckAccess ? "+access" : ""));
     return lines;
 }
 
@@ -57,7 +57,7 @@ TEST(InstallPlan, MachinesAndChoicesGiveTheirPlan) {
         bool foldersExist;
         std::vector<std::string> folders, grants, grantsAfterFiles;
     };
-    const std::vector<std::string> separateData = {kPf + "+row", kPd + "+owner", kPd + "\\data+row",
+    const std::vector<std::string> separateData = {kPf + "+row+access", kPd + "+owner", kPd + "\\data+row",
                                                    kPd + "\\docs+row", kPd + "\\mentes+row"};
     const std::vector<std::string> separateGrants = {kPd, kPd + "\\data", kPd + "\\docs",
                                                      kPd + "\\mentes"};
@@ -88,7 +88,7 @@ TEST(InstallPlan, MachinesAndChoicesGiveTheirPlan) {
          root,
          root,
          false,
-         {root + "+row+admins+owner", root + "\\data+row", root + "\\docs+row",
+         {root + "+row+admins+owner+access", root + "\\data+row", root + "\\docs+row",
           root + "\\mentes+row"},
          {root + "\\data", root + "\\docs", root + "\\mentes"},
          {root + "\\Zelvona.ini"}},
@@ -118,7 +118,7 @@ TEST(InstallPlan, MachinesAndChoicesGiveTheirPlan) {
          "c:\\Zelvona",
          "c:\\Zelvona",
          false,
-         {"c:\\Zelvona+row+admins+owner", "c:\\Zelvona\\data+row", "c:\\Zelvona\\docs+row",
+         {"c:\\Zelvona+row+admins+owner+access", "c:\\Zelvona\\data+row", "c:\\Zelvona\\docs+row",
           "c:\\Zelvona\\mentes+row"},
          {},
          {}},
@@ -177,7 +177,7 @@ TEST(InstallPlan, MachinesAndChoicesGiveTheirPlan) {
          root,
          root,
          false,
-         {root + "+row+admins+owner", root + "\\data+row", root + "\\docs+row",
+         {root + "+row+admins+owner+access", root + "\\data+row", root + "\\docs+row",
           root + "\\mentes+row"},
          {root + "\\data", root + "\\docs", root + "\\mentes"},
          {root + "\\Zelvona.ini"}},

@@ -64,39 +64,136 @@ TEST(InstallRules, DatabaseInstallerExitCodes) {
         EXPECT_EQ(JudgeDatabaseInstallerExit(code), DatabaseInstallerOutcome::Failed) << code;
 }
 
-TEST(InstallRules, EveryoneGroupNameFromTheQueryAnswer) {
-    struct Case {
-        const char* output;
-        const char* name;
-    } cases[] = {
-        {"\"Mindenki\",\"Jól ismert csoport\",\"S-1-1-0\",\"Kötelező csoport\"\r\n",
-         "\"Mindenki\""},
-        {"\"Everyone\",\"Well-known group\",\"S-1-1-0\"\r\n", "\"Everyone\""},
-        {"  \"Tout le monde\",\"Groupe bien connu\",\"S-1-1-0\"\n", "\"Tout le monde\""},
-        {"\"Jeder\"\r\n", "\"Jeder\""},                              // no comma: whole answer
-        {"\"Jeder\" no comma here \r\n", "\"Jeder\" no comma here"}, // trimmed only
-        {"", "Mindenki"},
-        {"\r\n", "Mindenki"},
-        {"A(z) \"whoami\" nem belső vagy külső parancs.\r\n", "Mindenki"},
-        {"Everyone,Well-known group,S-1-1-0", "Mindenki"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseEveryoneGroupName(c.output), c.name) << c.output;
-}
-
-TEST(InstallRules, AccessStepAndItsParameters) {
+TEST(InstallRules, AccessStepAndWhatItGrants) {
     EXPECT_TRUE(WantsAccessStep(6, false));
     EXPECT_TRUE(WantsAccessStep(10, false));
     EXPECT_FALSE(WantsAccessStep(5, false));
     EXPECT_TRUE(WantsAccessStep(5, true));
 
-    // One folder or file, never the tree below it: no /T.
-    EXPECT_EQ(AccessToolParameters("C:\\ProgramData\\Zelvona", "\"Mindenki\""),
-              "\"C:\\ProgramData\\Zelvona\" /E /C /G \"Mindenki\":F");
-    EXPECT_EQ(AccessToolParameters("C:\\ProgramData\\Zelvona\\", "Mindenki"),
-              "\"C:\\ProgramData\\Zelvona\" /E /C /G Mindenki:F");
-    EXPECT_EQ(AccessToolParameters("d:\\Zelvona\\Zelvona.ini", "\"Tout le monde\""),
-              "\"d:\\Zelvona\\Zelvona.ini\" /E /C /G \"Tout le monde\":F");
+    // The all-users group by its SID, whatever it is called; full control,
+    // inherited by the files (OI) and folders (CI) made inside, as cacls /G
+    // gave it: an entry of the object itself too (not inherit-only).
+    const AccessEntry entry = AllUsersFullControl();
+    EXPECT_EQ(entry.What, AccessEntry::Kind::Allow);
+    EXPECT_EQ(entry.Sid, "S-1-1-0");
+    EXPECT_EQ(entry.Mask, 0x001F01FFu); // FILE_ALL_ACCESS
+    EXPECT_EQ(entry.Flags, 0x03);       // OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE
+}
+
+namespace {
+
+using K = AccessEntry::Kind;
+constexpr uint8_t kOiCi = kObjectInherit | kContainerInherit;
+const AccessEntry kAdmins{K::Allow, "S-1-5-32-544", kFileAllAccess, kOiCi};
+const AccessEntry kSystemInherited{K::Allow, "S-1-5-18", kFileAllAccess, kOiCi | kInheritedEntry};
+const AccessEntry kUsersReadInherited{K::Allow, "S-1-5-32-545", 0x001200A9, kOiCi | kInheritedEntry};
+const AccessEntry kDenyGuests{K::Deny, "S-1-5-32-546", kFileAllAccess, kOiCi};
+const AccessEntry kEveryoneRead{K::Allow, "S-1-1-0", 0x001200A9, kOiCi};
+const AccessEntry kEveryoneReadHere{K::Allow, "S-1-1-0", 0x001200A9, 0};
+
+} // namespace
+
+// The granted entry goes after the explicit entries and before the inherited
+// ones (the order Windows checks a list in), or widens an explicit allow
+// entry of the group with the same flags; nothing else in the list changes.
+TEST(InstallRules, GrantedEntryIsPlacedAsCaclsPutsIt) {
+    const AccessEntry granted = AllUsersFullControl();
+    AccessEntry widened = kEveryoneRead;
+    widened.Mask |= kFileAllAccess;
+    struct Case {
+        const char* name;
+        std::vector<AccessEntry> list;
+        EntryPlacement place;
+        std::vector<AccessEntry> after;
+    } cases[] = {
+        {"empty list", {}, {false, 0}, {granted}},
+        {"only inherited entries",
+         {kSystemInherited, kUsersReadInherited},
+         {false, 0},
+         {granted, kSystemInherited, kUsersReadInherited}},
+        {"explicit, then inherited",
+         {kDenyGuests, kAdmins, kSystemInherited},
+         {false, 2},
+         {kDenyGuests, kAdmins, granted, kSystemInherited}},
+        {"only explicit entries", {kAdmins}, {false, 1}, {kAdmins, granted}},
+        {"the group's explicit entry with the same flags is widened",
+         {kAdmins, kEveryoneRead, kSystemInherited},
+         {true, 1},
+         {kAdmins, widened, kSystemInherited}},
+        {"one with other flags is not, nor an inherited one",
+         {kEveryoneReadHere, kSystemInherited,
+          {K::Allow, "S-1-1-0", kFileAllAccess, kOiCi | kInheritedEntry}},
+         {false, 1},
+         {kEveryoneReadHere, granted, kSystemInherited,
+          {K::Allow, "S-1-1-0", kFileAllAccess, kOiCi | kInheritedEntry}}},
+        {"a deny entry of the group is no place to merge",
+         {{K::Deny, "S-1-1-0", 0x2, kOiCi}},
+         {false, 1},
+         {{K::Deny, "S-1-1-0", 0x2, kOiCi}, granted}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EntryPlacement place = PlaceGrantedEntry(c.list, granted);
+        EXPECT_EQ(place.Merge, c.place.Merge);
+        EXPECT_EQ(place.Index, c.place.Index);
+        EXPECT_EQ(WithGrantedEntry(c.list, granted), c.after);
+        // Granted again (a reinstall), the list stays as it is.
+        EXPECT_EQ(WithGrantedEntry(c.after, granted), c.after);
+    }
+}
+
+// Who besides the trusted accounts may change a folder or what is made in
+// it: the rights that write, add, delete, change attributes, the list or the
+// owner count; reading and running do not; an inherit-only entry counts for
+// what it passes on; CREATOR OWNER does not.
+TEST(InstallRules, OthersWhoMayChangeAFolder) {
+    const auto trusted = [](std::string_view sid) {
+        return sid == "S-1-5-32-544" || sid == "S-1-5-18";
+    };
+    constexpr uint8_t kInheritOnlyOiCi = kOiCi | kInheritOnly;
+    const std::string authenticated = "S-1-5-11", users = "S-1-5-32-545";
+    struct Case {
+        const char* name;
+        std::vector<AccessEntry> list;
+        std::string who;
+    } cases[] = {
+        {"the protected administrators' list",
+         {kAdmins, {K::Allow, "S-1-5-18", kFileAllAccess, kOiCi}, {K::Allow, users, 0x001200A9, kOiCi}},
+         ""},
+        {"inherited read and run for users", {kAdmins, kSystemInherited, kUsersReadInherited}, ""},
+        {"a drive root's Authenticated Users modify, inherited",
+         {kAdmins, {K::Allow, authenticated, 0x001301BF, kOiCi | kInheritedEntry}},
+         authenticated},
+        {"Authenticated Users may add folders only (a drive root's own entry)",
+         {kAdmins, {K::Allow, authenticated, 0x00000004, 0}},
+         authenticated},
+        {"an earlier version's Everyone full control", {kAdmins, AllUsersFullControl()}, "S-1-1-0"},
+        {"write data", {{K::Allow, users, 0x00000002, 0}}, users},
+        {"delete child", {{K::Allow, users, 0x00000040, 0}}, users},
+        {"write attributes (turns an empty folder into a junction)",
+         {{K::Allow, users, 0x00000100, 0}},
+         users},
+        {"delete", {{K::Allow, users, 0x00010000, 0}}, users},
+        {"change the list", {{K::Allow, users, 0x00040000, 0}}, users},
+        {"take it over", {{K::Allow, users, 0x00080000, 0}}, users},
+        {"generic write", {{K::Allow, users, 0x40000000, kOiCi}}, users},
+        {"generic all, inherit-only: what is made inside",
+         {{K::Allow, users, 0x10000000, kInheritOnlyOiCi}},
+         users},
+        {"files only, inherit-only", {{K::Allow, users, 0x00000002, kObjectInherit | kInheritOnly}}, users},
+        {"CREATOR OWNER full control, inherit-only (Program Files has it)",
+         {kAdmins, {K::Allow, "S-1-3-0", 0x10000000, kInheritOnlyOiCi | kInheritedEntry}},
+         ""},
+        {"CREATOR GROUP", {{K::Allow, "S-1-3-1", 0x10000000, kInheritOnlyOiCi}}, ""},
+        {"read, list and run only", {{K::Allow, users, 0x001200A9, kOiCi}}, ""},
+        {"a deny entry takes nothing", {{K::Deny, users, kFileAllAccess, kOiCi}}, ""},
+        {"an entry of a kind not read counts", {kAdmins, {K::Other, "", 0x2, 0}}, "?"},
+        {"the first other account is named",
+         {kAdmins, {K::Allow, users, 0x2, 0}, {K::Allow, authenticated, 0x2, 0}},
+         users},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OtherWhoMayChange(c.list, trusted), c.who) << c.name;
 }
 
 // Each held folder on its own; in the drive-root layout never the program

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 using namespace zelvona;
 using namespace zelvona::install;
@@ -132,17 +133,21 @@ struct Scenario {
     std::optional<std::string> firstArgument;
     std::string programDir;
     std::string dataDir;
-    // The access tool's command lines, in order; none without the access step.
+    // What the access step grants, in order; nothing without the access step.
     std::vector<std::string> grants;
 };
 
-// One held folder or one file each time, never the tree below it (/T).
-std::string Grant(const std::string& target) {
-    return "cacls.exe \"" + target + "\" /E /C /G \"Mindenki\":F";
-}
 // The data folder of its own and its three subfolders.
 std::vector<std::string> DataFolderGrants(const std::string& data) {
-    return {Grant(data), Grant(data + "\\data"), Grant(data + "\\docs"), Grant(data + "\\mentes")};
+    return {data, data + "\\data", data + "\\docs", data + "\\mentes"};
+}
+
+// The object's list is the one it had, with the all-users entry put in as
+// cacls put it, and nothing else changed.
+void ExpectGrantedAndNothingElse(FakeSystem& sys, const std::string& path,
+                                 const std::vector<AccessEntry>& before) {
+    EXPECT_EQ(sys.ListOf(sys.NativePath(path)), WithGrantedEntry(before, AllUsersFullControl()))
+        << path;
 }
 
 class InstallLayout : public InstallRun, public ::testing::WithParamInterface<Scenario> {};
@@ -170,19 +175,20 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     EXPECT_TRUE(sys.processes[0].visible);
     EXPECT_TRUE(sys.processes[0].wait);
 
-    // Access tool only where it belongs, hidden and waited for; the group is
-    // asked for once.
-    std::vector<std::string> grants;
-    for (size_t i = 1; i < sys.processes.size(); ++i) {
-        grants.push_back(sys.processes[i].commandLine);
-        EXPECT_FALSE(sys.processes[i].visible);
-        EXPECT_TRUE(sys.processes[i].wait);
+    // No program but the server's installer: the grants go through the
+    // holds, each held folder (and the ini) on its own, the group by its SID.
+    EXPECT_EQ(sys.processes.size(), 1u);
+    EXPECT_EQ(sys.grants, s.grants);
+    for (const std::string& granted : s.grants)
+        ExpectGrantedAndNothingElse(sys, granted, FakeSystem::DefaultList());
+    // Nothing else is granted: the program folder keeps its list.
+    EXPECT_FALSE(sys.Granted(Native(s.programDir)));
+    for (const ProductFile& file : kInstalledFiles) {
+        const std::string folder = file.Target == TargetFolder::Program ? s.programDir : s.dataDir;
+        if (file.Name != std::string_view("Zelvona.ini")) {
+            EXPECT_FALSE(sys.Granted(Native(JoinPath(folder, file.Name)))) << file.Name;
+        }
     }
-    EXPECT_EQ(grants, s.grants);
-    EXPECT_EQ(sys.hiddenCommands,
-              s.grants.empty()
-                  ? std::vector<std::string>{}
-                  : std::vector<std::string>{"whoami /groups /fo csv |find \"S-1-1-0\""});
     // Made by the setup in a drive's root, the program folder is the
     // administrators': its own protected list, not the root's.
     EXPECT_EQ(sys.administratorsFolders, s.programDir == s.dataDir
@@ -231,8 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {},
                                "d:\\Zelvona",
                                "d:\\Zelvona",
-                               {Grant("d:\\Zelvona\\data"), Grant("d:\\Zelvona\\docs"),
-                                Grant("d:\\Zelvona\\mentes"), Grant("d:\\Zelvona\\Zelvona.ini")}},
+                               {"d:\\Zelvona\\data", "d:\\Zelvona\\docs", "d:\\Zelvona\\mentes",
+                                "d:\\Zelvona\\Zelvona.ini"}},
                       Scenario{"XpDriveC", 5, 'C', {}, "c:\\Zelvona", "c:\\Zelvona", {}},
                       Scenario{"XpWin7Argument", 5, 'C', "Win7", "C:\\Program Files\\Zelvona",
                                "C:\\ProgramData\\Zelvona",
@@ -260,10 +266,8 @@ TEST_F(InstallRun, StepsRunInOrderAndTheWindowIsLockedFirst) {
               at("rmdir:" + kCopyFolder));
     EXPECT_LT(at("rmdir:" + kCopyFolder), at("setting:FirebirdInstalled=1"));
     EXPECT_LT(at("setting:FirebirdInstalled=1"), at("status:Mappák létrehozása folyamatban"));
-    EXPECT_LT(at("mkdir:C:\\ProgramData\\Zelvona\\mentes"),
-              at("hidden:whoami /groups /fo csv |find \"S-1-1-0\"|"));
-    EXPECT_LT(at("run:cacls.exe \"C:\\ProgramData\\Zelvona\\mentes\" /E /C /G \"Mindenki\":F"),
-              at("status:Fájlok másolása folyamatban"));
+    EXPECT_LT(at("mkdir:C:\\ProgramData\\Zelvona\\mentes"), at("grant:C:\\ProgramData\\Zelvona"));
+    EXPECT_LT(at("grant:C:\\ProgramData\\Zelvona\\mentes"), at("status:Fájlok másolása folyamatban"));
     EXPECT_LT(at("uninstall"), at("status:Parancsikon létrehozása folyamatban"));
     EXPECT_LT(at("status:Parancsikon létrehozása folyamatban"), at("shortcut:Zelvona"));
     EXPECT_LT(at("shortcut:Zelvona eltávolítása"),
@@ -284,7 +288,8 @@ TEST_F(InstallRun, SecondPressesWhileTheWindowCatchesUpStartNothing) {
     };
     Run();
     EXPECT_GT(passes, kFullRunSteps);
-    EXPECT_EQ(sys.processes.size(), 5u); // the server's installer, four grants
+    EXPECT_EQ(sys.processes.size(), 1u); // the server's installer
+    EXPECT_EQ(sys.grants.size(), 4u);
     EXPECT_EQ(ui.started, 1);
     EXPECT_EQ(ui.ended, 1);
     EXPECT_EQ(Seq().Run(), RunOutcome::NotRun); // and none after it either
@@ -318,9 +323,8 @@ TEST_F(InstallRun, OnlyTheProgramRunsNoServerInstaller) {
     Run();
     EXPECT_EQ(outcome, RunOutcome::Installed);
     EXPECT_EQ(sys.settings.count("FirebirdInstalled"), 0u);
-    ASSERT_EQ(sys.processes.size(), 4u);
-    for (const ProcessCall& call : sys.processes)
-        EXPECT_EQ(call.program, "cacls.exe");
+    EXPECT_TRUE(sys.processes.empty());
+    EXPECT_EQ(sys.grants, DataFolderGrants("C:\\ProgramData\\Zelvona"));
     ExpectProductFiles("C:\\Program Files\\Zelvona", "C:\\ProgramData\\Zelvona");
     EXPECT_EQ(ui.stepsSinceZero, kProgramOnlySteps);
     EXPECT_EQ(ui.position, 20);
@@ -643,7 +647,7 @@ TEST_F(InstallRun, DecliningToInstallOverExistingFoldersCreatesNothing) {
     EXPECT_TRUE(Failed());
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona")));
     EXPECT_TRUE(fs::is_empty(Native("C:\\ProgramData\\Zelvona")));
-    EXPECT_TRUE(sys.hiddenCommands.empty());
+    EXPECT_TRUE(sys.grants.empty());
     EXPECT_EQ(ui.stepsSinceZero, kProgressDatabaseStep + 1); // then the files step's status line
     EXPECT_TRUE(sys.uninstall.empty());
     EXPECT_EQ(sys.settings.count("InstallPath"), 0u);
@@ -664,7 +668,7 @@ TEST_F(InstallRun, DamagedOrForeignPackageCreatesNothing) {
                                             "Hiba: A telepítés nem sikerült."}));
         EXPECT_FALSE(fs::exists(m.sys.NativePath("C:\\Program Files")));
         EXPECT_FALSE(fs::exists(m.sys.NativePath("C:\\ProgramData")));
-        EXPECT_TRUE(m.sys.hiddenCommands.empty());
+        EXPECT_TRUE(m.sys.grants.empty());
         // Checked before any step: not even the database server was installed.
         EXPECT_TRUE(m.sys.processes.empty());
         EXPECT_FALSE(m.sys.productKeyCreated);
@@ -757,7 +761,7 @@ TEST_F(InstallRun, FolderThatCannotBeCreatedStopsAtIt) {
     // The folders made before it went again with the failed run.
     EXPECT_FALSE(fs::exists(Native("C:\\ProgramData\\Zelvona")));
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona")));
-    EXPECT_TRUE(sys.hiddenCommands.empty());
+    EXPECT_TRUE(sys.grants.empty());
     EXPECT_EQ(ui.stepsSinceZero, kProgressDatabaseStep + 1 + 3); // status line, three folders tried
 }
 
@@ -818,7 +822,7 @@ TEST_F(InstallRun, FoldersMadeReadyBySomeoneElseAreRefused) {
         EXPECT_EQ(m.ui.boxes.back(), "Hiba: A telepítés nem sikerült.");
         EXPECT_TRUE(m.Failed());
         // Nothing granted, nothing written into the other tree.
-        EXPECT_TRUE(m.sys.hiddenCommands.empty());
+        EXPECT_TRUE(m.sys.grants.empty());
         for (const ProcessCall& call : m.sys.processes)
             EXPECT_EQ(call.program, kFirebirdCopy);
         std::vector<std::string> victimFiles;
@@ -841,11 +845,12 @@ TEST_F(InstallRun, EachFolderIsHeldBeforeAnythingIsMadeInItAndUntilTheWorkEnds) 
     ui.answers = {true};
     std::vector<size_t> heldAtEachRun; // the server's installer, then each grant
     sys.onRun = [&] { heldAtEachRun.push_back(sys.heldFolders.size()); };
+    sys.onGrant = [&](const std::string&) { heldAtEachRun.push_back(sys.heldFolders.size()); };
     Run();
     std::vector<std::string> folderWork;
     for (const std::string& entry : log)
         if (entry.rfind("hold:", 0) == 0 || entry.rfind("mkdir:", 0) == 0 ||
-            entry.rfind("hidden:", 0) == 0)
+            entry.rfind("access:", 0) == 0 || entry.rfind("grant:", 0) == 0)
             folderWork.push_back(entry);
     EXPECT_EQ(
         folderWork,
@@ -855,11 +860,12 @@ TEST_F(InstallRun, EachFolderIsHeldBeforeAnythingIsMadeInItAndUntilTheWorkEnds) 
             "hold:" + data + "|owner", "hold:" + data + "\\data", "mkdir:" + data + "\\data",
             "hold:" + data + "\\data", "hold:" + data + "\\docs", "mkdir:" + data + "\\docs",
             "hold:" + data + "\\mentes", "mkdir:" + data + "\\mentes", "hold:" + data + "\\mentes",
-            "hidden:whoami /groups /fo csv |find \"S-1-1-0\"|"}));
+            "grant:" + data, "grant:" + data + "\\data", "grant:" + data + "\\docs",
+            "grant:" + data + "\\mentes"}));
     const auto firstRelease = std::find_if(
         log.begin(), log.end(), [](const std::string& e) { return e.rfind("release:", 0) == 0; });
     const auto lastGrant = std::find_if(log.rbegin(), log.rend(), [](const std::string& e) {
-        return e.rfind("run:cacls.exe", 0) == 0;
+        return e.rfind("grant:", 0) == 0;
     });
     ASSERT_NE(firstRelease, log.end());
     EXPECT_LT(lastGrant.base() - log.begin(), firstRelease - log.begin());
@@ -870,6 +876,132 @@ TEST_F(InstallRun, EachFolderIsHeldBeforeAnythingIsMadeInItAndUntilTheWorkEnds) 
                             [](const std::string& e) { return e.rfind("release:", 0) == 0; }),
               5);
     EXPECT_TRUE(sys.heldFolders.empty()) << "released when the install's work ends";
+}
+
+// ---- An existing program folder that others may change ---------------------------
+
+// An earlier version made the drive-root folder without a list of its own:
+// it inherited the root's, which on a data drive lets Authenticated Users
+// change it, and so put their own files beside the program and its
+// uninstaller, which administrators run. Such a folder is still reinstalled
+// over, with the list a folder the setup makes there gets, through its hold,
+// before anything is put in it; a list nobody else may change stays as it is.
+TEST_F(InstallRun, AnExistingProgramFolderOthersMayChangeGetsTheAdministratorsList) {
+    const AccessEntry authenticatedModify{AccessEntry::Kind::Allow, "S-1-5-11", 0x001301BF,
+                                          kObjectInherit | kContainerInherit | kInheritedEntry};
+    std::vector<AccessEntry> openList = FakeSystem::DefaultList();
+    openList.push_back(authenticatedModify);
+    struct Case {
+        const char* name;
+        char drive;
+        std::string program;
+        std::vector<AccessEntry> list, after;
+    } cases[] = {
+        {"DriveRootOfAnEarlierVersion", 'D', "d:\\Zelvona", openList,
+         FakeSystem::AdministratorsList()},
+        {"EarlierVersionsEveryoneOnTheFolder", 'D', "d:\\Zelvona",
+         WithGrantedEntry(FakeSystem::DefaultList(), AllUsersFullControl()),
+         FakeSystem::AdministratorsList()},
+        {"ProgramFilesFolderOpenedToUsers", 'C', "C:\\Program Files\\Zelvona", openList,
+         FakeSystem::AdministratorsList()},
+        {"NobodyElseMayChangeIt", 'D', "d:\\Zelvona", FakeSystem::DefaultList(),
+         FakeSystem::DefaultList()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m(Package());
+        fs::create_directories(m.Native("D:\\"));
+        WriteBytes(m.Native(c.program + "\\Zelvona.exe"), "older program");
+        m.sys.SetList(m.Native(c.program), c.list);
+        m.ui.answers = {true};
+        InstallChoices choices;
+        choices.Drive = c.drive;
+        m.Run(choices);
+
+        EXPECT_EQ(m.outcome, RunOutcome::Installed);
+        EXPECT_EQ(m.sys.ListOf(m.Native(c.program)), c.after);
+        const auto at = [&](const std::string& entry) {
+            return std::find(m.log.begin(), m.log.end(), entry) - m.log.begin();
+        };
+        const bool protectedNow = c.after != c.list;
+        EXPECT_EQ(at("protect:" + c.program) < static_cast<long>(m.log.size()), protectedNow);
+        if (protectedNow) {
+            // Through the hold it was checked by, before anything is put in it.
+            EXPECT_LT(at("access:" + c.program), at("protect:" + c.program));
+            EXPECT_LT(at("hold:" + c.program + (c.drive == 'D' ? "|owner" : "")),
+                      at("access:" + c.program));
+            EXPECT_LT(at("protect:" + c.program),
+                      at("move:" + StagedPath(c.program + "\\Zelvona.exe") + "|" + c.program +
+                         "\\Zelvona.exe"));
+        }
+        EXPECT_FALSE(m.sys.Granted(m.Native(c.program)) && c.drive == 'D')
+            << "the drive-root program folder is never opened to all";
+        EXPECT_EQ(ReadBytes(m.Native(c.program + "\\Zelvona.exe")),
+                  kProductBytes.at("Zelvona.exe"));
+    }
+}
+
+// Where the list cannot be read, or cannot be made the administrators', the
+// folder is not used: refused before anything is granted or written.
+TEST_F(InstallRun, AProgramFolderOthersMayChangeThatCannotBeProtectedIsRefused) {
+    const std::string program = "d:\\Zelvona";
+    struct Case {
+        const char* name;
+        std::function<void(FakeSystem&)> arrange;
+        std::string reason;
+    } cases[] = {
+        {"ListCannotBeMadeTheAdministrators",
+         [](FakeSystem& m) { m.protectRefusal = "Hozzáférés megtagadva"; },
+         std::string(kFolderOthersMayChangeText) + "S-1-5-11" +
+             std::string(kFolderNotProtectedText) + "Hozzáférés megtagadva"},
+        {"ListCannotBeRead", [](FakeSystem& m) { m.accessUnreadable = "Hozzáférés megtagadva"; },
+         std::string(kFolderUnreadableText) + "Hozzáférés megtagadva"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m(Package());
+        fs::create_directories(m.Native("D:\\"));
+        WriteBytes(m.Native(program + "\\Zelvona.exe"), "older program");
+        std::vector<AccessEntry> openList = FakeSystem::DefaultList();
+        openList.push_back({AccessEntry::Kind::Allow, "S-1-5-11", 0x001301BF,
+                            kObjectInherit | kContainerInherit | kInheritedEntry});
+        m.sys.SetList(m.Native(program), openList);
+        c.arrange(m.sys);
+        m.ui.answers = {true};
+        InstallChoices choices;
+        choices.Drive = 'D';
+        m.Run(choices);
+
+        EXPECT_TRUE(m.Failed());
+        ASSERT_GE(m.ui.boxes.size(), 2u);
+        EXPECT_EQ(m.ui.boxes[m.ui.boxes.size() - 2],
+                  "Hiba: " + program + std::string(kFolderRefusedText) + c.reason);
+        EXPECT_TRUE(m.sys.grants.empty());
+        EXPECT_EQ(ReadBytes(m.Native(program + "\\Zelvona.exe")), "older program");
+        EXPECT_FALSE(fs::exists(m.Native(program + "\\data")));
+    }
+}
+
+// A run that fails after the list was given does not put the earlier one
+// back: that would open the folder to others again. The log says so.
+TEST_F(InstallRun, AGivenAdministratorsListStaysWhenTheRunFails) {
+    const std::string program = "d:\\Zelvona";
+    fs::create_directories(Native("D:\\"));
+    WriteBytes(Native(program + "\\Zelvona.exe"), "older program");
+    std::vector<AccessEntry> openList = FakeSystem::DefaultList();
+    openList.push_back({AccessEntry::Kind::Allow, "S-1-5-11", 0x001301BF,
+                        kObjectInherit | kContainerInherit | kInheritedEntry});
+    sys.SetList(Native(program), openList);
+    sys.uninstallWriteThrows = true;
+    ui.answers = {true};
+    choices.Drive = 'D';
+    sequence.emplace(ui, sys, choices);
+    EXPECT_ANY_THROW(sequence->Run());
+    EXPECT_EQ(ReadBytes(Native(program + "\\Zelvona.exe")), "older program") << "undone";
+    EXPECT_EQ(sys.ListOf(Native(program)), FakeSystem::AdministratorsList());
+    EXPECT_EQ(std::count(sys.notes.begin(), sys.notes.end(),
+                         std::string(kNotUndoneProtectionText) + program),
+              1);
 }
 
 // ---- What a user does while the install runs ----------------------------------------
@@ -915,19 +1047,20 @@ TEST_F(InstallRun, WhatAUserPlantsDuringTheInstallGainsNothing) {
         Machine m(Package());
         const fs::path victim = m.dir / "victim";
         WriteBytes(victim / "system.ini", "keep me");
-        m.sys.onHiddenCommand = [&] { c.plant(m, victim); };
+        bool planted = false;
+        m.sys.onGrant = [&](const std::string&) {
+            if (!std::exchange(planted, true))
+                c.plant(m, victim);
+        };
         InstallChoices programOnly;
         programOnly.InstallDatabaseServer = false;
         EXPECT_NO_THROW(m.Run(programOnly));
 
         EXPECT_EQ(m.outcome, RunOutcome::Installed);
-        std::vector<std::string> grants;
-        for (const ProcessCall& call : m.sys.processes)
-            grants.push_back(call.commandLine);
-        EXPECT_EQ(grants, DataFolderGrants(data));
+        EXPECT_EQ(m.sys.grants, DataFolderGrants(data));
         for (const char* sub : {"", "\\data", "\\docs", "\\mentes"}) {
             EXPECT_FALSE(fs::is_symlink(m.Native(data + sub))) << sub;
-            EXPECT_TRUE(m.sys.Granted(m.Native(data + sub))) << sub;
+            ExpectGrantedAndNothingElse(m.sys, data + sub, FakeSystem::DefaultList());
         }
         EXPECT_FALSE(fs::exists(m.Native(data + " régi")));
         EXPECT_FALSE(fs::exists(m.Native(data + "\\mentes régi")));
@@ -944,18 +1077,54 @@ TEST_F(InstallRun, WhatAUserPlantsDuringTheInstallGainsNothing) {
     }
 }
 
+// A held folder turned into a junction where it stands, between its check
+// and its grant (an empty held folder can be, by anyone who may write to
+// it: the hold shares writing), or its name made to lead elsewhere: the
+// grant goes to the held folder itself, through its handle, never to where
+// its name leads by then.
+TEST_F(InstallRun, AHeldFolderWhoseNameLeadsElsewhereIsGrantedItselfNotTheOtherTree) {
+    const std::string data = "C:\\ProgramData\\Zelvona";
+    for (const std::string& folder : DataFolderGrants(data)) {
+        SCOPED_TRACE(folder);
+        Machine m(Package());
+        const fs::path victim = m.dir / "victim";
+        WriteBytes(victim / "system.ini", "keep me");
+        const fs::path aside = m.dir / "the held folder";
+        m.sys.onGrant = [&](const std::string& path) {
+            // What a mount point in the held folder's place does to its name:
+            // the object stays held (here: moved where the name no longer
+            // leads), the name leads to the victim.
+            if (path == folder && !fs::exists(aside)) {
+                fs::rename(m.Native(folder), aside);
+                fs::create_directory_symlink(victim, m.Native(folder));
+            }
+        };
+        InstallChoices programOnly;
+        programOnly.InstallDatabaseServer = false;
+        try {
+            m.Run(programOnly);
+        } catch (const std::exception&) {
+            // What the later steps do by name is not this test's.
+        }
+        ASSERT_TRUE(fs::is_directory(aside)) << "not planted";
+        EXPECT_FALSE(m.sys.Granted(victim));
+        EXPECT_EQ(m.sys.ListOf(victim), FakeSystem::DefaultList());
+        EXPECT_EQ(m.sys.ListOf(aside), WithGrantedEntry(FakeSystem::DefaultList(),
+                                                        AllUsersFullControl()));
+    }
+}
+
 TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
-    sys.groupAnswer = "";
-    sys.processResults["cacls.exe"] = NotStarted("nincs ilyen program");
+    sys.grantRefusal = "Hozzáférés megtagadva";
     Run();
-    EXPECT_EQ(Runs().back(), "cacls.exe \"C:\\ProgramData\\Zelvona\\mentes\" /E /C /G Mindenki:F");
+    EXPECT_EQ(sys.grants, DataFolderGrants("C:\\ProgramData\\Zelvona")) << "each one tried";
     EXPECT_FALSE(Failed());
     EXPECT_EQ(ui.boxes,
               std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
 
     // An error raised inside the step is dropped as well.
     Machine m(Package(), false);
-    m.sys.onRun = [] { throw std::runtime_error("CreateProcess"); };
+    m.sys.onGrant = [](const std::string&) { throw std::runtime_error("SetKernelObjectSecurity"); };
     InstallChoices programOnly;
     programOnly.InstallDatabaseServer = false;
     m.Run(programOnly);

@@ -205,6 +205,9 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
     EXPECT_TRUE(standardError.empty());
 
     const std::vector<std::string> events = Events();
+    // Nothing is started for the grants: no access tool, no command processor.
+    EXPECT_EQ(CountContaining(events, "cacls"), 0u);
+    EXPECT_EQ(CountContaining(events, "cmd.exe"), 0u);
     ExpectInOrder(
         events,
         {"Zelvona telepítő – telepítés varázsló nélkül",
@@ -245,19 +248,15 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
          "Mappa létrehozva: " + kProgramDir, "Mappa létrehozva: " + kDataDir,
          "Mappa létrehozva: " + kDataDir + "\\data", "Mappa létrehozva: " + kDataDir + "\\docs",
          "Mappa létrehozva: " + kDataDir + "\\mentes",
-         // No AutoRun command runs ahead of the group query.
-         "Rejtett parancs: cmd.exe /D /C whoami /groups /fo csv |find \"S-1-1-0\"",
-         "Rejtett parancs kimenete: \"Mindenki\"",
-         // Each held folder on its own, nothing below it.
-         "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
-             "\" /E /C /G \"Mindenki\":F",
-         "A program véget ért, kilépési kódja: 0 (cacls.exe",
-         "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
-             "\\data\" /E /C /G \"Mindenki\":F",
-         "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
-             "\\docs\" /E /C /G \"Mindenki\":F",
-         "Program indítása (rejtett, megvárva): cacls.exe \"" + kDataDir +
-             "\\mentes\" /E /C /G \"Mindenki\":F",
+         // Each held folder on its own, through its handle, the group by its SID.
+         "Hozzáférés megadva a tartott mappán keresztül: Mindenki (S-1-1-0), teljes hozzáférés, "
+         "a benne később létrehozottak is öröklik: " + kDataDir,
+         "Hozzáférés megadva a tartott mappán keresztül: Mindenki (S-1-1-0), teljes hozzáférés, "
+         "a benne később létrehozottak is öröklik: " + kDataDir + "\\data",
+         "Hozzáférés megadva a tartott mappán keresztül: Mindenki (S-1-1-0), teljes hozzáférés, "
+         "a benne később létrehozottak is öröklik: " + kDataDir + "\\docs",
+         "Hozzáférés megadva a tartott mappán keresztül: Mindenki (S-1-1-0), teljes hozzáférés, "
+         "a benne később létrehozottak is öröklik: " + kDataDir + "\\mentes",
          "Állapotsor: Fájlok másolása folyamatban",
          "Fájl kibontva: " + kProgramDir + "\\Zelvona.exe (5000 bájt)",
          "Fájl kibontva: " + kProgramDir + "\\ZelvonaEltavolito.exe (3000 bájt)",
@@ -387,7 +386,8 @@ TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
             events,
             {"Kérdés (Megerősítés): Figyelem, a telepítés célmappája már létezik!", c.answerLine});
         if (c.replaced) {
-            EXPECT_EQ(machine.processes.size(), 5u) << "the server installer, four grants";
+            EXPECT_EQ(machine.processes.size(), 1u) << "the server installer";
+            EXPECT_EQ(machine.grants.size(), 4u);
             ExpectInOrder(events,
                           {c.answerLine, "Lépés kezdete: adatbáziskezelő telepítése",
                            "Lépés kezdete: program mappák és fájlok",
@@ -591,7 +591,8 @@ TEST_F(UnattendedRun, FailuresEndWithThree) {
         EXPECT_TRUE(machine.started.empty());
         ExpectInOrder(LogEvents(shipped.LogFile()),
                       {c.logLine, "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
-        EXPECT_EQ(CountContaining(LogEvents(shipped.LogFile()), "cacls.exe") > 0, c.granted);
+        EXPECT_EQ(CountContaining(LogEvents(shipped.LogFile()), "Hozzáférés megadva") > 0,
+                  c.granted);
     }
 }
 

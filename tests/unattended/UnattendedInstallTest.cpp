@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <windows.h>
 
@@ -473,6 +474,50 @@ TEST_F(UnattendedInstall, DriveRootProgramFolderIsTheAdministrators) {
         InstallLog().find("Mappa létrehozva (csak a rendszergazdák módosíthatják): d:\\Zelvona"),
         std::string::npos)
         << InstallLog();
+}
+
+// An earlier version's folder in a drive's root, made without a list of its
+// own, which here lets everyone change it (Wine shows such a list as the
+// folder's Unix permissions): reinstalled over, it gets the administrators'
+// protected list through its hold, and the log says so; the data folders in
+// it are opened to all users by the group's SID, each named in the log.
+TEST_F(UnattendedInstall, AnEarlierDriveRootFolderOthersMayChangeGetsTheAdministratorsList) {
+    const fs::path folder = L"d:\\Zelvona";
+    PSECURITY_DESCRIPTOR everyone = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &everyone, nullptr));
+    UniqueLocalMemory owned(everyone);
+    WriteFileBytes(folder / L"Zelvona.exe", "older program");
+    ASSERT_TRUE(::SetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, everyone));
+    ASSERT_TRUE(EveryoneMayWrite(folder)) << "not planted as others may change it";
+
+    const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES /DRIVE=D: /COMPONENTS=program "
+                                L"/EXISTING=keep " +
+                                LogSwitch());
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 0u) << InstallLog();
+    WaitForInstalledProgram();
+    EXPECT_TRUE(ReadFileBytes(folder / L"Zelvona.exe") == product.programBytes);
+    EXPECT_FALSE(EveryoneIsListed(folder));
+    const std::string log = InstallLog();
+    EXPECT_NE(log.find("A mappa a rendszergazdák védett hozzáférési listáját kapta (csak a "
+                       "rendszergazdák módosíthatják): d:\\Zelvona"),
+              std::string::npos)
+        << log;
+    for (const wchar_t* granted : {L"data", L"docs", L"mentes", L"Zelvona.ini"}) {
+        EXPECT_TRUE(EveryoneMayWrite(folder / granted)) << WideToUtf8(granted);
+        EXPECT_NE(log.find("Mindenki (S-1-1-0), teljes hozzáférés, a benne később létrehozottak "
+                           "is öröklik: d:\\Zelvona\\" +
+                           WideToUtf8(granted)),
+                  std::string::npos)
+            << WideToUtf8(granted) << "\n"
+            << log;
+    }
+    EXPECT_EQ(log.find("cacls"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cmd.exe"), std::string::npos) << log;
+    EXPECT_TRUE(Recorded().find("cacls") == std::string::npos &&
+                Recorded().find("cmd.exe") == std::string::npos)
+        << Recorded();
 }
 
 // A full disk at the fourth product file of a reinstall: by then the first

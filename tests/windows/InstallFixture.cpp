@@ -61,6 +61,10 @@ namespace {
 
 const wchar_t kWineDllOverrides[] = L"Software\\Wine\\DllOverrides";
 
+// The system's tools a setup once started for its grants: the access-control
+// tool and the command processor (the group query).
+const wchar_t* const kSystemTools[] = {L"cacls.exe", L"cmd.exe"};
+
 fs::path RecorderProgram() {
     return BuildFolder() / L"tests" / L"windows" / L"zelvona_test_recorder.exe";
 }
@@ -70,22 +74,25 @@ fs::path RecorderProgram() {
 SystemToolStandIns::SystemToolStandIns(const fs::path& setupFolder) {
     wchar_t system[MAX_PATH] = {};
     GetSystemDirectoryW(system, MAX_PATH);
-    systemTool_ = fs::path(system) / L"cacls.exe";
-    savedTool_ = fs::path(system) / L"cacls.exe.zelvona-eredeti";
-    std::error_code ec;
-    if (fs::exists(systemTool_) && !fs::exists(savedTool_))
-        fs::rename(systemTool_, savedTool_, ec);
-    if (ec ||
-        !fs::copy_file(RecorderProgram(), systemTool_, fs::copy_options::overwrite_existing, ec))
-        problem_ = "the stand-in cannot replace " + systemTool_.string() + ": " + ec.message();
     // Wine prefers its built-in tools to a file of the same name.
     const wchar_t native[] = L"native";
-    if (RegSetKeyValueW(HKEY_CURRENT_USER, kWineDllOverrides, L"cacls.exe", REG_SZ, native,
-                        sizeof native) != ERROR_SUCCESS)
-        problem_ = "the override for cacls.exe cannot be set";
+    for (const wchar_t* name : kSystemTools) {
+        const fs::path tool = fs::path(system) / name;
+        const fs::path saved = fs::path(system) / (std::wstring(name) + L".zelvona-eredeti");
+        std::error_code ec;
+        if (fs::exists(tool) && !fs::exists(saved))
+            fs::rename(tool, saved, ec);
+        if (ec || !fs::copy_file(RecorderProgram(), tool, fs::copy_options::overwrite_existing, ec))
+            problem_ = "the stand-in cannot replace " + tool.string() + ": " + ec.message();
+        if (RegSetKeyValueW(HKEY_CURRENT_USER, kWineDllOverrides, name, REG_SZ, native,
+                            sizeof native) != ERROR_SUCCESS)
+            problem_ = "the override for " + fs::path(name).string() + " cannot be set";
+    }
 
+    std::error_code ec;
     for (const fs::path& lookalike :
-         {setupFolder / L"cacls.exe", fs::temp_directory_path() / L"whoami.exe"}) {
+         {setupFolder / L"cacls.exe", setupFolder / L"cmd.exe",
+          fs::temp_directory_path() / L"whoami.exe"}) {
         if (fs::copy_file(RecorderProgram(), lookalike, fs::copy_options::overwrite_existing, ec))
             lookalikes_.push_back(lookalike);
         else
@@ -97,10 +104,16 @@ SystemToolStandIns::~SystemToolStandIns() {
     std::error_code ec;
     for (const fs::path& lookalike : lookalikes_)
         fs::remove(lookalike, ec);
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, kWineDllOverrides, L"cacls.exe");
-    if (fs::exists(savedTool_)) {
-        fs::remove(systemTool_, ec);
-        fs::rename(savedTool_, systemTool_, ec);
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    for (const wchar_t* name : kSystemTools) {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kWineDllOverrides, name);
+        const fs::path tool = fs::path(system) / name;
+        const fs::path saved = fs::path(system) / (std::wstring(name) + L".zelvona-eredeti");
+        if (fs::exists(saved)) {
+            fs::remove(tool, ec);
+            fs::rename(saved, tool, ec);
+        }
     }
 }
 
@@ -335,6 +348,28 @@ bool EveryoneIsListed(const fs::path& folder) {
         ACCESS_ALLOWED_ACE* ace = nullptr;
         if (GetAce(dacl, i, reinterpret_cast<void**>(&ace)) &&
             EqualSid(reinterpret_cast<PSID>(&ace->SidStart), everyone))
+            return true;
+    }
+    return false;
+}
+
+bool EveryoneMayWrite(const fs::path& path) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    UniqueLocalMemory owned(descriptor);
+    BYTE everyone[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof everyone;
+    if (!CreateWellKnownSid(WinWorldSid, nullptr, everyone, &size))
+        return false;
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (GetAce(dacl, i, reinterpret_cast<void**>(&ace)) &&
+            ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            EqualSid(reinterpret_cast<PSID>(&ace->SidStart), everyone) &&
+            (ace->Mask & FILE_WRITE_DATA))
             return true;
     }
     return false;

@@ -40,12 +40,13 @@ struct SampleProduct {
 std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& productFolder,
                             SampleProduct& product);
 
-// For the test's lifetime the system's access-control tool is the recording
-// stand-in (Wine would run its own), and look-alikes of the system's tools
-// lie where a careless search finds them first: "cacls.exe" beside the setup
-// program, "whoami.exe" in the temporary folder, where commands run by
-// default. The setup runs with administrator rights, so only the system's own
-// may answer; a look-alike that runs shows in the recorder's log.
+// For the test's lifetime the system's access-control tool and command
+// processor are the recording stand-in (Wine would run its own), and
+// look-alikes of them lie where a careless search finds them first:
+// "cacls.exe" and "cmd.exe" beside the setup program, "whoami.exe" in the
+// temporary folder, where commands run by default. The setup grants through
+// its held folders and starts none of them: any that runs shows in the
+// recorder's log.
 class SystemToolStandIns {
 public:
     explicit SystemToolStandIns(const fs::path& setupFolder);
@@ -55,12 +56,9 @@ public:
 
     // "" when all was put in place, else what was not.
     const std::string& Problem() const { return problem_; }
-    const fs::path& SystemAccessTool() const { return systemTool_; }
     const std::vector<fs::path>& Lookalikes() const { return lookalikes_; }
 
 private:
-    fs::path systemTool_;
-    fs::path savedTool_;
     std::vector<fs::path> lookalikes_;
     std::string problem_;
 };
@@ -127,6 +125,10 @@ private:
 // as one: a folder whose list at creation had no Everyone entry has no
 // permissions for others, and reads back without one.
 bool EveryoneIsListed(const fs::path& folder);
+// Whether that list lets Everyone add files (write, for a file): what the
+// access step grants, which Wine too shows, as the Unix permissions it makes
+// of a list given.
+bool EveryoneMayWrite(const fs::path& path);
 
 // The prefix's small drive, which a test may fill to the brim (a tmpfs of a
 // few MiB that scripts/wine-env.sh mounts as S:): "s:", or "" when this
