@@ -122,6 +122,14 @@ for build in "${builds[@]}"; do
         continue
     fi
     log "prefix ready in $((SECONDS - start)) s"
+    # The desktop, and the shell the installs start the installed program
+    # through, must live as long as the tests do, as on Windows.
+    if ! xvfb_start || ! wine_keep_desktop "$dir"; then
+        record_result "$results" "windows-$build" 0 1
+        status=1
+        wine_prefix_drop
+        continue
+    fi
     while IFS=$'\t' read -r exe display; do
         [ -n "$exe" ] || continue
         if [ ! -f "$exe" ]; then

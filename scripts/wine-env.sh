@@ -49,6 +49,11 @@
 #   wine_cmd PROGRAM [ARGS...] runs a Windows program or one of Wine's own
 #                              (wineboot, regedit, reg, winepath) with that loader,
 #                              in the Hungarian environment
+#   wine_keep_desktop DIR      starts the desktop keeper of the build in DIR
+#                              (tests/windows/zelvona_test_desktopkeeper.exe) in the
+#                              prefix and waits until it holds the desktop, so that
+#                              Wine never closes the desktop shell while tests run
+#                              (see the helper); needs the X server first
 #   xvfb_start                 starts Xvfb on a free display, exports DISPLAY
 #   xvfb_stop                  stops that Xvfb, by its process id
 #   wine_cleanup               wine_prefix_drop + xvfb_stop; safe to call twice
@@ -375,6 +380,22 @@ wine_run() {
     else
         _wine_env WINELOADER="$loader" timeout -k 10 "${WINE_TIMEOUT:-600}" "$loader" "$exe" "$@"
     fi
+}
+
+wine_keep_desktop() {
+    local keeper="$1/tests/windows/zelvona_test_desktopkeeper.exe" ready i
+    [ -f "$keeper" ] || { log "no desktop keeper in $1"; return 1; }
+    ready="$WINE_OWN_PREFIX/desktop-kept"
+    rm -f "$ready"
+    # It stays until the prefix's processes are ended, so no timeout.
+    WINE_TIMEOUT=0 wine_run "$keeper" "$(wine_cmd winepath -w "$ready" 2>/dev/null)" \
+        >/dev/null 2>&1 &
+    for i in $(seq 300); do
+        [ -e "$ready" ] && return 0
+        sleep 0.1
+    done
+    log "the desktop keeper did not take the desktop"
+    return 1
 }
 
 xvfb_start() {
