@@ -19,6 +19,7 @@
 namespace zelvona {
 
 class BinaryFile;
+class FolderHandle;
 
 // Fixed texts that the archive leaves in LastError.
 inline constexpr const char* kArchiveDamagedText = "Hibás fájl.";
@@ -107,6 +108,13 @@ public:
     bool ExtractFile(BinaryFile& Package, const std::filesystem::path& WantedName,
                      const std::filesystem::path& DestFolder,
                      ExistingTarget existing = ExistingTarget::Replace);
+    // The same into a held folder: the output is `Leaf` (one name, whatever
+    // folders the stored name has) inside `Folder`, its temporary file beside
+    // it, every step relative to the folder's handle, so that nothing done at
+    // the folder's name or above it meanwhile redirects a byte.
+    bool ExtractFile(BinaryFile& Package, const std::filesystem::path& WantedName,
+                     FolderHandle& Folder, const std::filesystem::path& Leaf,
+                     ExistingTarget existing = ExistingTarget::Replace);
 
     // Whether the last successful ExtractFile found the wanted file; it was
     // written unless KeptExisting().
@@ -114,13 +122,18 @@ public:
     // Whether the last successful ExtractFile left an existing target as it
     // was (ExistingTarget::Keep).
     bool KeptExisting() const { return keptExisting_; }
+    // The size of the file the last successful ExtractFile wrote.
+    uint64_t ExtractedSize() const { return extractedSize_; }
 
 private:
+    template <typename Visitor>
+    bool Extract(BinaryFile& Package, Visitor& visitor, ExistingTarget existing);
     // Sets LastError and LastSystemReason; false.
     bool Failed(const char* text, std::string systemReason = {});
 
     bool wantedFound_ = false;
     bool keptExisting_ = false;
+    uint64_t extractedSize_ = 0;
 };
 
 // Stored names at the archive's edge: native text (UTF-16 on Windows, UTF-8

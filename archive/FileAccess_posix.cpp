@@ -267,4 +267,106 @@ bool MoveFileIfAbsent(const std::filesystem::path& from, const std::filesystem::
     return true;
 }
 
+namespace {
+
+// A leaf is one name inside the folder: a separator or a dot name would
+// reach elsewhere.
+bool IsLeaf(const std::filesystem::path& leaf) {
+    const std::string& name = leaf.native();
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+} // namespace
+
+FolderHandle FolderHandle::Open(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const std::string reason = LastSystemErrorText();
+        ThrowFileError("Nem sikerült megnyitni a mappát", folder, reason);
+    }
+    return Adopt(fd, folder);
+}
+
+FolderHandle FolderHandle::Adopt(int fd, std::filesystem::path folder) {
+    FolderHandle held;
+    held.fd_ = fd;
+    held.path_ = std::move(folder);
+    return held;
+}
+
+bool FolderHandle::IsOpen() const {
+    return fd_ >= 0;
+}
+
+void FolderHandle::Close() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FolderHandle::Entry FolderHandle::Query(const std::filesystem::path& leaf) const {
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült megnyitni a fájlt", leaf, std::strerror(EINVAL));
+    Entry entry;
+    struct stat st {};
+    if (::fstatat(fd_, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return entry;
+        Fail("Nem sikerült megnyitni a fájlt", leaf, LastSystemErrorText());
+    }
+    entry.Link = S_ISLNK(st.st_mode);
+    if (entry.Link && ::fstatat(fd_, leaf.c_str(), &st, 0) != 0)
+        st.st_mode = S_IFREG; // a link to nothing is a file-like name
+    entry.Kind = S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::File;
+    return entry;
+}
+
+BinaryFile FolderHandle::CreateNew(const std::filesystem::path& leaf) {
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült létrehozni a fájlt", leaf, std::strerror(EINVAL));
+    const int fd = ::openat(fd_, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0644);
+    if (fd < 0)
+        Fail("Nem sikerült létrehozni a fájlt", leaf, LastSystemErrorText());
+    BinaryFile file;
+    file.fd_ = fd;
+    file.path_ = path_ / leaf;
+    return file;
+}
+
+void FolderHandle::Remove(const std::filesystem::path& leaf) {
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült törölni a fájlt", leaf, std::strerror(EINVAL));
+    // unlinkat without AT_REMOVEDIR refuses a folder and removes a link itself.
+    if (::unlinkat(fd_, leaf.c_str(), 0) != 0 && errno != ENOENT)
+        Fail("Nem sikerült törölni a fájlt", leaf, LastSystemErrorText());
+}
+
+bool FolderHandle::Rename(const std::filesystem::path& from, const std::filesystem::path& to,
+                          bool replace) {
+    if (!IsLeaf(from) || !IsLeaf(to))
+        Fail("Nem sikerült átnevezni a fájlt", to, std::strerror(EINVAL));
+    if (replace) {
+        if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0)
+            Fail("Nem sikerült átnevezni a fájlt", to, LastSystemErrorText());
+    } else if (::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST)
+            return false;
+        if (errno != EINVAL && errno != ENOSYS)
+            Fail("Nem sikerült átnevezni a fájlt", to, LastSystemErrorText());
+        // Without the no-replace rename: a new name refuses an existing one too.
+        if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) != 0) {
+            if (errno == EEXIST)
+                return false;
+            Fail("Nem sikerült átnevezni a fájlt", to, LastSystemErrorText());
+        }
+        ::unlinkat(fd_, from.c_str(), 0);
+    }
+    // EINVAL: a file system that cannot sync a folder, nothing to wait for.
+    if (::fsync(fd_) != 0 && errno != EINVAL)
+        Fail("Nem sikerült a mappát a lemezre írni", {}, LastSystemErrorText());
+    return true;
+}
+
 } // namespace zelvona

@@ -19,8 +19,12 @@ namespace zelvona {
 // the sharing check (Windows, and Wine alike), and would hold nothing off.
 // Shared for reading and writing, not for deleting: while the handle is open
 // nobody can open the folder for deletion, so nobody can rename or remove it.
+// With delete access itself, so that a folder the run made is removed
+// through its hold, never by its name (others opening the folder itself
+// must then share deleting, which is what a rename or removal would need
+// anyway).
 inline constexpr DWORD kFolderHoldAccess =
-    FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL;
+    FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | DELETE;
 inline constexpr DWORD kFolderHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 struct HeldFolderHandle {

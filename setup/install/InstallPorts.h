@@ -116,6 +116,16 @@ public:
     class FolderHold {
     public:
         virtual ~FolderHold() = default;
+        // The handle everything inside the folder is reached through.
+        virtual FolderHandle& Handle() = 0;
+        // The path it was held by, for the log only.
+        const std::string& Path() const { return path_; }
+
+    protected:
+        explicit FolderHold(std::string path) : path_(std::move(path)) {}
+
+    private:
+        std::string path_;
     };
     // What the install must know of a folder it opens to all users or writes
     // into, read through the held handle. `Self.Kind` is Missing when nothing
@@ -154,6 +164,19 @@ public:
     virtual Result RemoveFile(const std::string& path) = 0;
     // Removes an empty folder (a link or junction itself); fails otherwise.
     virtual Result RemoveFolder(const std::string& path) = 0;
+
+    // Inside a held folder: each name is a leaf of it, reached through the
+    // hold's handle and never by a path, so that a link put at the folder's
+    // name or above it, or the folder made a junction where it stands,
+    // changes nothing of what these reach. Each answers as its by-name
+    // counterpart above.
+    virtual PathState QueryIn(FolderHold& folder, const std::string& leaf) = 0;
+    virtual Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
+                           bool replace) = 0;
+    virtual Result RemoveIn(FolderHold& folder, const std::string& leaf) = 0;
+    // Removes the held folder itself, which must be empty, through its hold;
+    // the hold ends with it.
+    virtual Result RemoveHeldFolder(FolderHold& folder) = 0;
 
     enum class SpecialFolder { ProgramFiles, CommonAppData };
     // The folder without a trailing backslash, not created when missing;
@@ -307,6 +330,18 @@ public:
     }
     Result RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
     Result RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
+    // Inside a held folder.
+    PathState QueryIn(FolderHold& folder, const std::string& leaf) override {
+        return inner_.QueryIn(folder, leaf);
+    }
+    Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
+                   bool replace) override {
+        return inner_.RenameIn(folder, from, to, replace);
+    }
+    Result RemoveIn(FolderHold& folder, const std::string& leaf) override {
+        return inner_.RemoveIn(folder, leaf);
+    }
+    Result RemoveHeldFolder(FolderHold& folder) override { return inner_.RemoveHeldFolder(folder); }
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return inner_.GetSpecialFolderPath(folder);
     }

@@ -76,6 +76,9 @@ private:
     bool ExistingFoldersAccepted();
     bool HoldInstallFolder(const PlannedFolder& folder);
     bool CreateFolder(const PlannedFolder& folder);
+    // A product file's name in the held folder it lies in; no hold when its
+    // folder is none of the held ones.
+    HeldName HeldNameOf(const std::string& target) const;
     bool ExtractProgramFile(TXArchive& archive, const PlannedFile& file);
     bool CommitProgramFiles();
     // Reports the file as failed, its path and reason kept for the failure box.
@@ -101,7 +104,8 @@ private:
     // package that was checked, and nobody can change it meanwhile.
     BinaryFile package_;
     std::string everyoneGroup_; // asked once per run
-    // Held from their check to the end of the run (InstallSystem::HoldFolder).
+    // Held from their check until the journal has finished or undone
+    // everything (InstallSystem::HoldFolder).
     std::vector<std::unique_ptr<InstallSystem::FolderHold>> heldFolders_;
     std::string extractFailure_; // what the failure box adds, when anything
     // The files extracted to their staged names, waiting to be moved into

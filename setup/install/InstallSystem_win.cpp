@@ -108,13 +108,17 @@ InstallSystem::PathState WindowsInstallSystem::QueryPath(const std::string& path
 
 namespace {
 
-// The handle that keeps a held folder from being renamed or removed.
+// The handle that keeps a held folder from being renamed or removed, and
+// through which everything inside it is reached.
 class HeldFolderToken final : public InstallSystem::FolderHold {
 public:
-    explicit HeldFolderToken(UniqueHandle handle) : handle_(std::move(handle)) {}
+    HeldFolderToken(const std::string& path, UniqueHandle handle)
+        : FolderHold(path), folder_(FolderHandle::Adopt(handle.Release(), PathFromUtf8(path))) {}
+
+    FolderHandle& Handle() override { return folder_; }
 
 private:
-    UniqueHandle handle_;
+    FolderHandle folder_;
 };
 
 } // namespace
@@ -148,7 +152,7 @@ InstallSystem::HeldFolder WindowsInstallSystem::HoldFolder(const std::string& pa
             facts.Owner = WideToUtf8(folderOwner.Name);
         }
     }
-    facts.Hold = std::make_unique<HeldFolderToken>(std::move(held.Handle));
+    facts.Hold = std::make_unique<HeldFolderToken>(path, std::move(held.Handle));
     return facts;
 }
 
@@ -217,6 +221,59 @@ InstallSystem::Result WindowsInstallSystem::RemoveFolder(const std::string& path
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         return {};
     return Failed(SystemErrorText(error));
+}
+
+// Inside a held folder: through its handle only (the archive's FolderHandle:
+// NtCreateFile relative to it, a rename relative to it, deletion by
+// disposition).
+InstallSystem::PathState WindowsInstallSystem::QueryIn(FolderHold& folder,
+                                                       const std::string& leaf) {
+    PathState state;
+    try {
+        const FolderHandle::Entry entry = folder.Handle().Query(PathFromUtf8(leaf));
+        state.Kind = entry.Kind == FolderHandle::EntryKind::Missing ? PathKind::Missing
+                     : entry.Kind == FolderHandle::EntryKind::Folder ? PathKind::Folder
+                                                                     : PathKind::File;
+        state.ReparsePoint = entry.Link;
+    } catch (const FileError& e) {
+        state.Kind = PathKind::Unknown;
+        state.Error = e.Reason();
+    }
+    return state;
+}
+
+InstallSystem::Moved WindowsInstallSystem::RenameIn(FolderHold& folder, const std::string& from,
+                                                    const std::string& to, bool replace) {
+    Moved moved;
+    try {
+        if (!folder.Handle().Rename(PathFromUtf8(from), PathFromUtf8(to), replace)) {
+            moved.Succeeded = false;
+            moved.TargetTaken = true;
+            moved.Error = SystemErrorText(ERROR_ALREADY_EXISTS);
+        }
+    } catch (const FileError& e) {
+        moved.Succeeded = false;
+        moved.Error = e.Reason();
+    }
+    return moved;
+}
+
+InstallSystem::Result WindowsInstallSystem::RemoveIn(FolderHold& folder, const std::string& leaf) {
+    try {
+        folder.Handle().Remove(PathFromUtf8(leaf));
+    } catch (const FileError& e) {
+        return Failed(e.Reason());
+    }
+    return {};
+}
+
+InstallSystem::Result WindowsInstallSystem::RemoveHeldFolder(FolderHold& folder) {
+    try {
+        folder.Handle().RemoveSelf();
+    } catch (const FileError& e) {
+        return Failed(e.Reason());
+    }
+    return {};
 }
 
 std::string WindowsInstallSystem::GetSpecialFolderPath(SpecialFolder folder) {

@@ -24,6 +24,12 @@ public:
     Moved RenameFile(const std::string& from, const std::string& to, bool replace) override;
     Result RemoveFile(const std::string& path) override;
     Result RemoveFolder(const std::string& path) override;
+    // Inside a held folder.
+    PathState QueryIn(FolderHold& folder, const std::string& leaf) override;
+    Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
+                   bool replace) override;
+    Result RemoveIn(FolderHold& folder, const std::string& leaf) override;
+    Result RemoveHeldFolder(FolderHold& folder) override;
     std::string GetSpecialFolderPath(SpecialFolder folder) override;
     unsigned OsMajorVersion() override { return osMajorVersion_; }
     std::string GetInstallerDir() override;

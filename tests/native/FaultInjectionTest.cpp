@@ -107,6 +107,33 @@ public:
     Result RemoveFolder(const std::string& p) override {
         return Hit("RemoveFolder " + p) ? Failed(Reason()) : inner_.RemoveFolder(p);
     }
+    PathState QueryIn(FolderHold& folder, const std::string& leaf) override {
+        if (Hit("QueryIn " + folder.Path() + "\\" + leaf)) {
+            PathState state;
+            state.Kind = PathKind::Unknown;
+            state.Error = Reason();
+            return state;
+        }
+        return inner_.QueryIn(folder, leaf);
+    }
+    Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
+                   bool replace) override {
+        if (Hit("RenameIn " + folder.Path() + "\\" + from + " -> " + to)) {
+            Moved moved;
+            moved.Succeeded = false;
+            moved.Error = Reason();
+            return moved;
+        }
+        return inner_.RenameIn(folder, from, to, replace);
+    }
+    Result RemoveIn(FolderHold& folder, const std::string& leaf) override {
+        return Hit("RemoveIn " + folder.Path() + "\\" + leaf) ? Failed(Reason())
+                                                               : inner_.RemoveIn(folder, leaf);
+    }
+    Result RemoveHeldFolder(FolderHold& folder) override {
+        return Hit("RemoveHeldFolder " + folder.Path()) ? Failed(Reason())
+                                                       : inner_.RemoveHeldFolder(folder);
+    }
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return Hit("GetSpecialFolderPath") ? std::string() : inner_.GetSpecialFolderPath(folder);
     }
@@ -492,7 +519,8 @@ TEST_P(FaultInjection, EveryCallFailingOrStoppingTheMachineKeepsTheInvariants) {
             }
             if (out.succeeded) {
                 // A backup that could not go after the success is the next run's.
-                if (out.failedCall.rfind("RemoveFile", 0) == 0 &&
+                if ((out.failedCall.rfind("RemoveFile", 0) == 0 ||
+                     out.failedCall.rfind("RemoveIn", 0) == 0) &&
                     out.failedCall.ends_with(".zelvona-old")) {
                     EXPECT_NE(out.said.find(kBackupNotRemovedText), std::string::npos) << at;
                     EXPECT_TRUE(RunOn(*m, FaultySystem::Mode::None, 0).succeeded) << at;

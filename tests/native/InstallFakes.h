@@ -27,7 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelvona::test {
 
@@ -202,17 +204,27 @@ public:
     // sharing is open on it or below it.
     class FakeHold : public FolderHold {
     public:
-        FakeHold(FakeSystem& system, std::string path) : system_(system), path_(std::move(path)) {
+        FakeHold(FakeSystem& system, std::string path)
+            : FolderHold(path), system_(system), path_(std::move(path)) {
             system_.heldFolders.insert(path_);
+            // The folder itself, held by a descriptor as Windows holds it by
+            // a handle; a link or a file in its place is held as itself.
+            const std::filesystem::path native = system_.NativePath(path_);
+            int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                fd = ::open(native.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            folder_ = FolderHandle::Adopt(fd, native);
         }
         ~FakeHold() override {
             system_.heldFolders.erase(system_.heldFolders.find(path_));
             system_.log_.push_back("release:" + path_);
         }
+        FolderHandle& Handle() override { return folder_; }
 
     private:
         FakeSystem& system_;
         std::string path_;
+        FolderHandle folder_;
     };
     HeldFolder HoldFolder(const std::string& path, bool owner) override {
         log_.push_back("hold:" + path + (owner ? "|owner" : ""));
@@ -265,6 +277,89 @@ public:
         made.Error = ec.message();
         return made;
     }
+    // Inside a held folder: through its descriptor (openat, renameat,
+    // unlinkat), logged as their by-name counterparts are.
+    PathState QueryIn(FolderHold& folder, const std::string& leaf) override {
+        const std::string path = folder.Path() + "\\" + leaf;
+        PathState state;
+        if (const auto it = unreadablePaths.find(path); it != unreadablePaths.end()) {
+            state.Kind = PathKind::Unknown;
+            state.Error = it->second;
+        } else {
+            try {
+                const FolderHandle::Entry entry = folder.Handle().Query(leaf);
+                state.Kind = entry.Kind == FolderHandle::EntryKind::Missing  ? PathKind::Missing
+                             : entry.Kind == FolderHandle::EntryKind::Folder ? PathKind::Folder
+                                                                             : PathKind::File;
+                state.ReparsePoint = entry.Link;
+            } catch (const FileError& e) {
+                state.Kind = PathKind::Unknown;
+                state.Error = e.Reason();
+            }
+        }
+        if (onQueryPath)
+            onQueryPath(path);
+        return state;
+    }
+    Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
+                   bool replace) override {
+        log_.push_back("move:" + folder.Path() + "\\" + from + "|" + folder.Path() + "\\" + to +
+                       (replace ? "" : "|keep"));
+        Moved moved;
+        try {
+            if (!folder.Handle().Rename(from, to, replace))
+                moved.TargetTaken = true;
+        } catch (const FileError& e) {
+            moved.Error = e.Reason();
+        }
+        moved.Succeeded = moved.Error.empty() && !moved.TargetTaken;
+        if (moved.TargetTaken)
+            moved.Error = "A fájl már létezik.";
+        return moved;
+    }
+    Result RemoveIn(FolderHold& folder, const std::string& leaf) override {
+        log_.push_back("delete:" + folder.Path() + "\\" + leaf);
+        try {
+            if (folder.Handle().Query(leaf).Kind == FolderHandle::EntryKind::Folder &&
+                !folder.Handle().Query(leaf).Link)
+                return Failed("Hozzáférés megtagadva");
+            folder.Handle().Remove(leaf);
+        } catch (const FileError& e) {
+            return Failed(e.Reason());
+        }
+        return {};
+    }
+    // The held folder itself goes, wherever its name has gone meanwhile, as
+    // Windows removes the object a handle holds.
+    Result RemoveHeldFolder(FolderHold& folder) override {
+        log_.push_back("rmfolder:" + folder.Path());
+        const std::string self =
+            "/proc/self/fd/" + std::to_string(folder.Handle().NativeHandle());
+        std::error_code ec;
+        const std::filesystem::path where = std::filesystem::read_symlink(self, ec);
+        if (ec || ::rmdir(where.c_str()) != 0)
+            return Failed(ec ? ec.message() : "A könyvtár nem üres.");
+        folder.Handle().Close();
+        return {};
+    }
+    // Another user turns the folder at `path` into a mount point to
+    // `victim` where it stands, as FSCTL_SET_REPARSE_POINT does to an empty
+    // folder whatever holds it: a handle already open keeps the folder it
+    // opened, a name through it leads to the victim. False when the folder
+    // is not empty, which Windows refuses too.
+    bool UserMakesMountPoint(const std::string& path, const std::filesystem::path& victim) {
+        const std::filesystem::path native = NativePath(path);
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(native)) ||
+            !std::filesystem::is_empty(native))
+            return false;
+        const std::filesystem::path aside = root_ / ".mount-points" / std::to_string(++mountPoints);
+        std::filesystem::create_directories(aside.parent_path());
+        std::filesystem::rename(native, aside);
+        std::filesystem::create_directory_symlink(victim, native);
+        return true;
+    }
+    int mountPoints = 0;
+
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return folder == SpecialFolder::ProgramFiles ? programFiles : commonAppData;
     }
