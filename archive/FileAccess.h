@@ -180,6 +180,12 @@ public:
     // false when anything is there, and both stay as they were. On POSIX the
     // folder is synced after.
     bool Rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace);
+    // Makes the folder `leaf`; false when anything is at the name already.
+    bool CreateFolder(const std::filesystem::path& leaf);
+    // Opens what is at `leaf` itself to hold it, as Open does a folder by
+    // its path, a link there opened (or, where the system cannot, refused)
+    // rather than followed; not open when nothing is there.
+    FolderHandle OpenFolder(const std::filesystem::path& leaf) const;
 #ifdef _WIN32
     // Removes the held folder itself, which must be empty, by its
     // disposition through this handle (opened with delete access), and lets

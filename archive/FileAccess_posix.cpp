@@ -369,4 +369,29 @@ bool FolderHandle::Rename(const std::filesystem::path& from, const std::filesyst
     return true;
 }
 
+bool FolderHandle::CreateFolder(const std::filesystem::path& leaf) {
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült létrehozni a mappát", leaf, std::strerror(EINVAL));
+    if (::mkdirat(fd_, leaf.c_str(), 0755) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    Fail("Nem sikerült létrehozni a mappát", leaf, LastSystemErrorText());
+}
+
+FolderHandle FolderHandle::OpenFolder(const std::filesystem::path& leaf) const {
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült megnyitni a mappát", leaf, std::strerror(EINVAL));
+    int fd = ::openat(fd_, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A link or a file in the folder's place is held as itself.
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR))
+        fd = ::openat(fd_, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT)
+        Fail("Nem sikerült megnyitni a mappát", leaf, LastSystemErrorText());
+    FolderHandle held;
+    held.path_ = path_ / leaf;
+    held.fd_ = fd;
+    return held;
+}
+
 } // namespace zelvona

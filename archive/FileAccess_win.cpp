@@ -480,4 +480,38 @@ void FolderHandle::RemoveSelf() {
     Close(); // the folder goes with its last handle, which is this one
 }
 
+bool FolderHandle::CreateFolder(const std::filesystem::path& leaf) {
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült létrehozni a mappát", leaf, SystemMessage(ERROR_INVALID_NAME));
+    HANDLE h = nullptr;
+    const NTSTATUS status =
+        OpenRelative(handle_, leaf, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     FILE_CREATE, FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, h);
+    if (status == kStatusObjectNameCollision)
+        return false;
+    if (status < 0)
+        Fail("Nem sikerült létrehozni a mappát", leaf, StatusText(status));
+    CloseHandle(h);
+    return true;
+}
+
+FolderHandle FolderHandle::OpenFolder(const std::filesystem::path& leaf) const {
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült megnyitni a mappát", leaf, SystemMessage(ERROR_INVALID_NAME));
+    // As a hold by its path asks (winsvc/FolderSafety.h): listing takes part
+    // in the sharing check, deleting is not shared.
+    HANDLE h = nullptr;
+    const NTSTATUS status =
+        OpenRelative(handle_, leaf, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | DELETE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT, h);
+    FolderHandle held;
+    held.path_ = path_ / leaf;
+    if (status == kStatusObjectNameNotFound || status == kStatusObjectPathNotFound)
+        return held;
+    if (status < 0)
+        Fail("Nem sikerült megnyitni a mappát", leaf, StatusText(status));
+    held.handle_ = h;
+    return held;
+}
+
 } // namespace zelvona

@@ -168,6 +168,19 @@ InstallSystem::FolderMade InstallJournal::CreateFolderTree(const std::string& pa
     return inner_.CreateFolderTree(path, access);
 }
 
+InstallSystem::Result InstallJournal::CreateFolderIn(FolderHold& parent, const std::string& leaf) {
+    const std::string path = parent.Path() + "\\" + leaf;
+    const PathState state = inner_.QueryIn(parent, leaf);
+    if (state.Kind == PathKind::Unknown) {
+        const std::string unknown = path + ": " + Text(kUndoEarlierUnknown) + state.Error;
+        inner_.Note(Text(kChangeRefusedText) + unknown);
+        return Failed(unknown);
+    }
+    if (state.Kind == PathKind::Missing)
+        changes_.emplace_back(Change::Kind::FolderMade, path);
+    return inner_.CreateFolderIn(parent, leaf);
+}
+
 InstallSystem::Moved InstallJournal::RenameFile(const std::string& from, const std::string& to,
                                                 bool replace) {
     Moved moved = inner_.RenameFile(from, to, replace);

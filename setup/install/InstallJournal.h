@@ -79,6 +79,7 @@ public:
 
     // Recorded changes.
     FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override;
+    Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override;
     Moved RenameFile(const std::string& from, const std::string& to, bool replace) override;
     Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
                    bool replace) override;

@@ -177,6 +177,11 @@ public:
     // Removes the held folder itself, which must be empty, through its hold;
     // the hold ends with it.
     virtual Result RemoveHeldFolder(FolderHold& folder) = 0;
+    // The folder `leaf` of a held folder, held and looked at as HoldFolder
+    // does one by its path.
+    virtual HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner) = 0;
+    // Makes the folder `leaf` in a held folder; one there already counts as made.
+    virtual Result CreateFolderIn(FolderHold& parent, const std::string& leaf) = 0;
 
     enum class SpecialFolder { ProgramFiles, CommonAppData };
     // The folder without a trailing backslash, not created when missing;
@@ -342,6 +347,12 @@ public:
         return inner_.RemoveIn(folder, leaf);
     }
     Result RemoveHeldFolder(FolderHold& folder) override { return inner_.RemoveHeldFolder(folder); }
+    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner) override {
+        return inner_.HoldFolderIn(parent, leaf, owner);
+    }
+    Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override {
+        return inner_.CreateFolderIn(parent, leaf);
+    }
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return inner_.GetSpecialFolderPath(folder);
     }

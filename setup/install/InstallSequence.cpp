@@ -374,17 +374,31 @@ std::string FolderRefusal(const InstallSystem::HeldFolder& facts, bool mustExist
 } // namespace
 
 bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
-    InstallSystem::HeldFolder facts = system_.HoldFolder(folder.Path, folder.CheckOwner);
+    // A folder inside one already held is reached through that hold: its
+    // name could lead elsewhere by then (the held folder made a junction
+    // where it stands).
+    const size_t slash = folder.Path.rfind('\\');
+    InstallSystem::FolderHold* parent = nullptr;
+    if (folder.Access == NewFolderAccess::Inherited && slash != std::string::npos)
+        for (const auto& hold : heldFolders_)
+            if (hold->Path() == folder.Path.substr(0, slash))
+                parent = hold.get();
+    const std::string leaf = folder.Path.substr(slash + 1);
+    const auto hold = [&] {
+        return parent ? system_.HoldFolderIn(*parent, leaf, folder.CheckOwner)
+                      : system_.HoldFolder(folder.Path, folder.CheckOwner);
+    };
+    InstallSystem::HeldFolder facts = hold();
     std::string refusal = FolderRefusal(facts, false);
     const bool missing = facts.Self.Kind != InstallSystem::PathKind::Folder;
     // A row of the folders table is made (or found made) with its step of the bar.
     if (refusal.empty() && (folder.TableRow || missing)) {
         if (missing)
             facts.Hold.reset(); // whatever was found in the folder's place
-        if (!CreateFolder(folder))
+        if (!CreateFolder(folder, parent, leaf))
             return false;
         if (missing) {
-            facts = system_.HoldFolder(folder.Path, folder.CheckOwner);
+            facts = hold();
             refusal = FolderRefusal(facts, true);
         }
     }
@@ -397,8 +411,10 @@ bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
     return true;
 }
 
-bool InstallSequence::CreateFolder(const PlannedFolder& folder) {
-    const InstallSystem::FolderMade made = system_.CreateFolderTree(folder.Path, folder.Access);
+bool InstallSequence::CreateFolder(const PlannedFolder& folder,
+                                   InstallSystem::FolderHold* parent, const std::string& leaf) {
+    const InstallSystem::Result made = parent ? system_.CreateFolderIn(*parent, leaf)
+                                              : system_.CreateFolderTree(folder.Path, folder.Access);
     if (folder.TableRow) {
         StepProgress();
     }

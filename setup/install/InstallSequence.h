@@ -75,7 +75,9 @@ private:
     bool InstallProgramFiles();
     bool ExistingFoldersAccepted();
     bool HoldInstallFolder(const PlannedFolder& folder);
-    bool CreateFolder(const PlannedFolder& folder);
+    // In `parent` as `leaf` when the folder lies in a held one, else by its path.
+    bool CreateFolder(const PlannedFolder& folder, InstallSystem::FolderHold* parent,
+                      const std::string& leaf);
     // A product file's name in the held folder it lies in; no hold when its
     // folder is none of the held ones.
     HeldName HeldNameOf(const std::string& target) const;

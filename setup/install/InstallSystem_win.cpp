@@ -114,6 +114,8 @@ class HeldFolderToken final : public InstallSystem::FolderHold {
 public:
     HeldFolderToken(const std::string& path, UniqueHandle handle)
         : FolderHold(path), folder_(FolderHandle::Adopt(handle.Release(), PathFromUtf8(path))) {}
+    HeldFolderToken(const std::string& path, FolderHandle folder)
+        : FolderHold(path), folder_(std::move(folder)) {}
 
     FolderHandle& Handle() override { return folder_; }
 
@@ -265,6 +267,60 @@ InstallSystem::Result WindowsInstallSystem::RemoveIn(FolderHold& folder, const s
         return Failed(e.Reason());
     }
     return {};
+}
+
+InstallSystem::HeldFolder WindowsInstallSystem::HoldFolderIn(FolderHold& parent,
+                                                              const std::string& leaf,
+                                                              bool owner) {
+    HeldFolder facts;
+    const std::string path = parent.Path() + "\\" + leaf;
+    try {
+        FolderHandle held = parent.Handle().OpenFolder(PathFromUtf8(leaf));
+        if (!held.IsOpen())
+            return facts; // nothing there
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!::GetFileInformationByHandle(held.NativeHandle(), &information)) {
+            facts.Self.Kind = PathKind::Unknown;
+            facts.Self.Error = LastErrorText();
+            return facts;
+        }
+        // The name's own attributes too, read relative to the parent: Wine
+        // opens where a link made on its Unix side leads.
+        const bool link = parent.Handle().Query(PathFromUtf8(leaf)).Link;
+        const DWORD attributes = information.dwFileAttributes;
+        facts.Self.Kind =
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+        facts.Self.ReparsePoint = link || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (owner && facts.Self.Kind == PathKind::Folder && !facts.Self.ReparsePoint) {
+            const FolderOwner folderOwner = OwnerOf(held.NativeHandle());
+            if (folderOwner.Error != ERROR_SUCCESS) {
+                facts.Error = SystemErrorText(folderOwner.Error);
+            } else if (!folderOwner.Trusted) {
+                facts.OwnerTrusted = false;
+                facts.Owner = WideToUtf8(folderOwner.Name);
+            }
+        }
+        facts.Hold = std::make_unique<HeldFolderToken>(path, std::move(held));
+    } catch (const FileError& e) {
+        facts.Self.Kind = PathKind::Unknown;
+        facts.Self.Error = e.Reason();
+    }
+    return facts;
+}
+
+InstallSystem::Result WindowsInstallSystem::CreateFolderIn(FolderHold& parent,
+                                                           const std::string& leaf) {
+    try {
+        if (parent.Handle().CreateFolder(PathFromUtf8(leaf)))
+            return {};
+        // Something was there: a folder of an earlier install counts as made.
+        const FolderHandle::Entry there = parent.Handle().Query(PathFromUtf8(leaf));
+        if (there.Kind == FolderHandle::EntryKind::Folder && !there.Link)
+            return {};
+        return Failed(SystemErrorText(ERROR_ALREADY_EXISTS));
+    } catch (const FileError& e) {
+        return Failed(e.Reason());
+    }
 }
 
 InstallSystem::Result WindowsInstallSystem::RemoveHeldFolder(FolderHold& folder) {

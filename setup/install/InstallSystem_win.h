@@ -30,6 +30,8 @@ public:
                    bool replace) override;
     Result RemoveIn(FolderHold& folder, const std::string& leaf) override;
     Result RemoveHeldFolder(FolderHold& folder) override;
+    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner) override;
+    Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override;
     std::string GetSpecialFolderPath(SpecialFolder folder) override;
     unsigned OsMajorVersion() override { return osMajorVersion_; }
     std::string GetInstallerDir() override;

@@ -130,6 +130,20 @@ public:
         return Hit("RemoveIn " + folder.Path() + "\\" + leaf) ? Failed(Reason())
                                                                : inner_.RemoveIn(folder, leaf);
     }
+    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner) override {
+        if (Hit("HoldFolderIn " + parent.Path() + "\\" + leaf)) {
+            HeldFolder facts;
+            facts.Self.Kind = PathKind::Unknown;
+            facts.Self.Error = Reason();
+            return facts;
+        }
+        return inner_.HoldFolderIn(parent, leaf, owner);
+    }
+    Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override {
+        return Hit("CreateFolderIn " + parent.Path() + "\\" + leaf)
+                   ? Failed(Reason())
+                   : inner_.CreateFolderIn(parent, leaf);
+    }
     Result RemoveHeldFolder(FolderHold& folder) override {
         return Hit("RemoveHeldFolder " + folder.Path()) ? Failed(Reason())
                                                        : inner_.RemoveHeldFolder(folder);

@@ -215,6 +215,11 @@ public:
                 fd = ::open(native.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
             folder_ = FolderHandle::Adopt(fd, native);
         }
+        FakeHold(FakeSystem& system, std::string path, FolderHandle opened)
+            : FolderHold(path), system_(system), path_(std::move(path)),
+              folder_(std::move(opened)) {
+            system_.heldFolders.insert(path_);
+        }
         ~FakeHold() override {
             system_.heldFolders.erase(system_.heldFolders.find(path_));
             system_.log_.push_back("release:" + path_);
@@ -341,6 +346,42 @@ public:
             return Failed(ec ? ec.message() : "A könyvtár nem üres.");
         folder.Handle().Close();
         return {};
+    }
+    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner) override {
+        const std::string path = parent.Path() + "\\" + leaf;
+        log_.push_back("hold:" + path + (owner ? "|owner" : ""));
+        HeldFolder facts;
+        if (const auto it = unholdableFolders.find(path); it != unholdableFolders.end()) {
+            facts.Self.Kind = PathKind::Unknown;
+            facts.Self.Error = it->second;
+            return facts;
+        }
+        facts.Self = QueryIn(parent, leaf);
+        if (facts.Self.Kind == PathKind::Missing || facts.Self.Kind == PathKind::Unknown)
+            return facts;
+        facts.Hold = std::make_unique<FakeHold>(*this, path, parent.Handle().OpenFolder(leaf));
+        if (owner && facts.Self.Kind == PathKind::Folder && !facts.Self.ReparsePoint)
+            if (const auto it = folderOwners.find(path); it != folderOwners.end()) {
+                facts.OwnerTrusted = false;
+                facts.Owner = it->second;
+            }
+        return facts;
+    }
+    Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override {
+        const std::string path = parent.Path() + "\\" + leaf;
+        log_.push_back("mkdir:" + path);
+        if (failingFolders.count(path))
+            return Failed("Hozzáférés megtagadva");
+        try {
+            if (parent.Handle().CreateFolder(leaf))
+                return {};
+            const FolderHandle::Entry there = parent.Handle().Query(leaf);
+            return there.Kind == FolderHandle::EntryKind::Folder && !there.Link
+                       ? Result{}
+                       : Failed("Nem hozható létre a fájl, mert már létezik.");
+        } catch (const FileError& e) {
+            return Failed(e.Reason());
+        }
     }
     // Another user turns the folder at `path` into a mount point to
     // `victim` where it stands, as FSCTL_SET_REPARSE_POINT does to an empty
