@@ -184,8 +184,9 @@ public:
     bool CreateFolder(const std::filesystem::path& leaf);
     // Opens what is at `leaf` itself to hold it, as Open does a folder by
     // its path, a link there opened (or, where the system cannot, refused)
-    // rather than followed; not open when nothing is there.
-    FolderHandle OpenFolder(const std::filesystem::path& leaf) const;
+    // rather than followed; not open when nothing is there. `removable`:
+    // with delete access too, for RemoveSelf (Windows).
+    FolderHandle OpenFolder(const std::filesystem::path& leaf, bool removable = false) const;
 #ifdef _WIN32
     // Removes the held folder itself, which must be empty, by its
     // disposition through this handle (opened with delete access), and lets

@@ -379,7 +379,7 @@ bool FolderHandle::CreateFolder(const std::filesystem::path& leaf) {
     Fail("Nem sikerült létrehozni a mappát", leaf, LastSystemErrorText());
 }
 
-FolderHandle FolderHandle::OpenFolder(const std::filesystem::path& leaf) const {
+FolderHandle FolderHandle::OpenFolder(const std::filesystem::path& leaf, bool) const {
     if (!IsLeaf(leaf))
         Fail("Nem sikerült megnyitni a mappát", leaf, std::strerror(EINVAL));
     int fd = ::openat(fd_, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -213,12 +213,14 @@ struct NtCalls {
                                         PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
     using SetInformationFile = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
                                                 FILE_INFORMATION_CLASS);
-    using QueryAttributesFile = NTSTATUS(NTAPI*)(POBJECT_ATTRIBUTES, PFILE_BASIC_INFORMATION);
+    using QueryDirectoryFile = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK,
+                                                PVOID, ULONG, FILE_INFORMATION_CLASS, BOOLEAN,
+                                                PUNICODE_STRING, BOOLEAN);
     using StatusToError = ULONG(NTAPI*)(NTSTATUS);
 
     CreateFile Create = nullptr;
     SetInformationFile SetInformation = nullptr;
-    QueryAttributesFile QueryAttributes = nullptr;
+    QueryDirectoryFile QueryDirectory = nullptr;
     StatusToError ToError = nullptr;
 
     static const NtCalls& Get() {
@@ -227,7 +229,7 @@ struct NtCalls {
             if (const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
                 c.Create = Lookup<CreateFile>(ntdll, "NtCreateFile");
                 c.SetInformation = Lookup<SetInformationFile>(ntdll, "NtSetInformationFile");
-                c.QueryAttributes = Lookup<QueryAttributesFile>(ntdll, "NtQueryAttributesFile");
+                c.QueryDirectory = Lookup<QueryDirectoryFile>(ntdll, "NtQueryDirectoryFile");
                 c.ToError = Lookup<StatusToError>(ntdll, "RtlNtStatusToDosError");
             }
             return c;
@@ -244,6 +246,19 @@ private:
 constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
 constexpr NTSTATUS kStatusObjectPathNotFound = static_cast<NTSTATUS>(0xC000003AL);
 constexpr NTSTATUS kStatusObjectNameCollision = static_cast<NTSTATUS>(0xC0000035L);
+constexpr NTSTATUS kStatusNoSuchFile = static_cast<NTSTATUS>(0xC000000FL);
+constexpr NTSTATUS kStatusNoMoreFiles = static_cast<NTSTATUS>(0x80000006L);
+
+// One entry of a folder's listing (FileDirectoryInformation).
+struct DirectoryEntry {
+    ULONG NextEntryOffset;
+    ULONG FileIndex;
+    LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime;
+    LARGE_INTEGER EndOfFile, AllocationSize;
+    ULONG FileAttributes;
+    ULONG FileNameLength;
+    WCHAR FileName[1];
+};
 
 // The system's text for a native status, worded as for its Win32 error.
 std::string StatusText(NTSTATUS status) {
@@ -255,10 +270,12 @@ std::string MissingCallText() {
     return SystemMessage(ERROR_PROC_NOT_FOUND);
 }
 
+// One name inside the folder: no separator, no dot name, and none of the
+// characters a folder's listing would take as a pattern.
 bool IsLeaf(const std::filesystem::path& leaf) {
     const std::wstring& name = leaf.native();
     return !name.empty() && name != L"." && name != L".." &&
-           name.find_first_of(L"\\/:") == std::wstring::npos;
+           name.find_first_of(L"\\/:*?<>\"") == std::wstring::npos;
 }
 
 // A name relative to a held folder, as the native calls take it.
@@ -373,20 +390,40 @@ FolderHandle::Entry FolderHandle::Query(const std::filesystem::path& leaf) const
     if (!IsLeaf(leaf))
         Fail("Nem sikerült megnyitni a fájlt", leaf, SystemMessage(ERROR_INVALID_NAME));
     const NtCalls& nt = NtCalls::Get();
-    if (!nt.QueryAttributes)
+    if (!nt.QueryDirectory)
         Fail("Nem sikerült megnyitni a fájlt", leaf, MissingCallText());
-    // The name's own attributes, as GetFileAttributesW gives them by a path.
-    RelativeName name(handle_, leaf);
-    FILE_BASIC_INFORMATION basic{};
-    const NTSTATUS status = nt.QueryAttributes(name.Get(), &basic);
+    // The name's own entry in the held folder's listing: its attributes are
+    // the link's when one is there, never those of where it leads. A listing
+    // keeps the pattern of its first query, so each look opens the held
+    // folder anew, relative to its handle (an empty name is the folder).
+    HANDLE listing = nullptr;
+    NTSTATUS status = OpenRelative(handle_, std::filesystem::path(), FILE_LIST_DIRECTORY,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   FILE_OPEN, FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT,
+                                   listing);
+    if (status < 0)
+        Fail("Nem sikerült megnyitni a fájlt", leaf, StatusText(status));
+    const ScopedHandle folder(listing);
+    std::wstring text = leaf.native();
+    UNICODE_STRING name{};
+    name.Buffer = text.data();
+    name.Length = static_cast<USHORT>(text.size() * sizeof(wchar_t));
+    name.MaximumLength = name.Length;
+    alignas(8) unsigned char buffer[sizeof(DirectoryEntry) + 520 * sizeof(wchar_t)];
+    IO_STATUS_BLOCK io{};
+    status = nt.QueryDirectory(listing, nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
+                               static_cast<FILE_INFORMATION_CLASS>(1) /* FileDirectoryInformation */,
+                               TRUE, &name, TRUE);
     Entry entry;
-    if (status == kStatusObjectNameNotFound || status == kStatusObjectPathNotFound)
+    if (status == kStatusNoSuchFile || status == kStatusNoMoreFiles ||
+        status == kStatusObjectNameNotFound)
         return entry;
     if (status < 0)
         Fail("Nem sikerült megnyitni a fájlt", leaf, StatusText(status));
-    entry.Link = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const auto* found = reinterpret_cast<const DirectoryEntry*>(buffer);
+    entry.Link = (found->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     entry.Kind =
-        (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
+        (found->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
     return entry;
 }
 
@@ -495,14 +532,16 @@ bool FolderHandle::CreateFolder(const std::filesystem::path& leaf) {
     return true;
 }
 
-FolderHandle FolderHandle::OpenFolder(const std::filesystem::path& leaf) const {
+FolderHandle FolderHandle::OpenFolder(const std::filesystem::path& leaf, bool removable) const {
     if (!IsLeaf(leaf))
         Fail("Nem sikerült megnyitni a mappát", leaf, SystemMessage(ERROR_INVALID_NAME));
     // As a hold by its path asks (winsvc/FolderSafety.h): listing takes part
     // in the sharing check, deleting is not shared.
     HANDLE h = nullptr;
     const NTSTATUS status =
-        OpenRelative(handle_, leaf, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | DELETE,
+        OpenRelative(handle_, leaf,
+                     FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL |
+                         (removable ? DELETE : 0),
                      FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT, h);
     FolderHandle held;
     held.path_ = path_ / leaf;

@@ -141,6 +141,9 @@ public:
         std::unique_ptr<FolderHold> Hold; // set whenever something was opened at the path
     };
     virtual HeldFolder HoldFolder(const std::string& path, bool owner) = 0;
+    // The same for a folder this run has just made: held so that it can be
+    // removed through its hold (RemoveHeldFolder).
+    virtual HeldFolder HoldMadeFolder(const std::string& path, bool owner) = 0;
 
     // Creates the folder and every missing folder above it; an existing
     // folder counts as created. The folder itself gets `access` when it is
@@ -179,7 +182,9 @@ public:
     virtual Result RemoveHeldFolder(FolderHold& folder) = 0;
     // The folder `leaf` of a held folder, held and looked at as HoldFolder
     // does one by its path.
-    virtual HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner) = 0;
+    // `made`: one this run has just made, as HoldMadeFolder.
+    virtual HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
+                                    bool made) = 0;
     // Makes the folder `leaf` in a held folder; one there already counts as made.
     virtual Result CreateFolderIn(FolderHold& parent, const std::string& leaf) = 0;
 
@@ -327,6 +332,9 @@ public:
     HeldFolder HoldFolder(const std::string& path, bool owner) override {
         return inner_.HoldFolder(path, owner);
     }
+    HeldFolder HoldMadeFolder(const std::string& path, bool owner) override {
+        return inner_.HoldMadeFolder(path, owner);
+    }
     FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override {
         return inner_.CreateFolderTree(path, access);
     }
@@ -347,8 +355,9 @@ public:
         return inner_.RemoveIn(folder, leaf);
     }
     Result RemoveHeldFolder(FolderHold& folder) override { return inner_.RemoveHeldFolder(folder); }
-    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner) override {
-        return inner_.HoldFolderIn(parent, leaf, owner);
+    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
+                            bool made) override {
+        return inner_.HoldFolderIn(parent, leaf, owner, made);
     }
     Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override {
         return inner_.CreateFolderIn(parent, leaf);

@@ -384,11 +384,13 @@ bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
             if (hold->Path() == folder.Path.substr(0, slash))
                 parent = hold.get();
     const std::string leaf = folder.Path.substr(slash + 1);
-    const auto hold = [&] {
-        return parent ? system_.HoldFolderIn(*parent, leaf, folder.CheckOwner)
-                      : system_.HoldFolder(folder.Path, folder.CheckOwner);
+    // One the run has just made is held so that the undo can remove it through its hold.
+    const auto hold = [&](bool made) {
+        return parent      ? system_.HoldFolderIn(*parent, leaf, folder.CheckOwner, made)
+               : made      ? system_.HoldMadeFolder(folder.Path, folder.CheckOwner)
+                           : system_.HoldFolder(folder.Path, folder.CheckOwner);
     };
-    InstallSystem::HeldFolder facts = hold();
+    InstallSystem::HeldFolder facts = hold(false);
     std::string refusal = FolderRefusal(facts, false);
     const bool missing = facts.Self.Kind != InstallSystem::PathKind::Folder;
     // A row of the folders table is made (or found made) with its step of the bar.
@@ -398,7 +400,7 @@ bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
         if (!CreateFolder(folder, parent, leaf))
             return false;
         if (missing) {
-            facts = hold();
+            facts = hold(true);
             refusal = FolderRefusal(facts, true);
         }
     }

@@ -126,8 +126,18 @@ private:
 } // namespace
 
 InstallSystem::HeldFolder WindowsInstallSystem::HoldFolder(const std::string& path, bool owner) {
+    return HoldByPath(path, owner, false);
+}
+
+InstallSystem::HeldFolder WindowsInstallSystem::HoldMadeFolder(const std::string& path,
+                                                               bool owner) {
+    return HoldByPath(path, owner, true);
+}
+
+InstallSystem::HeldFolder WindowsInstallSystem::HoldByPath(const std::string& path, bool owner,
+                                                           bool made) {
     HeldFolder facts;
-    HeldFolderHandle held = zelvona::HoldFolder(Wide(path));
+    HeldFolderHandle held = zelvona::HoldFolder(Wide(path), made);
     if (held.Error != ERROR_SUCCESS) {
         if (held.Handle ||
             (held.Error != ERROR_FILE_NOT_FOUND && held.Error != ERROR_PATH_NOT_FOUND)) {
@@ -271,11 +281,11 @@ InstallSystem::Result WindowsInstallSystem::RemoveIn(FolderHold& folder, const s
 
 InstallSystem::HeldFolder WindowsInstallSystem::HoldFolderIn(FolderHold& parent,
                                                               const std::string& leaf,
-                                                              bool owner) {
+                                                              bool owner, bool made) {
     HeldFolder facts;
     const std::string path = parent.Path() + "\\" + leaf;
     try {
-        FolderHandle held = parent.Handle().OpenFolder(PathFromUtf8(leaf));
+        FolderHandle held = parent.Handle().OpenFolder(PathFromUtf8(leaf), made);
         if (!held.IsOpen())
             return facts; // nothing there
         BY_HANDLE_FILE_INFORMATION information{};

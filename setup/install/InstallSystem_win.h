@@ -30,7 +30,9 @@ public:
                    bool replace) override;
     Result RemoveIn(FolderHold& folder, const std::string& leaf) override;
     Result RemoveHeldFolder(FolderHold& folder) override;
-    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner) override;
+    HeldFolder HoldMadeFolder(const std::string& path, bool owner) override;
+    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
+                            bool made) override;
     Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override;
     std::string GetSpecialFolderPath(SpecialFolder folder) override;
     unsigned OsMajorVersion() override { return osMajorVersion_; }
@@ -59,6 +61,7 @@ public:
     std::filesystem::path NativePath(const std::string& path) override;
 
 private:
+    HeldFolder HoldByPath(const std::string& path, bool owner, bool made);
     HWND owner_;
     unsigned osMajorVersion_;
 };

@@ -136,14 +136,24 @@ public:
         return Hit("RemoveIn " + folder.Path() + "\\" + leaf) ? Failed(ReasonNow())
                                                                : inner_.RemoveIn(folder, leaf);
     }
-    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner) override {
+    HeldFolder HoldMadeFolder(const std::string& p, bool owner) override {
+        if (Hit("HoldMadeFolder " + p)) {
+            HeldFolder facts;
+            facts.Self.Kind = PathKind::Unknown;
+            facts.Self.Error = ReasonNow();
+            return facts;
+        }
+        return inner_.HoldMadeFolder(p, owner);
+    }
+    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
+                            bool made) override {
         if (Hit("HoldFolderIn " + parent.Path() + "\\" + leaf)) {
             HeldFolder facts;
             facts.Self.Kind = PathKind::Unknown;
             facts.Self.Error = ReasonNow();
             return facts;
         }
-        return inner_.HoldFolderIn(parent, leaf, owner);
+        return inner_.HoldFolderIn(parent, leaf, owner, made);
     }
     Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override {
         return Hit("CreateFolderIn " + parent.Path() + "\\" + leaf)

@@ -347,7 +347,11 @@ public:
         folder.Handle().Close();
         return {};
     }
-    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner) override {
+    HeldFolder HoldMadeFolder(const std::string& path, bool owner) override {
+        return HoldFolder(path, owner);
+    }
+    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
+                            bool) override {
         const std::string path = parent.Path() + "\\" + leaf;
         log_.push_back("hold:" + path + (owner ? "|owner" : ""));
         HeldFolder facts;
