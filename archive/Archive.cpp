@@ -232,22 +232,6 @@ fs::path PathFromStoredName(std::string_view storedName) {
 bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile, bool CreateNew,
                         const TArchiveProgressEvent& OnProgress, const fs::path& EntryName) {
     const std::string storedName = StoredNameFromPath(EntryName.empty() ? SourceFile : EntryName);
-    const int threads = ResolveThreads(Threads);
-
-    // Pieces are read in order, compressed by `threads` workers side by side
-    // and written strictly in order by this thread. With one worker there are
-    // still two pieces, so that reading and writing overlap compressing.
-    std::vector<Deflater> deflaters(static_cast<size_t>(threads));
-    std::vector<std::unique_ptr<CompressJob>> slots;
-    std::vector<CompressJob*> free;
-    for (int i = 0; i < std::max(threads, 2); ++i) {
-        slots.push_back(std::make_unique<CompressJob>());
-        slots.back()->deflaters = &deflaters;
-        free.push_back(slots.back().get());
-    }
-    std::deque<CompressJob*> inflight;
-    // Last: destroyed first, so no worker runs once the call is over.
-    WorkerPool pool(threads);
 
     // The source first: a missing source leaves the package as it was.
     BinaryFile source = BinaryFile::Open(SourceFile, BinaryFile::Mode::Read);
@@ -270,9 +254,42 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
     // write to another file.
     bool created = false;
     BinaryFile package = BinaryFile::OpenUnlinked(PackageFile, CreateNew, created);
+    return AddFrom(source, package, CreateNew || created, OnProgress, storedName);
+}
+
+bool TXArchive::AddFile(BinaryFile& Source, BinaryFile& Package, bool PackageIsNew,
+                        const TArchiveProgressEvent& OnProgress, const fs::path& EntryName) {
+    const std::string storedName = StoredNameFromPath(EntryName);
+    if (Source.Size() > 0 &&
+        !IsSafeStoredName(std::string_view(storedName).substr(0, ArchiveMaxNameLength)))
+        throw ArchiveError("A név nem tárolható a csomagban (üres fájlnév, meghajtó, \"..\" vagy "
+                           "a gyökérből induló útvonal, a 100. bájtnál levágva is): \"" +
+                           Cp1250ToUtf8(storedName) + "\"");
+    return AddFrom(Source, Package, PackageIsNew, OnProgress, storedName);
+}
+
+bool TXArchive::AddFrom(BinaryFile& source, BinaryFile& package, bool packageIsNew,
+                        const TArchiveProgressEvent& OnProgress, const std::string& storedName) {
+    const int threads = ResolveThreads(Threads);
+
+    // Pieces are read in order, compressed by `threads` workers side by side
+    // and written strictly in order by this thread. With one worker there are
+    // still two pieces, so that reading and writing overlap compressing.
+    std::vector<Deflater> deflaters(static_cast<size_t>(threads));
+    std::vector<std::unique_ptr<CompressJob>> slots;
+    std::vector<CompressJob*> free;
+    for (int i = 0; i < std::max(threads, 2); ++i) {
+        slots.push_back(std::make_unique<CompressJob>());
+        slots.back()->deflaters = &deflaters;
+        free.push_back(slots.back().get());
+    }
+    std::deque<CompressJob*> inflight;
+    // Last: destroyed first, so no worker runs once the call is over.
+    WorkerPool pool(threads);
+
     int64_t written = 0;
     bool failed = false;
-    if (CreateNew || created) {
+    if (packageIsNew) {
         written =
             static_cast<int64_t>(package.Write(ArchiveSignature.data(), ArchiveSignatureSize));
         failed = written != static_cast<int64_t>(ArchiveSignatureSize);

@@ -79,6 +79,12 @@ public:
     bool AddFile(const std::filesystem::path& SourceFile, const std::filesystem::path& PackageFile,
                  bool CreateNew, const TArchiveProgressEvent& OnProgress = nullptr,
                  const std::filesystem::path& EntryName = {});
+    // The same from a source and to a package opened by the caller (through
+    // a held folder: FolderHandle::OpenRead, FolderHandle::OpenUnlinked), the
+    // package written from its end; `PackageIsNew`: it gets the signature
+    // first. EntryName is the stored name.
+    bool AddFile(BinaryFile& Source, BinaryFile& Package, bool PackageIsNew,
+                 const TArchiveProgressEvent& OnProgress, const std::filesystem::path& EntryName);
 
     // Writes the file whose file-name part matches WantedName's (Windows-1250
     // case rules) to DestFolder + '\' + its stored name; a blank DestFolder
@@ -126,6 +132,8 @@ public:
     uint64_t ExtractedSize() const { return extractedSize_; }
 
 private:
+    bool AddFrom(BinaryFile& source, BinaryFile& package, bool packageIsNew,
+                 const TArchiveProgressEvent& OnProgress, const std::string& storedName);
     template <typename Visitor>
     bool Extract(BinaryFile& Package, Visitor& visitor, ExistingTarget existing);
     // Sets LastError and LastSystemReason; false.

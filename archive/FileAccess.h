@@ -172,6 +172,12 @@ public:
     // A new file at `leaf`, read and write, shared with nobody; refused when
     // anything is there, a link neither followed nor replaced.
     BinaryFile CreateNew(const std::filesystem::path& leaf);
+    // A file to read below the folder, `relative` reached one name at a time
+    // through each folder's own handle, a link anywhere on the way refused
+    // rather than followed; shared with readers only.
+    BinaryFile OpenRead(const std::filesystem::path& relative) const;
+    // BinaryFile::OpenUnlinked for the file `leaf` of this folder.
+    BinaryFile OpenUnlinked(const std::filesystem::path& leaf, bool emptied, bool& created);
     // Removes the file at `leaf`, or a link there itself; nothing there
     // counts as removed, a folder is refused.
     void Remove(const std::filesystem::path& leaf);

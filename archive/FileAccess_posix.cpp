@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <vector>
+
 namespace zelvona {
 
 std::string LastSystemErrorText() {
@@ -367,6 +369,45 @@ bool FolderHandle::Rename(const std::filesystem::path& from, const std::filesyst
     if (::fsync(fd_) != 0 && errno != EINVAL)
         Fail("Nem sikerült a mappát a lemezre írni", {}, LastSystemErrorText());
     return true;
+}
+
+BinaryFile FolderHandle::OpenRead(const std::filesystem::path& relative) const {
+    std::vector<std::filesystem::path> names(relative.begin(), relative.end());
+    int at = fd_;
+    std::vector<int> opened;
+    const auto close = [&] {
+        for (const int fd : opened)
+            ::close(fd);
+    };
+    BinaryFile file;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const bool last = i + 1 == names.size();
+        if (!IsLeaf(names[i])) {
+            close();
+            Fail("Nem sikerült megnyitni a fájlt", relative, std::strerror(EINVAL));
+        }
+        const int fd = ::openat(at, names[i].c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (last ? 0 : O_DIRECTORY));
+        if (fd < 0) {
+            const std::string reason = LastSystemErrorText();
+            close();
+            Fail("Nem sikerült megnyitni a fájlt", relative, reason);
+        }
+        if (last) {
+            file.fd_ = fd;
+        } else {
+            opened.push_back(fd);
+            at = fd;
+        }
+    }
+    close();
+    file.path_ = path_ / relative;
+    struct stat st {};
+    if (::fstat(file.fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        file.Fail("Nem sikerült megnyitni a fájlt");
+    }
+    return file;
 }
 
 bool FolderHandle::CreateFolder(const std::filesystem::path& leaf) {

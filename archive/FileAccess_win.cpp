@@ -553,4 +553,93 @@ FolderHandle FolderHandle::OpenFolder(const std::filesystem::path& leaf, bool re
     return held;
 }
 
+BinaryFile FolderHandle::OpenRead(const std::filesystem::path& relative) const {
+    std::vector<std::filesystem::path> names(relative.begin(), relative.end());
+    HANDLE at = handle_;
+    std::vector<HANDLE> opened;
+    const auto close = [&] {
+        for (const HANDLE h : opened)
+            CloseHandle(h);
+        opened.clear();
+    };
+    BinaryFile file;
+    file.path_ = path_ / relative;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const bool last = i + 1 == names.size();
+        if (!IsLeaf(names[i])) {
+            close();
+            Fail("Nem sikerült megnyitni a fájlt", relative, SystemMessage(ERROR_INVALID_NAME));
+        }
+        HANDLE h = nullptr;
+        const NTSTATUS status =
+            last ? OpenRelative(at, names[i], GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
+                                FILE_NON_DIRECTORY_FILE | 0x00000004 /* FILE_SEQUENTIAL_ONLY */, h)
+                 : OpenRelative(at, names[i], FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, h);
+        if (status < 0) {
+            close();
+            // A folder on the way that is missing is a path not found, as by its path.
+            const bool missing =
+                status == kStatusObjectNameNotFound || status == kStatusObjectPathNotFound;
+            Fail("Nem sikerült megnyitni a fájlt", relative,
+                 !last && missing ? SystemMessage(ERROR_PATH_NOT_FOUND) : StatusText(status));
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (GetFileInformationByHandle(h, &information) &&
+            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            CloseHandle(h);
+            close();
+            Fail("Nem sikerült megnyitni a fájlt", relative, std::string(kLinkAtNameText));
+        }
+        if (last) {
+            file.handle_ = h;
+        } else {
+            opened.push_back(h);
+            at = h;
+        }
+    }
+    close();
+    return file;
+}
+
+BinaryFile FolderHandle::OpenUnlinked(const std::filesystem::path& leaf, bool emptied,
+                                      bool& created) {
+    BinaryFile file;
+    file.path_ = path_ / leaf;
+    created = false;
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült megnyitni a fájlt", leaf, SystemMessage(ERROR_INVALID_NAME));
+    const ULONG options = FILE_NON_DIRECTORY_FILE | 0x00000004 /* FILE_SEQUENTIAL_ONLY */;
+    HANDLE h = nullptr;
+    // Made anew, or else opened as it is; a name that comes or goes between
+    // the two tries is tried again.
+    for (int attempt = 0; attempt < 3 && !h; ++attempt) {
+        NTSTATUS status =
+            OpenRelative(handle_, leaf, GENERIC_READ | GENERIC_WRITE, 0, FILE_CREATE, options, h);
+        if (status >= 0) {
+            created = true;
+            break;
+        }
+        if (status != kStatusObjectNameCollision)
+            Fail("Nem sikerült létrehozni a fájlt", leaf, StatusText(status));
+        status = OpenRelative(handle_, leaf, GENERIC_READ | GENERIC_WRITE, 0, FILE_OPEN, options, h);
+        if (status < 0 && status != kStatusObjectNameNotFound)
+            Fail("Nem sikerült megnyitni a fájlt", leaf, StatusText(status));
+    }
+    if (!h)
+        Fail("Nem sikerült megnyitni a fájlt", leaf, SystemMessage(ERROR_FILE_NOT_FOUND));
+    file.handle_ = h;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info))
+        file.Fail("Nem sikerült megnyitni a fájlt");
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        ThrowFileError("Nem sikerült megnyitni a fájlt", file.path_, std::string(kLinkAtNameText));
+    if (info.nNumberOfLinks > 1)
+        ThrowFileError("Nem sikerült megnyitni a fájlt", file.path_, std::string(kHardLinkedText));
+    if (emptied && !created && !SetEndOfFile(h))
+        file.Fail("Nem sikerült megnyitni a fájlt");
+    return file;
+}
+
 } // namespace zelvona
