@@ -404,9 +404,8 @@ bool TXArchive::ExtractFile(BinaryFile& Package, const fs::path& WantedName,
     return Extract(Package, visitor, existing);
 }
 
-bool TXArchive::ExtractFile(BinaryFile& Package, const fs::path& WantedName,
-                            FolderHandle& Folder, const fs::path& Leaf,
-                            ExistingTarget existing) {
+bool TXArchive::ExtractFile(BinaryFile& Package, const fs::path& WantedName, FolderHandle& Folder,
+                            const fs::path& Leaf, ExistingTarget existing) {
     std::string wantedKey = MatchKey(StoredNameFromPath(WantedName));
     ExtractVisitor visitor(std::move(wantedKey), Folder, Leaf);
     return Extract(Package, visitor, existing);

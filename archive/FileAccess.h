@@ -160,7 +160,9 @@ public:
 
     bool IsOpen() const;
     // The name it was opened by: for messages only, never used to reach it.
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const {
+        return path_;
+    }
 
     enum class EntryKind { Missing, File, Folder };
     struct Entry {
@@ -198,9 +200,13 @@ public:
     // disposition through this handle (opened with delete access), and lets
     // the handle go: the folder is gone once it closes.
     void RemoveSelf();
-    void* NativeHandle() const { return handle_; }
+    void* NativeHandle() const {
+        return handle_;
+    }
 #else
-    int NativeHandle() const { return fd_; }
+    int NativeHandle() const {
+        return fd_;
+    }
 #endif
     void Close() noexcept;
 

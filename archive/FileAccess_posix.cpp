@@ -327,8 +327,8 @@ FolderHandle::Entry FolderHandle::Query(const std::filesystem::path& leaf) const
 BinaryFile FolderHandle::CreateNew(const std::filesystem::path& leaf) {
     if (!IsLeaf(leaf))
         Fail("Nem sikerült létrehozni a fájlt", leaf, std::strerror(EINVAL));
-    const int fd = ::openat(fd_, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0644);
+    const int fd =
+        ::openat(fd_, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         Fail("Nem sikerült létrehozni a fájlt", leaf, LastSystemErrorText());
     BinaryFile file;

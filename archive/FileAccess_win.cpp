@@ -305,10 +305,9 @@ NTSTATUS OpenRelative(HANDLE root, const std::filesystem::path& leaf, ACCESS_MAS
     RelativeName name(root, leaf);
     IO_STATUS_BLOCK io{};
     handle = nullptr;
-    const NTSTATUS status =
-        nt.Create(&handle, access | SYNCHRONIZE, name.Get(), &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                  share, disposition,
-                  options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
+    const NTSTATUS status = nt.Create(
+        &handle, access | SYNCHRONIZE, name.Get(), &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+        disposition, options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
     if (status < 0)
         handle = nullptr;
     else if (information)
@@ -346,10 +345,10 @@ bool OpenedThroughALink(HANDLE opened, bool nameIsLink) {
 } // namespace
 
 FolderHandle FolderHandle::Open(const std::filesystem::path& folder) {
-    const HANDLE h = CreateFileW(folder.c_str(),
-                                 FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h =
+        CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         ThrowFileError("Nem sikerült megnyitni a mappát", folder, LastSystemErrorText());
     FolderHandle held = Adopt(h, folder);
@@ -397,10 +396,10 @@ FolderHandle::Entry FolderHandle::Query(const std::filesystem::path& leaf) const
     // keeps the pattern of its first query, so each look opens the held
     // folder anew, relative to its handle (an empty name is the folder).
     HANDLE listing = nullptr;
-    NTSTATUS status = OpenRelative(handle_, std::filesystem::path(), FILE_LIST_DIRECTORY,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   FILE_OPEN, FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT,
-                                   listing);
+    NTSTATUS status =
+        OpenRelative(handle_, std::filesystem::path(), FILE_LIST_DIRECTORY,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                     FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, listing);
     if (status < 0)
         Fail("Nem sikerült megnyitni a fájlt", leaf, StatusText(status));
     const ScopedHandle folder(listing);
@@ -411,9 +410,9 @@ FolderHandle::Entry FolderHandle::Query(const std::filesystem::path& leaf) const
     name.MaximumLength = name.Length;
     alignas(8) unsigned char buffer[sizeof(DirectoryEntry) + 520 * sizeof(wchar_t)];
     IO_STATUS_BLOCK io{};
-    status = nt.QueryDirectory(listing, nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
-                               static_cast<FILE_INFORMATION_CLASS>(1) /* FileDirectoryInformation */,
-                               TRUE, &name, TRUE);
+    status = nt.QueryDirectory(
+        listing, nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
+        static_cast<FILE_INFORMATION_CLASS>(1) /* FileDirectoryInformation */, TRUE, &name, TRUE);
     Entry entry;
     if (status == kStatusNoSuchFile || status == kStatusNoMoreFiles ||
         status == kStatusObjectNameNotFound)
@@ -487,15 +486,16 @@ bool FolderHandle::Rename(const std::filesystem::path& from, const std::filesyst
         Fail("Nem sikerült átnevezni a fájlt", from, std::string(kLinkAtNameText));
     // The new name is a leaf of the same held folder, given by its handle.
     const std::wstring& name = to.native();
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) +
+                                      name.size() * sizeof(wchar_t));
     auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
     rename->ReplaceIfExists = replace ? TRUE : FALSE;
     rename->RootDirectory = handle_;
     rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
     std::memcpy(rename->FileName, name.data(), rename->FileNameLength);
     IO_STATUS_BLOCK io{};
-    status = nt.SetInformation(h, &io, rename, static_cast<ULONG>(buffer.size()),
-                               FileRenameInformation);
+    status =
+        nt.SetInformation(h, &io, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
     if (!replace && status == kStatusObjectNameCollision)
         return false;
     if (status < 0)
@@ -538,11 +538,10 @@ FolderHandle FolderHandle::OpenFolder(const std::filesystem::path& leaf, bool re
     // As a hold by its path asks (winsvc/FolderSafety.h): listing takes part
     // in the sharing check, deleting is not shared.
     HANDLE h = nullptr;
-    const NTSTATUS status =
-        OpenRelative(handle_, leaf,
-                     FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL |
-                         (removable ? DELETE : 0),
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT, h);
+    const NTSTATUS status = OpenRelative(
+        handle_, leaf,
+        FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | (removable ? DELETE : 0),
+        FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT, h);
     FolderHandle held;
     held.path_ = path_ / leaf;
     if (status == kStatusObjectNameNotFound || status == kStatusObjectPathNotFound)
@@ -623,7 +622,8 @@ BinaryFile FolderHandle::OpenUnlinked(const std::filesystem::path& leaf, bool em
         }
         if (status != kStatusObjectNameCollision)
             Fail("Nem sikerült létrehozni a fájlt", leaf, StatusText(status));
-        status = OpenRelative(handle_, leaf, GENERIC_READ | GENERIC_WRITE, 0, FILE_OPEN, options, h);
+        status =
+            OpenRelative(handle_, leaf, GENERIC_READ | GENERIC_WRITE, 0, FILE_OPEN, options, h);
         if (status < 0 && status != kStatusObjectNameNotFound)
             Fail("Nem sikerült megnyitni a fájlt", leaf, StatusText(status));
     }

@@ -18,8 +18,7 @@ bool BuildProductPackage(TXArchive& archive, const std::filesystem::path& folder
         // The source first: a missing one leaves the package as it was.
         BinaryFile source = held.OpenRead(relative);
         if (!package.IsOpen())
-            package = held.OpenUnlinked(
-                PathFromUtf8(kPackageFileName), false, packageIsNew);
+            package = held.OpenUnlinked(PathFromUtf8(kPackageFileName), false, packageIsNew);
         // The stored name is the relative source path, whatever folder we build in.
         if (!archive.AddFile(source, package, packageIsNew, nullptr, relative))
             return false;

@@ -50,7 +50,8 @@ std::wstring AccountName(PSID sid) {
 HeldFolderHandle HoldFolder(const std::wstring& folder, bool made) {
     HeldFolderHandle held;
     held.Handle.Reset(
-        ::CreateFileW(folder.c_str(), made ? kMadeFolderHoldAccess : kFolderHoldAccess, kFolderHoldSharing, nullptr, OPEN_EXISTING,
+        ::CreateFileW(folder.c_str(), made ? kMadeFolderHoldAccess : kFolderHoldAccess,
+                      kFolderHoldSharing, nullptr, OPEN_EXISTING,
                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!held.Handle) {
         held.Error = ::GetLastError();

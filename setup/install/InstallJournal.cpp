@@ -193,8 +193,7 @@ InstallSystem::Moved InstallJournal::RenameIn(FolderHold& folder, const std::str
                                               const std::string& to, bool replace) {
     Moved moved = inner_.RenameIn(folder, from, to, replace);
     if (moved) {
-        Change change(Change::Kind::Moved, folder.Path() + "\\" + from,
-                      folder.Path() + "\\" + to);
+        Change change(Change::Kind::Moved, folder.Path() + "\\" + from, folder.Path() + "\\" + to);
         change.Hold = &folder;
         change.Leaf = from;
         change.OtherLeaf = to;
@@ -298,8 +297,8 @@ void InstallJournal::UndoOne(const Change& change) {
     case Kind::FolderMade: {
         // Through its own hold, which goes with it; by name only a folder
         // above the held ones.
-        const Result removed = change.Hold ? inner_.RemoveHeldFolder(*change.Hold)
-                                           : inner_.RemoveFolder(change.Path);
+        const Result removed =
+            change.Hold ? inner_.RemoveHeldFolder(*change.Hold) : inner_.RemoveFolder(change.Path);
         inner_.Note(removed ? Text(kUndoneText) + Text(kUndoFolderRemoved) + change.Path
                             : Text(kUndoFolderKept) + change.Path + ": " + removed.Error);
         break;

@@ -323,7 +323,8 @@ bool InstallSequence::CommitProgramFiles() {
             if (state.Kind != Kind::Missing)
                 if (const InstallSystem::Moved aside = journal_.MoveAsideIn(name); !aside)
                     return FileFailed(target, aside.Error);
-            if (const InstallSystem::Moved moved = system_.RenameIn(folder, staged, name.Leaf, true);
+            if (const InstallSystem::Moved moved =
+                    system_.RenameIn(folder, staged, name.Leaf, true);
                 !moved)
                 return FileFailed(target, moved.Error);
         }
@@ -386,9 +387,9 @@ bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
     const std::string leaf = folder.Path.substr(slash + 1);
     // One the run has just made is held so that the undo can remove it through its hold.
     const auto hold = [&](bool made) {
-        return parent      ? system_.HoldFolderIn(*parent, leaf, folder.CheckOwner, made)
-               : made      ? system_.HoldMadeFolder(folder.Path, folder.CheckOwner)
-                           : system_.HoldFolder(folder.Path, folder.CheckOwner);
+        return parent ? system_.HoldFolderIn(*parent, leaf, folder.CheckOwner, made)
+               : made ? system_.HoldMadeFolder(folder.Path, folder.CheckOwner)
+                      : system_.HoldFolder(folder.Path, folder.CheckOwner);
     };
     InstallSystem::HeldFolder facts = hold(false);
     std::string refusal = FolderRefusal(facts, false);
@@ -413,10 +414,11 @@ bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
     return true;
 }
 
-bool InstallSequence::CreateFolder(const PlannedFolder& folder,
-                                   InstallSystem::FolderHold* parent, const std::string& leaf) {
-    const InstallSystem::Result made = parent ? system_.CreateFolderIn(*parent, leaf)
-                                              : system_.CreateFolderTree(folder.Path, folder.Access);
+bool InstallSequence::CreateFolder(const PlannedFolder& folder, InstallSystem::FolderHold* parent,
+                                   const std::string& leaf) {
+    const InstallSystem::Result made = parent
+                                           ? system_.CreateFolderIn(*parent, leaf)
+                                           : system_.CreateFolderTree(folder.Path, folder.Access);
     if (folder.TableRow) {
         StepProgress();
     }
@@ -450,9 +452,8 @@ bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& 
     bool extracted = false;
     journal_.FileMadeIn({name.Hold, StagedPath(name.Leaf)});
     system_.KeepResponsiveWhile([&] {
-        extracted = archive.ExtractFile(package_, ProductFilePath(file.Name),
-                                        name.Hold->Handle(), PathFromUtf8(name.Leaf),
-                                        ExistingTarget::Stage);
+        extracted = archive.ExtractFile(package_, ProductFilePath(file.Name), name.Hold->Handle(),
+                                        PathFromUtf8(name.Leaf), ExistingTarget::Stage);
     });
     if (!extracted) {
         return FileFailed(target, ExtractionFailure(archive));

@@ -243,7 +243,7 @@ InstallSystem::PathState WindowsInstallSystem::QueryIn(FolderHold& folder,
     PathState state;
     try {
         const FolderHandle::Entry entry = folder.Handle().Query(PathFromUtf8(leaf));
-        state.Kind = entry.Kind == FolderHandle::EntryKind::Missing ? PathKind::Missing
+        state.Kind = entry.Kind == FolderHandle::EntryKind::Missing  ? PathKind::Missing
                      : entry.Kind == FolderHandle::EntryKind::Folder ? PathKind::Folder
                                                                      : PathKind::File;
         state.ReparsePoint = entry.Link;
@@ -280,8 +280,8 @@ InstallSystem::Result WindowsInstallSystem::RemoveIn(FolderHold& folder, const s
 }
 
 InstallSystem::HeldFolder WindowsInstallSystem::HoldFolderIn(FolderHold& parent,
-                                                              const std::string& leaf,
-                                                              bool owner, bool made) {
+                                                             const std::string& leaf, bool owner,
+                                                             bool made) {
     HeldFolder facts;
     const std::string path = parent.Path() + "\\" + leaf;
     try {

@@ -56,8 +56,8 @@ public:
     std::string failedCall; // the call that failed or stopped the machine
     std::string secondCall; // the second one that failed
     bool dead = false;
-    int undoFrom = 0;                        // the undo's first call, when it ran
-    int lastSetting = 0;                     // the last settings write: the finish follows
+    int undoFrom = 0;    // the undo's first call, when it ran
+    int lastSetting = 0; // the last settings write: the finish follows
     std::string Reason() const { return ReasonAt(at_); }
     static std::string ReasonAt(int call) {
         return "szimulált rendszerhiba a(z) " + std::to_string(call) + ". hívásnál";
@@ -134,7 +134,7 @@ public:
     }
     Result RemoveIn(FolderHold& folder, const std::string& leaf) override {
         return Hit("RemoveIn " + folder.Path() + "\\" + leaf) ? Failed(ReasonNow())
-                                                               : inner_.RemoveIn(folder, leaf);
+                                                              : inner_.RemoveIn(folder, leaf);
     }
     HeldFolder HoldMadeFolder(const std::string& p, bool owner) override {
         if (Hit("HoldMadeFolder " + p)) {
@@ -162,7 +162,7 @@ public:
     }
     Result RemoveHeldFolder(FolderHold& folder) override {
         return Hit("RemoveHeldFolder " + folder.Path()) ? Failed(ReasonNow())
-                                                       : inner_.RemoveHeldFolder(folder);
+                                                        : inner_.RemoveHeldFolder(folder);
     }
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return Hit("GetSpecialFolderPath") ? std::string() : inner_.GetSpecialFolderPath(folder);
@@ -207,7 +207,8 @@ public:
         return hit ? Failed(ReasonNow()) : inner_.WriteProductSetting(name, value);
     }
     Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override {
-        return Hit("WriteUninstallEntry") ? Failed(ReasonNow()) : inner_.WriteUninstallEntry(values);
+        return Hit("WriteUninstallEntry") ? Failed(ReasonNow())
+                                          : inner_.WriteUninstallEntry(values);
     }
     RegistryState ReadRegistry(RegistryPlace place,
                                const std::vector<std::string>& names) override {
@@ -678,15 +679,17 @@ TEST_P(FaultInjection, EachCallOfTheUndoAndOfTheFinishFailingAfterAFirstFault) {
         EXPECT_FALSE(out.succeeded) << at;
         Snapshot expected = before;
         const Snapshot after = Take(*m->sys, m->Root());
-        if (after.settings.count("FirebirdInstalled") && !before.settings.count("FirebirdInstalled")) {
+        if (after.settings.count("FirebirdInstalled") &&
+            !before.settings.count("FirebirdInstalled")) {
             expected.settings["FirebirdInstalled"] = "1";
             expected.productKey = true;
         }
         // Whatever was left as it was is named, with the system's reason.
         if (!(after == expected)) {
             EXPECT_NE(out.said.find(FaultySystem::ReasonAt(j)), std::string::npos)
-                << at << "\nbefore:\n" << expected.Describe() << "after:\n" << after.Describe()
-                << out.said;
+                << at << "\nbefore:\n"
+                << expected.Describe() << "after:\n"
+                << after.Describe() << out.said;
         }
         checkNextRun(*m, at);
         if (HasFailure())
@@ -695,8 +698,8 @@ TEST_P(FaultInjection, EachCallOfTheUndoAndOfTheFinishFailingAfterAFirstFault) {
     for (int j = clean.lastSetting + 1; j <= clean.calls; ++j) {
         auto m = Fresh();
         const Outcome out = RunOn(*m, FaultySystem::Mode::Fail, clean.lastSetting, j);
-        const std::string at = " (the last setting failing, then finish call " +
-                               std::to_string(j) + ": " + out.secondCall + ")";
+        const std::string at = " (the last setting failing, then finish call " + std::to_string(j) +
+                               ": " + out.secondCall + ")";
         EXPECT_TRUE(out.succeeded) << at << "\n" << out.said;
         const Snapshot after = Take(*m->sys, m->Root());
         if (std::any_of(after.files.begin(), after.files.end(),

@@ -338,8 +338,7 @@ public:
     // Windows removes the object a handle holds.
     Result RemoveHeldFolder(FolderHold& folder) override {
         log_.push_back("rmfolder:" + folder.Path());
-        const std::string self =
-            "/proc/self/fd/" + std::to_string(folder.Handle().NativeHandle());
+        const std::string self = "/proc/self/fd/" + std::to_string(folder.Handle().NativeHandle());
         std::error_code ec;
         const std::filesystem::path where = std::filesystem::read_symlink(self, ec);
         if (ec || ::rmdir(where.c_str()) != 0)

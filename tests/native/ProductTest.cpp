@@ -84,8 +84,8 @@ TEST(ProductBuild, TheBuildFolderMovedOrALinkInsideItRedirectsNothing) {
         const char* name;
         bool dataIsALink; // else the folder is moved at the first read
     };
-    for (const Case c : {Case{"FolderMovedAndALinkAtItsName", false},
-                         Case{"DataFolderIsALink", true}}) {
+    for (const Case c :
+         {Case{"FolderMovedAndALinkAtItsName", false}, Case{"DataFolderIsALink", true}}) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const fs::path folder = dir / "build", victim = dir / "victim";
@@ -128,8 +128,7 @@ TEST(ProductBuild, TheBuildFolderMovedOrALinkInsideItRedirectsNothing) {
             for (const auto& [name, bytes] : kProductBytes) {
                 TXArchive reader;
                 ASSERT_TRUE(reader.ExtractFile(built, PathFromStoredName(name), out)) << name;
-                EXPECT_EQ(test::ReadBytes(out / PathFromStoredName(name)), bytes)
-                    << name;
+                EXPECT_EQ(test::ReadBytes(out / PathFromStoredName(name)), bytes) << name;
             }
         }
         if (c.dataIsALink && fs::exists(built)) {

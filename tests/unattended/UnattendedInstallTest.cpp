@@ -487,7 +487,8 @@ TEST_F(UnattendedInstall, DataFolderTakenTheMomentItIsLetGoChangesNothingOutside
 // with 0, the broker's database keeps its bytes, and no staged or backup
 // name is left in the product's folders.
 TEST_F(UnattendedInstall, AReinstallKilledAtAnyMomentIsFinishedByTheNextRun) {
-    const std::wstring reinstall = L"/VERYSILENT /SUPPRESSMSGBOXES /COMPONENTS=program /EXISTING=keep";
+    const std::wstring reinstall =
+        L"/VERYSILENT /SUPPRESSMSGBOXES /COMPONENTS=program /EXISTING=keep";
     ASSERT_EQ(Run(L"/VERYSILENT /SUPPRESSMSGBOXES /COMPONENTS=program").exitCode, 0u);
     size_t programStarts = 1;
     WaitForInstalledProgram(programStarts);
@@ -521,8 +522,8 @@ TEST_F(UnattendedInstall, AReinstallKilledAtAnyMomentIsFinishedByTheNextRun) {
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
         ScopedEnv log(L"ZELVONA_RECORDER_LOG", recorderLog.wstring());
-        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                   nullptr, setupDir.c_str(), &startup, &info));
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   setupDir.c_str(), &startup, &info));
         UniqueHandle process(info.hProcess), thread(info.hThread);
         const DWORD waitMs = static_cast<DWORD>(
             std::chrono::duration_cast<std::chrono::milliseconds>(length).count() * moment /

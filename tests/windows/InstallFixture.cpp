@@ -344,8 +344,8 @@ UnixLink::~UnixLink() {
         Sleep(100);
 }
 
-FolderSnatcher::FolderSnatcher(const fs::path& sign, const fs::path& folder,
-                               const fs::path& aside, const fs::path& victim, int seconds)
+FolderSnatcher::FolderSnatcher(const fs::path& sign, const fs::path& folder, const fs::path& aside,
+                               const fs::path& victim, int seconds)
     : folder_(folder), aside_(aside), stop_(victim.parent_path() / L"snatcher.stop") {
     const std::string unixAside = UnixPath(aside), unixVictim = UnixPath(victim),
                       unixFolder = UnixPath(folder), unixStop = UnixPath(stop_);
