@@ -36,6 +36,7 @@ fs::path JoinWithBackslash(const fs::path& folder, const fs::path& name) {
 }
 
 // The temporary output of one ExtractFile call; removed unless committed.
+// By path, or as a leaf of a held folder, reached only through its handle.
 class PendingOutput {
 public:
     explicit PendingOutput(fs::path target)
@@ -43,17 +44,19 @@ public:
         // Whatever is at our temporary name goes first: a leftover of a cut
         // run, or a link someone planted there to have us write through it.
         RemoveFileQuietly(temp_);
-        try {
-            file_ = BinaryFile::Open(temp_, BinaryFile::Mode::CreateNew);
-        } catch (const FileError& e) {
-            // Name the file the caller asked for, not our temporary one.
-            ThrowFileError("Nem sikerült létrehozni a fájlt", target_, e.Reason());
-        }
+        Create([&] { return BinaryFile::Open(temp_, BinaryFile::Mode::CreateNew); });
+    }
+    PendingOutput(FolderHandle& folder, fs::path leaf)
+        : folder_(&folder), target_(std::move(leaf)), temp_(StagedName(target_)) {
+        Create([&] {
+            folder_->Remove(temp_);
+            return folder_->CreateNew(temp_);
+        });
     }
     ~PendingOutput() {
         file_.Close();
         if (!committed_)
-            RemoveFileQuietly(temp_);
+            RemoveTemp();
     }
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
@@ -80,6 +83,9 @@ public:
         file_.Close();
         if (existing == ExistingTarget::Stage) {
             // Left for the caller's move; already flushed.
+        } else if (folder_) {
+            if (!folder_->Rename(temp_, target_, existing == ExistingTarget::Replace))
+                return false;
         } else if (existing == ExistingTarget::Keep) {
             if (!MoveFileIfAbsent(temp_, target_))
                 return false;
@@ -93,6 +99,27 @@ public:
 private:
     static constexpr int64_t kFlushStep = 8 << 20;
 
+    template <typename Make> void Create(Make make) {
+        try {
+            file_ = make();
+        } catch (const FileError& e) {
+            // Name the file the caller asked for, not our temporary one.
+            ThrowFileError("Nem sikerült létrehozni a fájlt",
+                           folder_ ? folder_->Path() / target_ : target_, e.Reason());
+        }
+    }
+    void RemoveTemp() noexcept {
+        if (!folder_) {
+            RemoveFileQuietly(temp_);
+            return;
+        }
+        try {
+            folder_->Remove(temp_);
+        } catch (const FileError&) {
+        }
+    }
+
+    FolderHandle* folder_ = nullptr;
     fs::path target_;
     fs::path temp_;
     BinaryFile file_;
@@ -106,16 +133,24 @@ public:
     ExtractVisitor(std::string wantedKey, fs::path destination, bool createFolders)
         : wantedKey_(std::move(wantedKey)), destination_(std::move(destination)),
           createFolders_(createFolders) {}
+    ExtractVisitor(std::string wantedKey, FolderHandle& folder, fs::path leaf)
+        : wantedKey_(std::move(wantedKey)), folder_(&folder), leaf_(std::move(leaf)) {}
 
     bool OnHeader(const TArchiveChunkHeader& header, bool beginsFile) override {
         if (beginsFile) {
             wanted_ = MatchKey(header.StoredName) == wantedKey_;
             if (wanted_) {
                 output.reset();
-                const fs::path name = PathFromStoredName(header.StoredName);
-                if (createFolders_ && name.has_parent_path())
-                    folders_.push_back(HeldFolder::Open(destination_, name.parent_path(), true));
-                output.emplace(destination_.empty() ? name : JoinWithBackslash(destination_, name));
+                if (folder_) {
+                    output.emplace(*folder_, leaf_);
+                } else {
+                    const fs::path name = PathFromStoredName(header.StoredName);
+                    if (createFolders_ && name.has_parent_path())
+                        folders_.push_back(
+                            HeldFolder::Open(destination_, name.parent_path(), true));
+                    output.emplace(destination_.empty() ? name
+                                                        : JoinWithBackslash(destination_, name));
+                }
             }
         }
         return wanted_;
@@ -135,7 +170,9 @@ public:
 private:
     std::string wantedKey_;
     fs::path destination_;
-    bool createFolders_;
+    bool createFolders_ = false;
+    FolderHandle* folder_ = nullptr; // with leaf_, in place of destination_
+    fs::path leaf_;
     bool wanted_ = false;
 };
 
@@ -205,22 +242,6 @@ fs::path PathFromStoredName(std::string_view storedName) {
 bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile, bool CreateNew,
                         const TArchiveProgressEvent& OnProgress, const fs::path& EntryName) {
     const std::string storedName = StoredNameFromPath(EntryName.empty() ? SourceFile : EntryName);
-    const int threads = ResolveThreads(Threads);
-
-    // Pieces are read in order, compressed by `threads` workers side by side
-    // and written strictly in order by this thread. With one worker there are
-    // still two pieces, so that reading and writing overlap compressing.
-    std::vector<Deflater> deflaters(static_cast<size_t>(threads));
-    std::vector<std::unique_ptr<CompressJob>> slots;
-    std::vector<CompressJob*> free;
-    for (int i = 0; i < std::max(threads, 2); ++i) {
-        slots.push_back(std::make_unique<CompressJob>());
-        slots.back()->deflaters = &deflaters;
-        free.push_back(slots.back().get());
-    }
-    std::deque<CompressJob*> inflight;
-    // Last: destroyed first, so no worker runs once the call is over.
-    WorkerPool pool(threads);
 
     // The source first: a missing source leaves the package as it was.
     BinaryFile source = BinaryFile::Open(SourceFile, BinaryFile::Mode::Read);
@@ -243,9 +264,42 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
     // write to another file.
     bool created = false;
     BinaryFile package = BinaryFile::OpenUnlinked(PackageFile, CreateNew, created);
+    return AddFrom(source, package, CreateNew || created, OnProgress, storedName);
+}
+
+bool TXArchive::AddFile(BinaryFile& Source, BinaryFile& Package, bool PackageIsNew,
+                        const TArchiveProgressEvent& OnProgress, const fs::path& EntryName) {
+    const std::string storedName = StoredNameFromPath(EntryName);
+    if (Source.Size() > 0 &&
+        !IsSafeStoredName(std::string_view(storedName).substr(0, ArchiveMaxNameLength)))
+        throw ArchiveError("A név nem tárolható a csomagban (üres fájlnév, meghajtó, \"..\" vagy "
+                           "a gyökérből induló útvonal, a 100. bájtnál levágva is): \"" +
+                           Cp1250ToUtf8(storedName) + "\"");
+    return AddFrom(Source, Package, PackageIsNew, OnProgress, storedName);
+}
+
+bool TXArchive::AddFrom(BinaryFile& source, BinaryFile& package, bool packageIsNew,
+                        const TArchiveProgressEvent& OnProgress, const std::string& storedName) {
+    const int threads = ResolveThreads(Threads);
+
+    // Pieces are read in order, compressed by `threads` workers side by side
+    // and written strictly in order by this thread. With one worker there are
+    // still two pieces, so that reading and writing overlap compressing.
+    std::vector<Deflater> deflaters(static_cast<size_t>(threads));
+    std::vector<std::unique_ptr<CompressJob>> slots;
+    std::vector<CompressJob*> free;
+    for (int i = 0; i < std::max(threads, 2); ++i) {
+        slots.push_back(std::make_unique<CompressJob>());
+        slots.back()->deflaters = &deflaters;
+        free.push_back(slots.back().get());
+    }
+    std::deque<CompressJob*> inflight;
+    // Last: destroyed first, so no worker runs once the call is over.
+    WorkerPool pool(threads);
+
     int64_t written = 0;
     bool failed = false;
-    if (CreateNew || created) {
+    if (packageIsNew) {
         written =
             static_cast<int64_t>(package.Write(ArchiveSignature.data(), ArchiveSignatureSize));
         failed = written != static_cast<int64_t>(ArchiveSignatureSize);
@@ -313,22 +367,12 @@ bool TXArchive::AddFile(const fs::path& SourceFile, const fs::path& PackageFile,
     return true;
 }
 
-bool TXArchive::ExtractFile(const fs::path& PackageFile, const fs::path& WantedName,
-                            const fs::path& DestFolder, ExistingTarget existing) {
-    StoredNameFromPath(WantedName); // a name the format cannot hold raises first
-    BinaryFile package = BinaryFile::Open(PackageFile, BinaryFile::Mode::Read);
-    return ExtractFile(package, WantedName, DestFolder, existing);
-}
-
-bool TXArchive::ExtractFile(BinaryFile& Package, const fs::path& WantedName,
-                            const fs::path& DestFolder, ExistingTarget existing) {
-    std::string wantedKey = MatchKey(StoredNameFromPath(WantedName));
-    const fs::path destination = IsBlank(DestFolder) ? Package.Path().parent_path() : DestFolder;
-
+template <typename Visitor>
+bool TXArchive::Extract(BinaryFile& Package, Visitor& visitor, ExistingTarget existing) {
     wantedFound_ = false;
     keptExisting_ = false;
+    extractedSize_ = 0;
     const int64_t packageSize = Package.Size();
-    ExtractVisitor visitor(std::move(wantedKey), destination, CreateFolders);
     const WalkResult walk = WalkPackage(Package, visitor, ResolveThreads(Threads));
     ByteCount = packageSize;
     switch (walk.Outcome) {
@@ -348,10 +392,33 @@ bool TXArchive::ExtractFile(BinaryFile& Package, const fs::path& WantedName,
         // leave a renamed but empty or partial file.
         if (!visitor.output->File().Flush())
             return Failed(kArchiveWriteFailedText, visitor.output->File().WriteErrorText());
+        extractedSize_ = static_cast<uint64_t>(visitor.output->File().Position());
         keptExisting_ = !visitor.output->Commit(existing);
         wantedFound_ = true;
     }
     return true;
+}
+
+bool TXArchive::ExtractFile(const fs::path& PackageFile, const fs::path& WantedName,
+                            const fs::path& DestFolder, ExistingTarget existing) {
+    StoredNameFromPath(WantedName); // a name the format cannot hold raises first
+    BinaryFile package = BinaryFile::Open(PackageFile, BinaryFile::Mode::Read);
+    return ExtractFile(package, WantedName, DestFolder, existing);
+}
+
+bool TXArchive::ExtractFile(BinaryFile& Package, const fs::path& WantedName,
+                            const fs::path& DestFolder, ExistingTarget existing) {
+    std::string wantedKey = MatchKey(StoredNameFromPath(WantedName));
+    const fs::path destination = IsBlank(DestFolder) ? Package.Path().parent_path() : DestFolder;
+    ExtractVisitor visitor(std::move(wantedKey), destination, CreateFolders);
+    return Extract(Package, visitor, existing);
+}
+
+bool TXArchive::ExtractFile(BinaryFile& Package, const fs::path& WantedName, FolderHandle& Folder,
+                            const fs::path& Leaf, ExistingTarget existing) {
+    std::string wantedKey = MatchKey(StoredNameFromPath(WantedName));
+    ExtractVisitor visitor(std::move(wantedKey), Folder, Leaf);
+    return Extract(Package, visitor, existing);
 }
 
 bool TXArchive::Failed(const char* text, std::string systemReason) {

@@ -19,6 +19,7 @@
 namespace zelvona {
 
 class BinaryFile;
+class FolderHandle;
 
 // Fixed texts that the archive leaves in LastError.
 inline constexpr const char* kArchiveDamagedText = "Hibás fájl.";
@@ -84,6 +85,12 @@ public:
     bool AddFile(const std::filesystem::path& SourceFile, const std::filesystem::path& PackageFile,
                  bool CreateNew, const TArchiveProgressEvent& OnProgress = nullptr,
                  const std::filesystem::path& EntryName = {});
+    // The same from a source and to a package opened by the caller (through
+    // a held folder: FolderHandle::OpenRead, FolderHandle::OpenUnlinked), the
+    // package written from its end; `PackageIsNew`: it gets the signature
+    // first. EntryName is the stored name.
+    bool AddFile(BinaryFile& Source, BinaryFile& Package, bool PackageIsNew,
+                 const TArchiveProgressEvent& OnProgress, const std::filesystem::path& EntryName);
 
     // Writes the file whose file-name part matches WantedName's (Windows-1250
     // case rules) to DestFolder + '\' + its stored name; a blank DestFolder
@@ -114,6 +121,13 @@ public:
     bool ExtractFile(BinaryFile& Package, const std::filesystem::path& WantedName,
                      const std::filesystem::path& DestFolder,
                      ExistingTarget existing = ExistingTarget::Replace);
+    // The same into a held folder: the output is `Leaf` (one name, whatever
+    // folders the stored name has) inside `Folder`, its temporary file beside
+    // it, every step relative to the folder's handle, so that nothing done at
+    // the folder's name or above it meanwhile redirects a byte.
+    bool ExtractFile(BinaryFile& Package, const std::filesystem::path& WantedName,
+                     FolderHandle& Folder, const std::filesystem::path& Leaf,
+                     ExistingTarget existing = ExistingTarget::Replace);
 
     // Whether the last successful ExtractFile found the wanted file; it was
     // written unless KeptExisting().
@@ -121,13 +135,20 @@ public:
     // Whether the last successful ExtractFile left an existing target as it
     // was (ExistingTarget::Keep).
     bool KeptExisting() const { return keptExisting_; }
+    // The size of the file the last successful ExtractFile wrote.
+    uint64_t ExtractedSize() const { return extractedSize_; }
 
 private:
+    bool AddFrom(BinaryFile& source, BinaryFile& package, bool packageIsNew,
+                 const TArchiveProgressEvent& OnProgress, const std::string& storedName);
+    template <typename Visitor>
+    bool Extract(BinaryFile& Package, Visitor& visitor, ExistingTarget existing);
     // Sets LastError and LastSystemReason; false.
     bool Failed(const char* text, std::string systemReason = {});
 
     bool wantedFound_ = false;
     bool keptExisting_ = false;
+    uint64_t extractedSize_ = 0;
 };
 
 // Stored names at the archive's edge: native text (UTF-16 on Windows, UTF-8

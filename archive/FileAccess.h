@@ -117,6 +117,7 @@ public:
 
 private:
     [[noreturn]] void Fail(std::string_view what) const;
+    friend class FolderHandle; // hands over the files it makes
 
     std::filesystem::path path_;
     int64_t position_ = 0;
@@ -131,6 +132,97 @@ private:
         void operator()(Flusher* flusher) const noexcept;
     };
     std::unique_ptr<Flusher, FlusherDeleter> flusher_;
+#endif
+};
+
+// A folder held open and reached only through its handle: every name given
+// to it is a leaf inside it (no separator), opened, made, moved and removed
+// relative to the handle (openat, renameat, unlinkat; NtCreateFile with the
+// handle as its root, a rename relative to it, deletion by disposition). What
+// anyone does at the folder's name meanwhile (moves it, puts a link there,
+// makes the folder itself a junction) changes nothing of what these reach.
+// Failures raise FileError naming the folder's path and the leaf.
+class FolderHandle {
+public:
+    // Opens the folder itself, a link or junction at the name refused rather
+    // than followed. On Windows it is shared for reading and writing, not for
+    // deleting: nobody renames or removes it while it is held.
+    static FolderHandle Open(const std::filesystem::path& folder);
+    // Takes over a folder handle opened elsewhere (the install's hold).
+#ifdef _WIN32
+    static FolderHandle Adopt(void* handle, std::filesystem::path folder);
+#else
+    static FolderHandle Adopt(int fd, std::filesystem::path folder);
+#endif
+
+    FolderHandle() = default;
+    FolderHandle(FolderHandle&& other) noexcept;
+    FolderHandle& operator=(FolderHandle&& other) noexcept;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    ~FolderHandle();
+
+    bool IsOpen() const;
+    // The name it was opened by: for messages only, never used to reach it.
+    const std::filesystem::path& Path() const {
+        return path_;
+    }
+
+    enum class EntryKind { Missing, File, Folder };
+    struct Entry {
+        EntryKind Kind = EntryKind::Missing;
+        bool Link = false; // a link or junction, looked at itself
+    };
+    // What is at `leaf`, a link there looked at itself.
+    Entry Query(const std::filesystem::path& leaf) const;
+    // A new file at `leaf`, read and write, shared with nobody; refused when
+    // anything is there, a link neither followed nor replaced.
+    BinaryFile CreateNew(const std::filesystem::path& leaf);
+    // A file to read below the folder, `relative` reached one name at a time
+    // through each folder's own handle, a link anywhere on the way refused
+    // rather than followed; shared with readers only.
+    BinaryFile OpenRead(const std::filesystem::path& relative) const;
+    // BinaryFile::OpenUnlinked for the file `leaf` of this folder.
+    BinaryFile OpenUnlinked(const std::filesystem::path& leaf, bool emptied, bool& created);
+    // Removes the file at `leaf`, or a link there itself; nothing there
+    // counts as removed, a folder is refused.
+    void Remove(const std::filesystem::path& leaf);
+    // Moves `from` to `to`, both leaves of this folder; a link is moved
+    // itself. `replace`: a file at `to` goes in the same step; otherwise
+    // false when anything is there, and both stay as they were. On POSIX the
+    // folder is synced after.
+    bool Rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace);
+    // Makes the folder `leaf`; false when anything is at the name already.
+    bool CreateFolder(const std::filesystem::path& leaf);
+    // Opens what is at `leaf` itself to hold it, as Open does a folder by
+    // its path, a link there opened (or, where the system cannot, refused)
+    // rather than followed; not open when nothing is there. `removable`:
+    // with delete access too, for RemoveSelf (Windows).
+    FolderHandle OpenFolder(const std::filesystem::path& leaf, bool removable = false) const;
+#ifdef _WIN32
+    // Removes the held folder itself, which must be empty, by its
+    // disposition through this handle (opened with delete access), and lets
+    // the handle go: the folder is gone once it closes.
+    void RemoveSelf();
+    void* NativeHandle() const {
+        return handle_;
+    }
+#else
+    int NativeHandle() const {
+        return fd_;
+    }
+#endif
+    void Close() noexcept;
+
+private:
+    [[noreturn]] void Fail(std::string_view what, const std::filesystem::path& leaf,
+                           const std::string& reason) const;
+
+    std::filesystem::path path_;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
 #endif
 };
 

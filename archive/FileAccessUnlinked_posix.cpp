@@ -46,4 +46,46 @@ BinaryFile BinaryFile::OpenUnlinked(const std::filesystem::path& path, bool empt
     return file;
 }
 
+BinaryFile FolderHandle::OpenUnlinked(const std::filesystem::path& leaf, bool emptied,
+                                      bool& created) {
+    BinaryFile file;
+    file.path_ = path_ / leaf;
+    created = false;
+    if (leaf.empty() || leaf.native().find('/') != std::string::npos || leaf == "." ||
+        leaf == "..") {
+        errno = EINVAL;
+        file.Fail("Nem sikerült megnyitni a fájlt");
+    }
+    for (int attempt = 0; attempt < 3 && file.fd_ < 0; ++attempt) {
+        file.fd_ =
+            ::openat(fd_, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (file.fd_ >= 0) {
+            created = true;
+            break;
+        }
+        if (errno != EEXIST)
+            file.Fail("Nem sikerült létrehozni a fájlt");
+        file.fd_ = ::openat(fd_, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (file.fd_ < 0 && errno == ELOOP)
+            ThrowFileError("Nem sikerült megnyitni a fájlt", file.path_,
+                           std::string(kLinkAtNameText));
+        if (file.fd_ < 0 && errno != ENOENT)
+            file.Fail("Nem sikerült megnyitni a fájlt");
+    }
+    if (file.fd_ < 0)
+        file.Fail("Nem sikerült megnyitni a fájlt");
+    struct stat st {};
+    if (::fstat(file.fd_, &st) != 0)
+        file.Fail("Nem sikerült megnyitni a fájlt");
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        file.Fail("Nem sikerült megnyitni a fájlt");
+    }
+    if (st.st_nlink > 1)
+        ThrowFileError("Nem sikerült megnyitni a fájlt", file.path_, std::string(kHardLinkedText));
+    if (emptied && !created && ::ftruncate(file.fd_, 0) != 0)
+        file.Fail("Nem sikerült megnyitni a fájlt");
+    return file;
+}
+
 } // namespace zelvona

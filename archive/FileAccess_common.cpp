@@ -109,4 +109,32 @@ HeldFolder::~HeldFolder() {
     Close();
 }
 
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept {
+    *this = std::move(other);
+}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
+    if (this != &other) {
+        Close();
+        path_ = std::move(other.path_);
+#ifdef _WIN32
+        handle_ = other.handle_;
+        other.handle_ = nullptr;
+#else
+        fd_ = other.fd_;
+        other.fd_ = -1;
+#endif
+    }
+    return *this;
+}
+
+FolderHandle::~FolderHandle() {
+    Close();
+}
+
+void FolderHandle::Fail(std::string_view what, const std::filesystem::path& leaf,
+                        const std::string& reason) const {
+    ThrowFileError(what, leaf.empty() ? path_ : path_ / leaf, reason);
+}
+
 } // namespace zelvona

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <vector>
+
 namespace zelvona {
 
 std::string LastSystemErrorText() {
@@ -305,6 +307,172 @@ bool MoveFileIfAbsent(const std::filesystem::path& from, const std::filesystem::
     }
     SyncFolderOf(to);
     return true;
+}
+
+namespace {
+
+// A leaf is one name inside the folder: a separator or a dot name would
+// reach elsewhere.
+bool IsLeaf(const std::filesystem::path& leaf) {
+    const std::string& name = leaf.native();
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+} // namespace
+
+FolderHandle FolderHandle::Open(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const std::string reason = LastSystemErrorText();
+        ThrowFileError("Nem sikerült megnyitni a mappát", folder, reason);
+    }
+    return Adopt(fd, folder);
+}
+
+FolderHandle FolderHandle::Adopt(int fd, std::filesystem::path folder) {
+    FolderHandle held;
+    held.fd_ = fd;
+    held.path_ = std::move(folder);
+    return held;
+}
+
+bool FolderHandle::IsOpen() const {
+    return fd_ >= 0;
+}
+
+void FolderHandle::Close() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FolderHandle::Entry FolderHandle::Query(const std::filesystem::path& leaf) const {
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült megnyitni a fájlt", leaf, std::strerror(EINVAL));
+    Entry entry;
+    struct stat st {};
+    if (::fstatat(fd_, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return entry;
+        Fail("Nem sikerült megnyitni a fájlt", leaf, LastSystemErrorText());
+    }
+    entry.Link = S_ISLNK(st.st_mode);
+    if (entry.Link && ::fstatat(fd_, leaf.c_str(), &st, 0) != 0)
+        st.st_mode = S_IFREG; // a link to nothing is a file-like name
+    entry.Kind = S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::File;
+    return entry;
+}
+
+BinaryFile FolderHandle::CreateNew(const std::filesystem::path& leaf) {
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült létrehozni a fájlt", leaf, std::strerror(EINVAL));
+    const int fd =
+        ::openat(fd_, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        Fail("Nem sikerült létrehozni a fájlt", leaf, LastSystemErrorText());
+    BinaryFile file;
+    file.fd_ = fd;
+    file.path_ = path_ / leaf;
+    return file;
+}
+
+void FolderHandle::Remove(const std::filesystem::path& leaf) {
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült törölni a fájlt", leaf, std::strerror(EINVAL));
+    // unlinkat without AT_REMOVEDIR refuses a folder and removes a link itself.
+    if (::unlinkat(fd_, leaf.c_str(), 0) != 0 && errno != ENOENT)
+        Fail("Nem sikerült törölni a fájlt", leaf, LastSystemErrorText());
+}
+
+bool FolderHandle::Rename(const std::filesystem::path& from, const std::filesystem::path& to,
+                          bool replace) {
+    if (!IsLeaf(from) || !IsLeaf(to))
+        Fail("Nem sikerült átnevezni a fájlt", to, std::strerror(EINVAL));
+    if (replace) {
+        if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0)
+            Fail("Nem sikerült átnevezni a fájlt", to, LastSystemErrorText());
+    } else if (::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST)
+            return false;
+        if (errno != EINVAL && errno != ENOSYS)
+            Fail("Nem sikerült átnevezni a fájlt", to, LastSystemErrorText());
+        // Without the no-replace rename: a new name refuses an existing one too.
+        if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) != 0) {
+            if (errno == EEXIST)
+                return false;
+            Fail("Nem sikerült átnevezni a fájlt", to, LastSystemErrorText());
+        }
+        ::unlinkat(fd_, from.c_str(), 0);
+    }
+    // EINVAL: a file system that cannot sync a folder, nothing to wait for.
+    if (::fsync(fd_) != 0 && errno != EINVAL)
+        Fail("Nem sikerült a mappát a lemezre írni", {}, LastSystemErrorText());
+    return true;
+}
+
+BinaryFile FolderHandle::OpenRead(const std::filesystem::path& relative) const {
+    std::vector<std::filesystem::path> names(relative.begin(), relative.end());
+    int at = fd_;
+    std::vector<int> opened;
+    const auto close = [&] {
+        for (const int fd : opened)
+            ::close(fd);
+    };
+    BinaryFile file;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const bool last = i + 1 == names.size();
+        if (!IsLeaf(names[i])) {
+            close();
+            Fail("Nem sikerült megnyitni a fájlt", relative, std::strerror(EINVAL));
+        }
+        const int fd = ::openat(at, names[i].c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (last ? 0 : O_DIRECTORY));
+        if (fd < 0) {
+            const std::string reason = LastSystemErrorText();
+            close();
+            Fail("Nem sikerült megnyitni a fájlt", relative, reason);
+        }
+        if (last) {
+            file.fd_ = fd;
+        } else {
+            opened.push_back(fd);
+            at = fd;
+        }
+    }
+    close();
+    file.path_ = path_ / relative;
+    struct stat st {};
+    if (::fstat(file.fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        file.Fail("Nem sikerült megnyitni a fájlt");
+    }
+    return file;
+}
+
+bool FolderHandle::CreateFolder(const std::filesystem::path& leaf) {
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült létrehozni a mappát", leaf, std::strerror(EINVAL));
+    if (::mkdirat(fd_, leaf.c_str(), 0755) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    Fail("Nem sikerült létrehozni a mappát", leaf, LastSystemErrorText());
+}
+
+FolderHandle FolderHandle::OpenFolder(const std::filesystem::path& leaf, bool) const {
+    if (!IsLeaf(leaf))
+        Fail("Nem sikerült megnyitni a mappát", leaf, std::strerror(EINVAL));
+    int fd = ::openat(fd_, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A link or a file in the folder's place is held as itself.
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR))
+        fd = ::openat(fd_, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT)
+        Fail("Nem sikerült megnyitni a mappát", leaf, LastSystemErrorText());
+    FolderHandle held;
+    held.path_ = path_ / leaf;
+    held.fd_ = fd;
+    return held;
 }
 
 } // namespace zelvona

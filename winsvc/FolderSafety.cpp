@@ -48,10 +48,11 @@ std::wstring AccountName(PSID sid) {
 
 } // namespace
 
-HeldFolderHandle HoldFolder(const std::wstring& folder) {
+HeldFolderHandle HoldFolder(const std::wstring& folder, bool made) {
     HeldFolderHandle held;
     held.Handle.Reset(
-        ::CreateFileW(folder.c_str(), kFolderHoldAccess, kFolderHoldSharing, nullptr, OPEN_EXISTING,
+        ::CreateFileW(folder.c_str(), made ? kMadeFolderHoldAccess : kFolderHoldAccess,
+                      kFolderHoldSharing, nullptr, OPEN_EXISTING,
                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!held.Handle) {
         held.Error = ::GetLastError();

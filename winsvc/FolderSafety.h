@@ -27,6 +27,11 @@ namespace zelvona {
 // nobody can open the folder for deletion, so nobody can rename or remove it.
 inline constexpr DWORD kFolderHoldAccess =
     FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC;
+// A folder the run made is held with delete access too, so that the undo
+// removes it through its hold, never by its name. Only those: whoever opens
+// a folder held so must share deleting with it (Wine's folder listing does
+// not, Windows' does).
+inline constexpr DWORD kMadeFolderHoldAccess = kFolderHoldAccess | DELETE;
 inline constexpr DWORD kFolderHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 struct HeldFolderHandle {
@@ -38,7 +43,8 @@ struct HeldFolderHandle {
 // there is opened, never followed) and reads its attributes through that
 // handle. ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND: nothing is there;
 // ERROR_SHARING_VIOLATION: another handle holds it for deletion.
-HeldFolderHandle HoldFolder(const std::wstring& folder);
+// `made`: a folder this run made, held with kMadeFolderHoldAccess.
+HeldFolderHandle HoldFolder(const std::wstring& folder, bool made = false);
 
 struct FolderOwner {
     bool Trusted = false;

@@ -43,6 +43,22 @@ void InstallJournal::FileMade(const std::string& path) {
     changes_.emplace_back(Change::Kind::FileMade, path);
 }
 
+namespace {
+
+InstallJournal::PathState Look(InstallSystem& system, const HeldName& name,
+                               const std::string& leaf) {
+    return system.QueryIn(*name.Hold, leaf);
+}
+
+} // namespace
+
+void InstallJournal::FileMadeIn(const HeldName& name) {
+    Change change(Change::Kind::FileMade, name.Path());
+    change.Hold = name.Hold;
+    change.Leaf = name.Leaf;
+    changes_.push_back(std::move(change));
+}
+
 InstallSystem::Moved InstallJournal::MoveAside(const std::string& path) {
     const std::string backup = BackupPath(path);
     // A backup of an earlier cut run at that name goes in the same step.
@@ -52,25 +68,47 @@ InstallSystem::Moved InstallJournal::MoveAside(const std::string& path) {
     return moved;
 }
 
-void InstallJournal::CleanUpLeftovers(const std::vector<std::string>& targets, bool withBackups) {
-    const auto removed = [this](const std::string& path) {
-        const Result result = inner_.RemoveFile(path);
-        inner_.Note(result ? Text(kLeftoverRemovedText) + path
-                           : Text(kLeftoverNotRemovedText) + path + ": " + result.Error);
-    };
-    for (const std::string& target : targets) {
-        if (const std::string staged = StagedPath(target); Present(inner_.QueryPath(staged)))
+InstallSystem::Moved InstallJournal::MoveAsideIn(const HeldName& name) {
+    const std::string backup = BackupPath(name.Leaf);
+    Moved moved = inner_.RenameIn(*name.Hold, name.Leaf, backup, true);
+    if (moved) {
+        Change change(Change::Kind::MovedAside, name.Path(), BackupPath(name.Path()));
+        change.Hold = name.Hold;
+        change.Leaf = name.Leaf;
+        change.OtherLeaf = backup;
+        changes_.push_back(std::move(change));
+    }
+    return moved;
+}
+
+void InstallJournal::FolderHeld(const std::string& path, FolderHold& hold) {
+    for (Change& change : changes_)
+        if (change.What == Change::Kind::FolderMade && change.Path == path)
+            change.Hold = &hold;
+}
+
+void InstallJournal::CleanUpLeftovers(const std::vector<HeldName>& targets, bool withBackups) {
+    for (const HeldName& target : targets) {
+        FolderHold& folder = *target.Hold;
+        const auto removed = [&](const std::string& leaf) {
+            const Result result = inner_.RemoveIn(folder, leaf);
+            const std::string path = folder.Path() + "\\" + leaf;
+            inner_.Note(result ? Text(kLeftoverRemovedText) + path
+                               : Text(kLeftoverNotRemovedText) + path + ": " + result.Error);
+        };
+        if (const std::string staged = StagedPath(target.Leaf);
+            Present(Look(inner_, target, staged)))
             removed(staged);
         if (!withBackups)
             continue;
-        const std::string backup = BackupPath(target);
-        if (!Present(inner_.QueryPath(backup)))
+        const std::string backup = BackupPath(target.Leaf);
+        if (!Present(Look(inner_, target, backup)))
             continue;
         // Cut between moving a file aside and putting the new one in its
         // place: the earlier file is the one to have there.
-        if (inner_.QueryPath(target).Kind == PathKind::Missing &&
-            inner_.RenameFile(backup, target, false)) {
-            inner_.Note(Text(kLeftoverRestoredText) + target);
+        if (Look(inner_, target, target.Leaf).Kind == PathKind::Missing &&
+            inner_.RenameIn(folder, backup, target.Leaf, false)) {
+            inner_.Note(Text(kLeftoverRestoredText) + target.Path());
             continue;
         }
         removed(backup);
@@ -130,11 +168,37 @@ InstallSystem::FolderMade InstallJournal::CreateFolderTree(const std::string& pa
     return inner_.CreateFolderTree(path, access);
 }
 
+InstallSystem::Result InstallJournal::CreateFolderIn(FolderHold& parent, const std::string& leaf) {
+    const std::string path = parent.Path() + "\\" + leaf;
+    const PathState state = inner_.QueryIn(parent, leaf);
+    if (state.Kind == PathKind::Unknown) {
+        const std::string unknown = path + ": " + Text(kUndoEarlierUnknown) + state.Error;
+        inner_.Note(Text(kChangeRefusedText) + unknown);
+        return Failed(unknown);
+    }
+    if (state.Kind == PathKind::Missing)
+        changes_.emplace_back(Change::Kind::FolderMade, path);
+    return inner_.CreateFolderIn(parent, leaf);
+}
+
 InstallSystem::Moved InstallJournal::RenameFile(const std::string& from, const std::string& to,
                                                 bool replace) {
     Moved moved = inner_.RenameFile(from, to, replace);
     if (moved)
         changes_.emplace_back(Change::Kind::Moved, from, to);
+    return moved;
+}
+
+InstallSystem::Moved InstallJournal::RenameIn(FolderHold& folder, const std::string& from,
+                                              const std::string& to, bool replace) {
+    Moved moved = inner_.RenameIn(folder, from, to, replace);
+    if (moved) {
+        Change change(Change::Kind::Moved, folder.Path() + "\\" + from, folder.Path() + "\\" + to);
+        change.Hold = &folder;
+        change.Leaf = from;
+        change.OtherLeaf = to;
+        changes_.push_back(std::move(change));
+    }
     return moved;
 }
 
@@ -243,22 +307,33 @@ void InstallJournal::UndoOne(const Change& change) {
     using Kind = Change::Kind;
     switch (change.What) {
     case Kind::FolderMade: {
-        const Result removed = inner_.RemoveFolder(change.Path);
+        // Through its own hold, which goes with it; by name only a folder
+        // above the held ones.
+        const Result removed =
+            change.Hold ? inner_.RemoveHeldFolder(*change.Hold) : inner_.RemoveFolder(change.Path);
         inner_.Note(removed ? Text(kUndoneText) + Text(kUndoFolderRemoved) + change.Path
                             : Text(kUndoFolderKept) + change.Path + ": " + removed.Error);
         break;
     }
     case Kind::FileMade:
         // A staged file that was moved into place has nothing left here.
-        if (inner_.QueryPath(change.Path).Kind != PathKind::Missing)
+        if (change.Hold) {
+            if (inner_.QueryIn(*change.Hold, change.Leaf).Kind != PathKind::Missing)
+                Say(kUndoFileRemoved, change.Path, inner_.RemoveIn(*change.Hold, change.Leaf));
+        } else if (inner_.QueryPath(change.Path).Kind != PathKind::Missing) {
             Say(kUndoFileRemoved, change.Path, inner_.RemoveFile(change.Path));
+        }
         break;
     case Kind::Moved:
         // Back to where it came from, which the record's earlier entries clear.
-        Say(kUndoFileRemoved, change.Other, inner_.RenameFile(change.Other, change.Path, true));
+        Say(kUndoFileRemoved, change.Other,
+            change.Hold ? inner_.RenameIn(*change.Hold, change.OtherLeaf, change.Leaf, true)
+                        : inner_.RenameFile(change.Other, change.Path, true));
         break;
     case Kind::MovedAside:
-        Say(kUndoFileRestored, change.Path, inner_.RenameFile(change.Other, change.Path, true));
+        Say(kUndoFileRestored, change.Path,
+            change.Hold ? inner_.RenameIn(*change.Hold, change.OtherLeaf, change.Leaf, true)
+                        : inner_.RenameFile(change.Other, change.Path, true));
         break;
     case Kind::KeyMade: {
         const bool holdsServerValue =
@@ -320,9 +395,15 @@ void InstallJournal::Finish() {
             continue;
         try {
             // A shortcut that could not be saved again keeps its earlier self.
-            const Result result = inner_.QueryPath(change.Path).Kind == PathKind::Missing
-                                      ? inner_.RenameFile(change.Other, change.Path, false)
-                                      : inner_.RemoveFile(change.Other);
+            Result result;
+            if (change.Hold)
+                result = inner_.QueryIn(*change.Hold, change.Leaf).Kind == PathKind::Missing
+                             ? inner_.RenameIn(*change.Hold, change.OtherLeaf, change.Leaf, false)
+                             : inner_.RemoveIn(*change.Hold, change.OtherLeaf);
+            else
+                result = inner_.QueryPath(change.Path).Kind == PathKind::Missing
+                             ? inner_.RenameFile(change.Other, change.Path, false)
+                             : inner_.RemoveFile(change.Other);
             if (!result)
                 inner_.Note(Text(kBackupNotRemovedText) + change.Other + ": " + result.Error);
         } catch (const std::exception& e) {

@@ -16,6 +16,11 @@
 //
 // A run that is killed undoes nothing: the next run cleans up the temporary
 // and backup names (CleanUpLeftovers).
+//
+// What lies in a held folder is recorded with the hold and put back through
+// it (QueryIn, RenameIn, RemoveIn), and a held folder the run made is removed
+// through its own hold (RemoveHeldFolder): the caller keeps every hold until
+// Undo() or Finish() has returned.
 #pragma once
 
 #include "InstallPorts.h"
@@ -33,6 +38,13 @@ namespace zelvona::install {
 std::string StagedPath(const std::string& target);
 std::string BackupPath(const std::string& target);
 
+// A name inside a held folder, reached through the hold.
+struct HeldName {
+    InstallSystem::FolderHold* Hold = nullptr;
+    std::string Leaf;
+    std::string Path() const { return Hold->Path() + "\\" + Leaf; } // for the log
+};
+
 class InstallJournal final : public ForwardingInstallSystem {
 public:
     explicit InstallJournal(InstallSystem& inner) : ForwardingInstallSystem(inner) {}
@@ -42,15 +54,20 @@ public:
     // A file this run wrote at `path` without the port (the archive's staged
     // extraction): removed by Undo() if it is still there.
     void FileMade(const std::string& path);
+    void FileMadeIn(const HeldName& name);
     // Said, not put back: the database server installer's own work.
     void ServerInstallerRuns();
     // Moves the file at `path` to BackupPath(path), recorded so that Undo()
     // moves it back and Finish() removes the backup.
     Moved MoveAside(const std::string& path);
+    Moved MoveAsideIn(const HeldName& name);
+    // A folder the run made is held from here on: Undo() removes it through
+    // that hold.
+    void FolderHeld(const std::string& path, FolderHold& hold);
     // Whatever a cut run left at the staged and backup names of `targets`
     // goes; a backup whose file is missing is put back first. Names only
     // this setup makes; a link there is removed itself, never followed.
-    void CleanUpLeftovers(const std::vector<std::string>& targets, bool withBackups);
+    void CleanUpLeftovers(const std::vector<HeldName>& targets, bool withBackups);
 
     // Puts back what the run changed, the latest change first. Each change
     // is put back on its own; one that cannot be is left, and the log says
@@ -62,7 +79,10 @@ public:
 
     // Recorded changes.
     FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override;
+    Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override;
     Moved RenameFile(const std::string& from, const std::string& to, bool replace) override;
+    Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
+                   bool replace) override;
     Result CreateProductKey() override;
     Result WriteProductSetting(const std::string& name, const std::string& value) override;
     Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override;
@@ -92,6 +112,10 @@ private:
         Change(Kind what, RegistryPlace place, RegistryValue value = {})
             : What(what), Place(place), Value(std::move(value)) {}
         std::string Path, Other;
+        // Set for a name inside a held folder (Path and Other then only for
+        // the log), or for a held folder the run made.
+        FolderHold* Hold = nullptr;
+        std::string Leaf, OtherLeaf;
         RegistryPlace Place = RegistryPlace::ProductSettings;
         RegistryValue Value;
         std::optional<RegistryValue> Earlier;

@@ -116,6 +116,16 @@ public:
     class FolderHold {
     public:
         virtual ~FolderHold() = default;
+        // The handle everything inside the folder is reached through.
+        virtual FolderHandle& Handle() = 0;
+        // The path it was held by, for the log only.
+        const std::string& Path() const { return path_; }
+
+    protected:
+        explicit FolderHold(std::string path) : path_(std::move(path)) {}
+
+    private:
+        std::string path_;
     };
     // What the install must know of a folder it opens to all users or writes
     // into, read through the held handle. `Self.Kind` is Missing when nothing
@@ -131,6 +141,9 @@ public:
         std::unique_ptr<FolderHold> Hold; // set whenever something was opened at the path
     };
     virtual HeldFolder HoldFolder(const std::string& path, bool owner) = 0;
+    // The same for a folder this run has just made: held so that it can be
+    // removed through its hold (RemoveHeldFolder).
+    virtual HeldFolder HoldMadeFolder(const std::string& path, bool owner) = 0;
 
     // Access lists, read and changed through a held folder's handle only: a
     // name is never looked up again, so whatever is at the folder's name by
@@ -179,6 +192,26 @@ public:
     virtual Result RemoveFile(const std::string& path) = 0;
     // Removes an empty folder (a link or junction itself); fails otherwise.
     virtual Result RemoveFolder(const std::string& path) = 0;
+
+    // Inside a held folder: each name is a leaf of it, reached through the
+    // hold's handle and never by a path, so that a link put at the folder's
+    // name or above it, or the folder made a junction where it stands,
+    // changes nothing of what these reach. Each answers as its by-name
+    // counterpart above.
+    virtual PathState QueryIn(FolderHold& folder, const std::string& leaf) = 0;
+    virtual Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
+                           bool replace) = 0;
+    virtual Result RemoveIn(FolderHold& folder, const std::string& leaf) = 0;
+    // Removes the held folder itself, which must be empty, through its hold;
+    // the hold ends with it.
+    virtual Result RemoveHeldFolder(FolderHold& folder) = 0;
+    // The folder `leaf` of a held folder, held and looked at as HoldFolder
+    // does one by its path.
+    // `made`: one this run has just made, as HoldMadeFolder.
+    virtual HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
+                                    bool made) = 0;
+    // Makes the folder `leaf` in a held folder; one there already counts as made.
+    virtual Result CreateFolderIn(FolderHold& parent, const std::string& leaf) = 0;
 
     enum class SpecialFolder { ProgramFiles, CommonAppData };
     // The folder without a trailing backslash, not created when missing;
@@ -328,6 +361,9 @@ public:
     Result ProtectFolder(FolderHold& folder, const std::string& path) override {
         return inner_.ProtectFolder(folder, path);
     }
+    HeldFolder HoldMadeFolder(const std::string& path, bool owner) override {
+        return inner_.HoldMadeFolder(path, owner);
+    }
     FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) override {
         return inner_.CreateFolderTree(path, access);
     }
@@ -336,6 +372,25 @@ public:
     }
     Result RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
     Result RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
+    // Inside a held folder.
+    PathState QueryIn(FolderHold& folder, const std::string& leaf) override {
+        return inner_.QueryIn(folder, leaf);
+    }
+    Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
+                   bool replace) override {
+        return inner_.RenameIn(folder, from, to, replace);
+    }
+    Result RemoveIn(FolderHold& folder, const std::string& leaf) override {
+        return inner_.RemoveIn(folder, leaf);
+    }
+    Result RemoveHeldFolder(FolderHold& folder) override { return inner_.RemoveHeldFolder(folder); }
+    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
+                            bool made) override {
+        return inner_.HoldFolderIn(parent, leaf, owner, made);
+    }
+    Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override {
+        return inner_.CreateFolderIn(parent, leaf);
+    }
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return inner_.GetSpecialFolderPath(folder);
     }

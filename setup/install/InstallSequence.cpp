@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 namespace zelvona::install {
@@ -60,18 +61,21 @@ RunOutcome InstallSequence::Run() {
         // A raised error fails the run like a failure box does. Only the
         // system's errors are met here: whatever is not one (the process
         // ending) leaves the undo on its first call.
-        ReleaseHeld();
+        package_.Close();
         journal_.Undo();
+        ReleaseHeld();
         EndWork(false);
         throw;
     }
-    // The undo runs once the folders are let go: a folder the run made can
-    // only be removed when nobody holds it, ourselves included.
-    ReleaseHeld();
+    // The folders stay held until the journal is done: the undo and the
+    // finish reach what lies in them through the holds, and a folder the
+    // run made is removed through its own.
+    package_.Close();
     if (failed_)
         journal_.Undo();
     else
         journal_.Finish();
+    ReleaseHeld();
     EndWork(completed);
     // Whatever the report does, the run ends after it.
     RunOutcome outcome;
@@ -111,10 +115,24 @@ bool InstallSequence::ApplyPlan() {
 }
 
 void InstallSequence::ReleaseHeld() {
-    // The package and the folders stay held until the install's work has
-    // ended, whichever way it ends.
+    // The package and the folders stay held until the install's work and
+    // its undo or finish have ended, whichever way it ends.
     package_.Close();
     heldFolders_.clear();
+}
+
+HeldName InstallSequence::HeldNameOf(const std::string& target) const {
+    const size_t slash = target.rfind('\\');
+    const std::string folder = target.substr(0, slash);
+    HeldName name;
+    name.Leaf = target.substr(slash + 1);
+    for (const auto& hold : heldFolders_)
+        if (hold->Path() == folder)
+            name.Hold = hold.get();
+    // The plan holds every file's folder; reaching one by name is never a way out.
+    if (!name.Hold)
+        throw std::logic_error("not a held folder: " + folder);
+    return name;
 }
 
 void InstallSequence::EndWork(bool completed) {
@@ -253,9 +271,9 @@ bool InstallSequence::InstallProgramFiles() {
 
     ShowStatus(Text(kStatusFiles));
     // What a cut run left at our names goes first; the database is never one.
-    std::vector<std::string> replaced, kept;
+    std::vector<HeldName> replaced, kept;
     for (const PlannedFile& file : plan_.Files)
-        (file.KeepExisting ? kept : replaced).push_back(file.Target);
+        (file.KeepExisting ? kept : replaced).push_back(HeldNameOf(file.Target));
     journal_.CleanUpLeftovers(replaced, true);
     journal_.CleanUpLeftovers(kept, false);
 
@@ -283,12 +301,14 @@ bool InstallSequence::CommitProgramFiles() {
     using Kind = InstallSystem::PathKind;
     for (const auto& [file, size] : staged_) {
         const std::string& target = file->Target;
-        const std::string staged = StagedPath(target);
+        const HeldName name = HeldNameOf(target);
+        InstallSystem::FolderHold& folder = *name.Hold;
+        const std::string staged = StagedPath(name.Leaf);
         if (file->KeepExisting) {
             // Never over a database that appeared meanwhile.
-            const InstallSystem::Moved moved = system_.RenameFile(staged, target, false);
+            const InstallSystem::Moved moved = system_.RenameIn(folder, staged, name.Leaf, false);
             if (moved.TargetTaken) {
-                system_.RemoveFile(staged);
+                system_.RemoveIn(folder, staged);
                 ui_.ProductFileDone(target, InstallUi::FileResult::KeptExisting, 0, {});
                 continue;
             }
@@ -296,15 +316,17 @@ bool InstallSequence::CommitProgramFiles() {
                 return FileFailed(target, moved.Error);
         } else {
             // The earlier file waits at its backup name until the run has succeeded.
-            const InstallSystem::PathState state = system_.QueryPath(target);
+            const InstallSystem::PathState state = system_.QueryIn(folder, name.Leaf);
             if (state.Kind == Kind::Unknown)
                 return FileFailed(target, state.Error);
             if (state.Kind == Kind::Folder && !state.ReparsePoint)
                 return FileFailed(target, Text(kFolderInFilePlaceText));
             if (state.Kind != Kind::Missing)
-                if (const InstallSystem::Moved aside = journal_.MoveAside(target); !aside)
+                if (const InstallSystem::Moved aside = journal_.MoveAsideIn(name); !aside)
                     return FileFailed(target, aside.Error);
-            if (const InstallSystem::Moved moved = system_.RenameFile(staged, target, true); !moved)
+            if (const InstallSystem::Moved moved =
+                    system_.RenameIn(folder, staged, name.Leaf, true);
+                !moved)
                 return FileFailed(target, moved.Error);
         }
         ui_.ProductFileDone(target, InstallUi::FileResult::Extracted, size, {});
@@ -354,17 +376,33 @@ std::string FolderRefusal(const InstallSystem::HeldFolder& facts, bool mustExist
 } // namespace
 
 bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
-    InstallSystem::HeldFolder facts = system_.HoldFolder(folder.Path, folder.CheckOwner);
+    // A folder inside one already held is reached through that hold: its
+    // name could lead elsewhere by then (the held folder made a junction
+    // where it stands).
+    const size_t slash = folder.Path.rfind('\\');
+    InstallSystem::FolderHold* parent = nullptr;
+    if (folder.Access == NewFolderAccess::Inherited && slash != std::string::npos)
+        for (const auto& hold : heldFolders_)
+            if (hold->Path() == folder.Path.substr(0, slash))
+                parent = hold.get();
+    const std::string leaf = folder.Path.substr(slash + 1);
+    // One the run has just made is held so that the undo can remove it through its hold.
+    const auto hold = [&](bool made) {
+        return parent ? system_.HoldFolderIn(*parent, leaf, folder.CheckOwner, made)
+               : made ? system_.HoldMadeFolder(folder.Path, folder.CheckOwner)
+                      : system_.HoldFolder(folder.Path, folder.CheckOwner);
+    };
+    InstallSystem::HeldFolder facts = hold(false);
     std::string refusal = FolderRefusal(facts, false);
     const bool missing = facts.Self.Kind != InstallSystem::PathKind::Folder;
     // A row of the folders table is made (or found made) with its step of the bar.
     if (refusal.empty() && (folder.TableRow || missing)) {
         if (missing)
             facts.Hold.reset(); // whatever was found in the folder's place
-        if (!CreateFolder(folder))
+        if (!CreateFolder(folder, parent, leaf))
             return false;
         if (missing) {
-            facts = system_.HoldFolder(folder.Path, folder.CheckOwner);
+            facts = hold(true);
             refusal = FolderRefusal(facts, true);
         }
     }
@@ -377,7 +415,8 @@ bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
         ReportError(folder.Path + Text(kFolderRefusedText) + refusal);
         return false;
     }
-    heldFolders_.push_back({folder.Path, std::move(facts.Hold)});
+    journal_.FolderHeld(folder.Path, *facts.Hold);
+    heldFolders_.push_back(std::move(facts.Hold));
     return true;
 }
 
@@ -397,14 +436,17 @@ std::string InstallSequence::ProtectedOrRefused(const PlannedFolder& folder,
 }
 
 InstallSystem::FolderHold* InstallSequence::HeldAt(const std::string& path) {
-    for (Held& held : heldFolders_)
-        if (held.Path == path)
-            return held.Hold.get();
+    for (const auto& hold : heldFolders_)
+        if (hold->Path() == path)
+            return hold.get();
     return nullptr;
 }
 
-bool InstallSequence::CreateFolder(const PlannedFolder& folder) {
-    const InstallSystem::FolderMade made = system_.CreateFolderTree(folder.Path, folder.Access);
+bool InstallSequence::CreateFolder(const PlannedFolder& folder, InstallSystem::FolderHold* parent,
+                                   const std::string& leaf) {
+    const InstallSystem::Result made = parent
+                                           ? system_.CreateFolderIn(*parent, leaf)
+                                           : system_.CreateFolderTree(folder.Path, folder.Access);
     if (folder.TableRow) {
         StepProgress();
     }
@@ -418,12 +460,13 @@ bool InstallSequence::CreateFolder(const PlannedFolder& folder) {
 bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& file) {
     StepProgress();
     const std::string& target = file.Target;
+    const HeldName name = HeldNameOf(target);
     extractFailure_.clear();
     // The user's data outlives a reinstall. Only a sure "not there" lets the
     // template in: a passing error (a network drive) must not read as absent.
     if (file.KeepExisting) {
         using Kind = InstallSystem::PathKind;
-        const InstallSystem::PathState state = system_.QueryPath(target);
+        const InstallSystem::PathState state = system_.QueryIn(*name.Hold, name.Leaf);
         if (state.Kind == Kind::Unknown || (state.Kind == Kind::Folder && !state.ReparsePoint)) {
             return FileFailed(target, state.Kind == Kind::Unknown ? state.Error
                                                                   : Text(kFolderInFilePlaceText));
@@ -435,20 +478,17 @@ bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& 
     }
     // Staged only: the move into place comes when every file is there.
     bool extracted = false;
-    const std::filesystem::path folder = system_.NativePath(file.Folder);
-    journal_.FileMade(StagedPath(target));
+    journal_.FileMadeIn({name.Hold, StagedPath(name.Leaf)});
     system_.KeepResponsiveWhile([&] {
-        extracted = archive.ExtractFile(package_, ProductFilePath(file.Name), folder,
-                                        ExistingTarget::Stage);
+        extracted = archive.ExtractFile(package_, ProductFilePath(file.Name), name.Hold->Handle(),
+                                        PathFromUtf8(name.Leaf), ExistingTarget::Stage);
     });
     if (!extracted) {
         return FileFailed(target, ExtractionFailure(archive));
     } else if (!archive.WantedFound()) {
         ui_.ProductFileDone(target, InstallUi::FileResult::NotInPackage, 0, {});
     } else {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(StagedName(system_.NativePath(target)), ec);
-        staged_.emplace_back(&file, ec ? 0 : size);
+        staged_.emplace_back(&file, archive.ExtractedSize());
     }
     return extracted;
 }

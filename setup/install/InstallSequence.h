@@ -75,7 +75,12 @@ private:
     bool InstallProgramFiles();
     bool ExistingFoldersAccepted();
     bool HoldInstallFolder(const PlannedFolder& folder);
-    bool CreateFolder(const PlannedFolder& folder);
+    // In `parent` as `leaf` when the folder lies in a held one, else by its path.
+    bool CreateFolder(const PlannedFolder& folder, InstallSystem::FolderHold* parent,
+                      const std::string& leaf);
+    // A product file's name in the held folder it lies in; no hold when its
+    // folder is none of the held ones.
+    HeldName HeldNameOf(const std::string& target) const;
     bool ExtractProgramFile(TXArchive& archive, const PlannedFile& file);
     bool CommitProgramFiles();
     // Reports the file as failed, its path and reason kept for the failure box.
@@ -104,13 +109,10 @@ private:
     // Held from the check to the last extraction: every pass reads the
     // package that was checked, and nobody can change it meanwhile.
     BinaryFile package_;
-    // Held from their check to the end of the run (InstallSystem::HoldFolder),
-    // with their paths: what is granted is reached through these.
-    struct Held {
-        std::string Path;
-        std::unique_ptr<InstallSystem::FolderHold> Hold;
-    };
-    std::vector<Held> heldFolders_;
+    // Held from their check until the journal has finished or undone
+    // everything (InstallSystem::HoldFolder); what is granted is reached
+    // through these.
+    std::vector<std::unique_ptr<InstallSystem::FolderHold>> heldFolders_;
     std::string extractFailure_; // what the failure box adds, when anything
     // The files extracted to their staged names, waiting to be moved into
     // place together; with their sizes.

@@ -93,18 +93,23 @@ InstallSystem::PathState WindowsInstallSystem::QueryPath(const std::string& path
 
 namespace {
 
-// The handle that keeps a held folder from being renamed or removed.
+// The handle that keeps a held folder from being renamed or removed, and
+// through which everything inside it is reached.
 class HeldFolderToken final : public InstallSystem::FolderHold {
 public:
-    explicit HeldFolderToken(UniqueHandle handle) : handle_(std::move(handle)) {}
-    HANDLE Get() const { return handle_.Get(); }
+    HeldFolderToken(const std::string& path, UniqueHandle handle)
+        : FolderHold(path), folder_(FolderHandle::Adopt(handle.Release(), PathFromUtf8(path))) {}
+    HeldFolderToken(const std::string& path, FolderHandle folder)
+        : FolderHold(path), folder_(std::move(folder)) {}
+
+    FolderHandle& Handle() override { return folder_; }
 
 private:
-    UniqueHandle handle_;
+    FolderHandle folder_;
 };
 
 HANDLE HandleOf(InstallSystem::FolderHold& folder) {
-    return dynamic_cast<HeldFolderToken&>(folder).Get();
+    return static_cast<HANDLE>(folder.Handle().NativeHandle());
 }
 
 std::vector<AccessEntry> AccessEntries(const std::vector<AclEntryRead>& read) {
@@ -123,8 +128,18 @@ std::vector<AccessEntry> AccessEntries(const std::vector<AclEntryRead>& read) {
 } // namespace
 
 InstallSystem::HeldFolder WindowsInstallSystem::HoldFolder(const std::string& path, bool owner) {
+    return HoldByPath(path, owner, false);
+}
+
+InstallSystem::HeldFolder WindowsInstallSystem::HoldMadeFolder(const std::string& path,
+                                                               bool owner) {
+    return HoldByPath(path, owner, true);
+}
+
+InstallSystem::HeldFolder WindowsInstallSystem::HoldByPath(const std::string& path, bool owner,
+                                                           bool made) {
     HeldFolder facts;
-    HeldFolderHandle held = zelvona::HoldFolder(Wide(path));
+    HeldFolderHandle held = zelvona::HoldFolder(Wide(path), made);
     if (held.Error != ERROR_SUCCESS) {
         if (held.Handle ||
             (held.Error != ERROR_FILE_NOT_FOUND && held.Error != ERROR_PATH_NOT_FOUND)) {
@@ -151,7 +166,7 @@ InstallSystem::HeldFolder WindowsInstallSystem::HoldFolder(const std::string& pa
             facts.Owner = WideToUtf8(folderOwner.Name);
         }
     }
-    facts.Hold = std::make_unique<HeldFolderToken>(std::move(held.Handle));
+    facts.Hold = std::make_unique<HeldFolderToken>(path, std::move(held.Handle));
     return facts;
 }
 
@@ -266,6 +281,113 @@ InstallSystem::Result WindowsInstallSystem::RemoveFolder(const std::string& path
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         return {};
     return Failed(SystemErrorText(error));
+}
+
+// Inside a held folder: through its handle only (the archive's FolderHandle:
+// NtCreateFile relative to it, a rename relative to it, deletion by
+// disposition).
+InstallSystem::PathState WindowsInstallSystem::QueryIn(FolderHold& folder,
+                                                       const std::string& leaf) {
+    PathState state;
+    try {
+        const FolderHandle::Entry entry = folder.Handle().Query(PathFromUtf8(leaf));
+        state.Kind = entry.Kind == FolderHandle::EntryKind::Missing  ? PathKind::Missing
+                     : entry.Kind == FolderHandle::EntryKind::Folder ? PathKind::Folder
+                                                                     : PathKind::File;
+        state.ReparsePoint = entry.Link;
+    } catch (const FileError& e) {
+        state.Kind = PathKind::Unknown;
+        state.Error = e.Reason();
+    }
+    return state;
+}
+
+InstallSystem::Moved WindowsInstallSystem::RenameIn(FolderHold& folder, const std::string& from,
+                                                    const std::string& to, bool replace) {
+    Moved moved;
+    try {
+        if (!folder.Handle().Rename(PathFromUtf8(from), PathFromUtf8(to), replace)) {
+            moved.Succeeded = false;
+            moved.TargetTaken = true;
+            moved.Error = SystemErrorText(ERROR_ALREADY_EXISTS);
+        }
+    } catch (const FileError& e) {
+        moved.Succeeded = false;
+        moved.Error = e.Reason();
+    }
+    return moved;
+}
+
+InstallSystem::Result WindowsInstallSystem::RemoveIn(FolderHold& folder, const std::string& leaf) {
+    try {
+        folder.Handle().Remove(PathFromUtf8(leaf));
+    } catch (const FileError& e) {
+        return Failed(e.Reason());
+    }
+    return {};
+}
+
+InstallSystem::HeldFolder WindowsInstallSystem::HoldFolderIn(FolderHold& parent,
+                                                             const std::string& leaf, bool owner,
+                                                             bool made) {
+    HeldFolder facts;
+    const std::string path = parent.Path() + "\\" + leaf;
+    try {
+        FolderHandle held = parent.Handle().OpenFolder(PathFromUtf8(leaf), made);
+        if (!held.IsOpen())
+            return facts; // nothing there
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!::GetFileInformationByHandle(held.NativeHandle(), &information)) {
+            facts.Self.Kind = PathKind::Unknown;
+            facts.Self.Error = LastErrorText();
+            return facts;
+        }
+        // The name's own attributes too, read relative to the parent: Wine
+        // opens where a link made on its Unix side leads.
+        const bool link = parent.Handle().Query(PathFromUtf8(leaf)).Link;
+        const DWORD attributes = information.dwFileAttributes;
+        facts.Self.Kind =
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+        facts.Self.ReparsePoint = link || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (owner && facts.Self.Kind == PathKind::Folder && !facts.Self.ReparsePoint) {
+            const FolderOwner folderOwner = OwnerOf(held.NativeHandle());
+            if (folderOwner.Error != ERROR_SUCCESS) {
+                facts.Error = SystemErrorText(folderOwner.Error);
+            } else if (!folderOwner.Trusted) {
+                facts.OwnerTrusted = false;
+                facts.Owner = WideToUtf8(folderOwner.Name);
+            }
+        }
+        facts.Hold = std::make_unique<HeldFolderToken>(path, std::move(held));
+    } catch (const FileError& e) {
+        facts.Self.Kind = PathKind::Unknown;
+        facts.Self.Error = e.Reason();
+    }
+    return facts;
+}
+
+InstallSystem::Result WindowsInstallSystem::CreateFolderIn(FolderHold& parent,
+                                                           const std::string& leaf) {
+    try {
+        if (parent.Handle().CreateFolder(PathFromUtf8(leaf)))
+            return {};
+        // Something was there: a folder of an earlier install counts as made.
+        const FolderHandle::Entry there = parent.Handle().Query(PathFromUtf8(leaf));
+        if (there.Kind == FolderHandle::EntryKind::Folder && !there.Link)
+            return {};
+        return Failed(SystemErrorText(ERROR_ALREADY_EXISTS));
+    } catch (const FileError& e) {
+        return Failed(e.Reason());
+    }
+}
+
+InstallSystem::Result WindowsInstallSystem::RemoveHeldFolder(FolderHold& folder) {
+    try {
+        folder.Handle().RemoveSelf();
+    } catch (const FileError& e) {
+        return Failed(e.Reason());
+    }
+    return {};
 }
 
 std::string WindowsInstallSystem::GetSpecialFolderPath(SpecialFolder folder) {

@@ -28,6 +28,16 @@ public:
     Moved RenameFile(const std::string& from, const std::string& to, bool replace) override;
     Result RemoveFile(const std::string& path) override;
     Result RemoveFolder(const std::string& path) override;
+    // Inside a held folder.
+    PathState QueryIn(FolderHold& folder, const std::string& leaf) override;
+    Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
+                   bool replace) override;
+    Result RemoveIn(FolderHold& folder, const std::string& leaf) override;
+    Result RemoveHeldFolder(FolderHold& folder) override;
+    HeldFolder HoldMadeFolder(const std::string& path, bool owner) override;
+    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
+                            bool made) override;
+    Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override;
     std::string GetSpecialFolderPath(SpecialFolder folder) override;
     unsigned OsMajorVersion() override { return osMajorVersion_; }
     std::string GetInstallerDir() override;
@@ -53,6 +63,7 @@ public:
     std::filesystem::path NativePath(const std::string& path) override;
 
 private:
+    HeldFolder HoldByPath(const std::string& path, bool owner, bool made);
     HWND owner_;
     unsigned osMajorVersion_;
 };

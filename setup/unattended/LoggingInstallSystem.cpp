@@ -70,6 +70,22 @@ LoggingInstallSystem::CreateFolderTree(const std::string& path, install::NewFold
     return created;
 }
 
+install::InstallSystem::Result LoggingInstallSystem::CreateFolderIn(FolderHold& parent,
+                                                                    const std::string& leaf) {
+    // Logged as a folder made by its path: the log says where, not how.
+    const std::string path = parent.Path() + "\\" + leaf;
+    const bool existed = inner_.QueryIn(parent, leaf).Kind == PathKind::Folder;
+    const Result created =
+        LoggedCall(log_, "Mappa: " + path, [&] { return inner_.CreateFolderIn(parent, leaf); });
+    if (!created)
+        log_.Write("Mappa létrehozása nem sikerült: " + path + Because(created));
+    else if (existed)
+        log_.Write("Mappa már létezett: " + path);
+    else
+        log_.Write("Mappa létrehozva: " + path);
+    return created;
+}
+
 namespace {
 
 // The copy as the run holds it; its removal goes to the log too.

@@ -19,6 +19,7 @@ public:
         : ForwardingInstallSystem(inner), log_(log) {}
 
     FolderMade CreateFolderTree(const std::string& path, install::NewFolderAccess access) override;
+    Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override;
     void Note(const std::string& line) override {
         log_.Write(line);
         inner_.Note(line);

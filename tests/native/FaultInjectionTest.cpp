@@ -48,13 +48,19 @@ struct PowerCut {};
 class FaultySystem final : public InstallSystem {
 public:
     enum class Mode { None, Fail, Dead };
-    FaultySystem(InstallSystem& inner, Mode mode, int at) : inner_(inner), mode_(mode), at_(at) {}
+    // `second`: a later call that fails too (Fail only), the undo's or the finish's.
+    FaultySystem(InstallSystem& inner, Mode mode, int at, int second = 0)
+        : inner_(inner), mode_(mode), at_(at), second_(second) {}
 
     int calls = 0;
     std::string failedCall; // the call that failed or stopped the machine
+    std::string secondCall; // the second one that failed
     bool dead = false;
-    std::string Reason() const {
-        return "szimulált rendszerhiba a(z) " + std::to_string(at_) + ". hívásnál";
+    int undoFrom = 0;    // the undo's first call, when it ran
+    int lastSetting = 0; // the last settings write: the finish follows
+    std::string Reason() const { return ReasonAt(at_); }
+    static std::string ReasonAt(int call) {
+        return "szimulált rendszerhiba a(z) " + std::to_string(call) + ". hívásnál";
     }
 
     bool FileExists(const std::string& p) override {
@@ -69,7 +75,7 @@ public:
         if (Hit("QueryPath " + p)) {
             PathState state;
             state.Kind = PathKind::Unknown;
-            state.Error = Reason();
+            state.Error = ReasonNow();
             return state;
         }
         return inner_.QueryPath(p);
@@ -78,7 +84,7 @@ public:
         if (Hit("HoldFolder " + p)) {
             HeldFolder facts;
             facts.Self.Kind = PathKind::Unknown;
-            facts.Self.Error = Reason();
+            facts.Self.Error = ReasonNow();
             return facts;
         }
         return inner_.HoldFolder(p, owner);
@@ -103,7 +109,7 @@ public:
         if (Hit("CreateFolderTree " + p)) {
             FolderMade made;
             made.Succeeded = false;
-            made.Error = Reason();
+            made.Error = ReasonNow();
             return made;
         }
         return inner_.CreateFolderTree(p, access);
@@ -112,16 +118,67 @@ public:
         if (Hit("RenameFile " + from + " -> " + to)) {
             Moved moved;
             moved.Succeeded = false;
-            moved.Error = Reason();
+            moved.Error = ReasonNow();
             return moved;
         }
         return inner_.RenameFile(from, to, replace);
     }
     Result RemoveFile(const std::string& p) override {
-        return Hit("RemoveFile " + p) ? Failed(Reason()) : inner_.RemoveFile(p);
+        return Hit("RemoveFile " + p) ? Failed(ReasonNow()) : inner_.RemoveFile(p);
     }
     Result RemoveFolder(const std::string& p) override {
-        return Hit("RemoveFolder " + p) ? Failed(Reason()) : inner_.RemoveFolder(p);
+        return Hit("RemoveFolder " + p) ? Failed(ReasonNow()) : inner_.RemoveFolder(p);
+    }
+    PathState QueryIn(FolderHold& folder, const std::string& leaf) override {
+        if (Hit("QueryIn " + folder.Path() + "\\" + leaf)) {
+            PathState state;
+            state.Kind = PathKind::Unknown;
+            state.Error = ReasonNow();
+            return state;
+        }
+        return inner_.QueryIn(folder, leaf);
+    }
+    Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
+                   bool replace) override {
+        if (Hit("RenameIn " + folder.Path() + "\\" + from + " -> " + to)) {
+            Moved moved;
+            moved.Succeeded = false;
+            moved.Error = ReasonNow();
+            return moved;
+        }
+        return inner_.RenameIn(folder, from, to, replace);
+    }
+    Result RemoveIn(FolderHold& folder, const std::string& leaf) override {
+        return Hit("RemoveIn " + folder.Path() + "\\" + leaf) ? Failed(ReasonNow())
+                                                              : inner_.RemoveIn(folder, leaf);
+    }
+    HeldFolder HoldMadeFolder(const std::string& p, bool owner) override {
+        if (Hit("HoldMadeFolder " + p)) {
+            HeldFolder facts;
+            facts.Self.Kind = PathKind::Unknown;
+            facts.Self.Error = ReasonNow();
+            return facts;
+        }
+        return inner_.HoldMadeFolder(p, owner);
+    }
+    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
+                            bool made) override {
+        if (Hit("HoldFolderIn " + parent.Path() + "\\" + leaf)) {
+            HeldFolder facts;
+            facts.Self.Kind = PathKind::Unknown;
+            facts.Self.Error = ReasonNow();
+            return facts;
+        }
+        return inner_.HoldFolderIn(parent, leaf, owner, made);
+    }
+    Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override {
+        return Hit("CreateFolderIn " + parent.Path() + "\\" + leaf)
+                   ? Failed(ReasonNow())
+                   : inner_.CreateFolderIn(parent, leaf);
+    }
+    Result RemoveHeldFolder(FolderHold& folder) override {
+        return Hit("RemoveHeldFolder " + folder.Path()) ? Failed(ReasonNow())
+                                                        : inner_.RemoveHeldFolder(folder);
     }
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return Hit("GetSpecialFolderPath") ? std::string() : inner_.GetSpecialFolderPath(folder);
@@ -136,13 +193,13 @@ public:
     }
     BinaryFile OpenPackage(const std::string& p) override {
         if (Hit("OpenPackage " + p))
-            throw FileError(p + ": " + Reason(), Reason());
+            throw FileError(p + ": " + ReasonNow(), ReasonNow());
         return inner_.OpenPackage(p);
     }
     CopyResult CopyToAdminFolder(const std::string& program) override {
         if (Hit("CopyToAdminFolder " + program)) {
             CopyResult refused;
-            refused.Error = Reason();
+            refused.Error = ReasonNow();
             return refused;
         }
         return inner_.CopyToAdminFolder(program);
@@ -150,18 +207,20 @@ public:
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
                              bool visible, bool wait, const std::string& folder) override {
         if (Hit("RunProcess " + program + " " + parameters))
-            return NotStarted(Reason());
+            return NotStarted(ReasonNow());
         return inner_.RunProcess(program, parameters, visible, wait, folder);
     }
     Result CreateProductKey() override {
-        return Hit("CreateProductKey") ? Failed(Reason()) : inner_.CreateProductKey();
+        return Hit("CreateProductKey") ? Failed(ReasonNow()) : inner_.CreateProductKey();
     }
     Result WriteProductSetting(const std::string& name, const std::string& value) override {
-        return Hit("WriteProductSetting " + name) ? Failed(Reason())
-                                                  : inner_.WriteProductSetting(name, value);
+        const bool hit = Hit("WriteProductSetting " + name);
+        lastSetting = calls;
+        return hit ? Failed(ReasonNow()) : inner_.WriteProductSetting(name, value);
     }
     Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override {
-        return Hit("WriteUninstallEntry") ? Failed(Reason()) : inner_.WriteUninstallEntry(values);
+        return Hit("WriteUninstallEntry") ? Failed(ReasonNow())
+                                          : inner_.WriteUninstallEntry(values);
     }
     RegistryState ReadRegistry(RegistryPlace place,
                                const std::vector<std::string>& names) override {
@@ -173,11 +232,11 @@ public:
         return inner_.ReadRegistry(place, names);
     }
     Result DeleteRegistryValue(RegistryPlace place, const std::string& name) override {
-        return Hit("DeleteRegistryValue " + name) ? Failed(Reason())
+        return Hit("DeleteRegistryValue " + name) ? Failed(ReasonNow())
                                                   : inner_.DeleteRegistryValue(place, name);
     }
     Result DeleteRegistryKey(RegistryPlace place) override {
-        return Hit("DeleteRegistryKey") ? Failed(Reason()) : inner_.DeleteRegistryKey(place);
+        return Hit("DeleteRegistryKey") ? Failed(ReasonNow()) : inner_.DeleteRegistryKey(place);
     }
     std::vector<std::string> ShortcutFiles(const std::string& baseName, const std::string& linkName,
                                            bool onDesktop) override {
@@ -192,13 +251,13 @@ public:
     StartResult StartProgram(const std::string& program, const std::string& folder) override {
         if (Hit("StartProgram")) {
             StartResult result;
-            result.Error = Reason();
+            result.Error = ReasonNow();
             return result;
         }
         return inner_.StartProgram(program, folder);
     }
     RestartResult RequestRestart() override {
-        return Hit("RequestRestart") ? RestartRefused(Reason()) : inner_.RequestRestart();
+        return Hit("RequestRestart") ? RestartRefused(ReasonNow()) : inner_.RequestRestart();
     }
     void KeepResponsiveWhile(const std::function<void()>& work) override {
         Raise("KeepResponsiveWhile");
@@ -208,14 +267,27 @@ public:
         Raise("NativePath " + p);
         return inner_.NativePath(p);
     }
-    void Note(const std::string& line) override { inner_.Note(line); }
+    void Note(const std::string& line) override {
+        if (line.rfind(kUndoStartText, 0) == 0 && !undoFrom)
+            undoFrom = calls + 1;
+        inner_.Note(line);
+    }
+
+public:
+    // The reason of the call failing now: the first fault's or the second's.
+    std::string ReasonNow() const { return ReasonAt(calls); }
 
 private:
     // Whether this call is the one to fail; a dead machine answers nothing.
     bool Hit(const std::string& what) {
         if (dead)
             throw PowerCut{};
-        if (++calls != at_ || mode_ == Mode::None)
+        ++calls;
+        if (second_ && calls == second_ && mode_ == Mode::Fail) {
+            secondCall = what;
+            return true;
+        }
+        if (calls != at_ || mode_ == Mode::None)
             return false;
         failedCall = what;
         if (mode_ == Mode::Dead) {
@@ -227,12 +299,13 @@ private:
     // A call without a failure in its answer fails by raising.
     void Raise(const std::string& what) {
         if (Hit(what))
-            throw std::runtime_error(what + ": " + Reason());
+            throw std::runtime_error(what + ": " + ReasonNow());
     }
 
     InstallSystem& inner_;
     Mode mode_;
     int at_;
+    int second_;
 };
 
 // Everything of the machine that a run may change.
@@ -318,7 +391,8 @@ struct Outcome {
     bool succeeded = false;
     bool dead = false;
     int calls = 0;
-    std::string failedCall;
+    std::string failedCall, secondCall;
+    int undoFrom = 0, lastSetting = 0; // as FaultySystem saw them
     std::string said; // boxes, the raised error and the log, for the reason
 };
 
@@ -403,9 +477,9 @@ protected:
     }
 
     // One run on `m` through the faulty port.
-    Outcome RunOn(Machine& m, FaultySystem::Mode mode, int at) {
+    Outcome RunOn(Machine& m, FaultySystem::Mode mode, int at, int second = 0) {
         Outcome out;
-        FaultySystem faulty(*m.sys, mode, at);
+        FaultySystem faulty(*m.sys, mode, at, second);
         const fs::path logFile = m.dir.path() / "run.log";
         try {
             if (GetParam().unattended) {
@@ -438,6 +512,9 @@ protected:
         out.dead = faulty.dead;
         out.calls = faulty.calls;
         out.failedCall = faulty.failedCall;
+        out.secondCall = faulty.secondCall;
+        out.undoFrom = faulty.undoFrom;
+        out.lastSetting = faulty.lastSetting;
         std::error_code ec;
         if (fs::exists(logFile, ec))
             out.said += ReadBytes(logFile);
@@ -504,7 +581,8 @@ TEST_P(FaultInjection, EveryCallFailingOrStoppingTheMachineKeepsTheInvariants) {
             }
             if (out.succeeded) {
                 // A backup that could not go after the success is the next run's.
-                if (out.failedCall.rfind("RemoveFile", 0) == 0 &&
+                if ((out.failedCall.rfind("RemoveFile", 0) == 0 ||
+                     out.failedCall.rfind("RemoveIn", 0) == 0) &&
                     out.failedCall.ends_with(".zelvona-old")) {
                     EXPECT_NE(out.said.find(kBackupNotRemovedText), std::string::npos) << at;
                     EXPECT_TRUE(RunOn(*m, FaultySystem::Mode::None, 0).succeeded) << at;
@@ -558,6 +636,92 @@ TEST_P(FaultInjection, EveryCallFailingOrStoppingTheMachineKeepsTheInvariants) {
         }
         if (HasFailure())
             break; // the first broken point says enough
+    }
+}
+
+// A second fault where the way back runs: after the first fault with the
+// longest undo (the latest call whose failure fails the run), each call of
+// the undo failing in turn; after a settings write failing (the run still
+// succeeds), each call of the finish failing in turn. Invariants: the
+// database byte for byte; what could not be put back is named in the log
+// with the system's reason; a next run succeeds and leaves no staged or
+// backup name.
+TEST_P(FaultInjection, EachCallOfTheUndoAndOfTheFinishFailingAfterAFirstFault) {
+    auto cleanMachine = Fresh();
+    const Snapshot before = Take(*cleanMachine->sys, cleanMachine->Root());
+    const Outcome clean = RunOn(*cleanMachine, FaultySystem::Mode::None, 0);
+    ASSERT_TRUE(clean.succeeded) << clean.said;
+    const Snapshot installed = Take(*cleanMachine->sys, cleanMachine->Root());
+
+    Outcome longest;
+    int first = 0;
+    for (int k = clean.calls; k >= 1 && !first; --k) {
+        auto m = Fresh();
+        const Outcome out = RunOn(*m, FaultySystem::Mode::Fail, k);
+        if (!out.succeeded && out.undoFrom) {
+            first = k;
+            longest = out;
+        }
+    }
+    ASSERT_GT(first, 0);
+    ASSERT_GT(clean.lastSetting, 0);
+    const int undoCalls = longest.calls - longest.undoFrom + 1;
+    const int finishCalls = clean.calls - clean.lastSetting;
+    std::cout << "[ double faults ] " << GetParam().name << ": after call " << first << " ("
+              << longest.failedCall << "), " << undoCalls << " calls of the undo; after call "
+              << clean.lastSetting << ", " << finishCalls << " calls of the finish\n";
+    ASSERT_GT(undoCalls, 3);
+
+    const auto checkNextRun = [&](Machine& m, const std::string& at) {
+        if (!database_.empty()) {
+            EXPECT_EQ(ReadBytes(m.sys->NativePath(DatabasePath())), database_) << at;
+        }
+        const Outcome next = RunOn(m, FaultySystem::Mode::None, 0);
+        EXPECT_TRUE(next.succeeded) << at << "\n" << next.said;
+        ExpectInstalledWhole(Take(*m.sys, m.Root()), installed, at);
+        if (!database_.empty()) {
+            EXPECT_EQ(ReadBytes(m.sys->NativePath(DatabasePath())), database_) << at;
+        }
+    };
+    for (int j = longest.undoFrom; j <= longest.calls; ++j) {
+        auto m = Fresh();
+        const Outcome out = RunOn(*m, FaultySystem::Mode::Fail, first, j);
+        const std::string at = " (call " + std::to_string(first) + " failing, then undo call " +
+                               std::to_string(j) + ": " + out.secondCall + ")";
+        EXPECT_FALSE(out.succeeded) << at;
+        Snapshot expected = before;
+        const Snapshot after = Take(*m->sys, m->Root());
+        if (after.settings.count("FirebirdInstalled") &&
+            !before.settings.count("FirebirdInstalled")) {
+            expected.settings["FirebirdInstalled"] = "1";
+            expected.productKey = true;
+        }
+        // Whatever was left as it was is named, with the system's reason.
+        if (!(after == expected)) {
+            EXPECT_NE(out.said.find(FaultySystem::ReasonAt(j)), std::string::npos)
+                << at << "\nbefore:\n"
+                << expected.Describe() << "after:\n"
+                << after.Describe() << out.said;
+        }
+        checkNextRun(*m, at);
+        if (HasFailure())
+            break;
+    }
+    for (int j = clean.lastSetting + 1; j <= clean.calls; ++j) {
+        auto m = Fresh();
+        const Outcome out = RunOn(*m, FaultySystem::Mode::Fail, clean.lastSetting, j);
+        const std::string at = " (the last setting failing, then finish call " + std::to_string(j) +
+                               ": " + out.secondCall + ")";
+        EXPECT_TRUE(out.succeeded) << at << "\n" << out.said;
+        const Snapshot after = Take(*m->sys, m->Root());
+        if (std::any_of(after.files.begin(), after.files.end(),
+                        [](const auto& file) { return IsLeftover(file.first); })) {
+            EXPECT_NE(out.said.find(std::string(kBackupNotRemovedText)), std::string::npos) << at;
+            EXPECT_NE(out.said.find(FaultySystem::ReasonAt(j)), std::string::npos) << at;
+        }
+        checkNextRun(*m, at);
+        if (HasFailure())
+            break;
     }
 }
 

@@ -204,28 +204,46 @@ public:
     // sharing is open on it or below it.
     class FakeHold : public FolderHold {
     public:
-        FakeHold(FakeSystem& system, std::string path) : system_(system), path_(std::move(path)) {
-            system_.heldFolders.insert(path_);
-            // The object itself, as a handle holds it: what its name leads to
-            // later is another matter.
+        FakeHold(FakeSystem& system, std::string path)
+            : FolderHold(path), system_(system), path_(std::move(path)) {
+            // The folder itself, held by a descriptor as Windows holds it by
+            // a handle; a link or a file in its place is held as itself.
             const std::filesystem::path native = system_.NativePath(path_);
-            struct stat info {};
-            if (::lstat(native.c_str(), &info) == 0)
-                object = {info.st_dev, info.st_ino};
-            folder = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                fd = ::open(native.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            Init(FolderHandle::Adopt(fd, native));
+        }
+        FakeHold(FakeSystem& system, std::string path, FolderHandle opened)
+            : FolderHold(path), system_(system), path_(std::move(path)) {
+            Init(std::move(opened));
         }
         ~FakeHold() override {
-            if (folder >= 0)
-                ::close(folder);
             system_.heldFolders.erase(system_.heldFolders.find(path_));
             system_.log_.push_back("release:" + path_);
         }
+        FolderHandle& Handle() override { return folder_; }
+        // The object itself, as a handle holds it: what its name leads to
+        // later is another matter.
         std::pair<dev_t, ino_t> object{};
-        int folder = -1; // for what is reached relative to it
+        // For what is reached relative to it; -1 when what is held is no folder.
+        int folder = -1;
 
     private:
+        void Init(FolderHandle opened) {
+            system_.heldFolders.insert(path_);
+            folder_ = std::move(opened);
+            struct stat info {};
+            if (folder_.NativeHandle() >= 0 && ::fstat(folder_.NativeHandle(), &info) == 0) {
+                object = {info.st_dev, info.st_ino};
+                if (S_ISDIR(info.st_mode))
+                    folder = folder_.NativeHandle();
+            }
+        }
+
         FakeSystem& system_;
         std::string path_;
+        FolderHandle folder_;
     };
     HeldFolder HoldFolder(const std::string& path, bool owner) override {
         log_.push_back("hold:" + path + (owner ? "|owner" : ""));
@@ -373,6 +391,128 @@ public:
         made.Error = ec.message();
         return made;
     }
+    // Inside a held folder: through its descriptor (openat, renameat,
+    // unlinkat), logged as their by-name counterparts are.
+    PathState QueryIn(FolderHold& folder, const std::string& leaf) override {
+        const std::string path = folder.Path() + "\\" + leaf;
+        PathState state;
+        if (const auto it = unreadablePaths.find(path); it != unreadablePaths.end()) {
+            state.Kind = PathKind::Unknown;
+            state.Error = it->second;
+        } else {
+            try {
+                const FolderHandle::Entry entry = folder.Handle().Query(leaf);
+                state.Kind = entry.Kind == FolderHandle::EntryKind::Missing  ? PathKind::Missing
+                             : entry.Kind == FolderHandle::EntryKind::Folder ? PathKind::Folder
+                                                                             : PathKind::File;
+                state.ReparsePoint = entry.Link;
+            } catch (const FileError& e) {
+                state.Kind = PathKind::Unknown;
+                state.Error = e.Reason();
+            }
+        }
+        if (onQueryPath)
+            onQueryPath(path);
+        return state;
+    }
+    Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
+                   bool replace) override {
+        log_.push_back("move:" + folder.Path() + "\\" + from + "|" + folder.Path() + "\\" + to +
+                       (replace ? "" : "|keep"));
+        Moved moved;
+        try {
+            if (!folder.Handle().Rename(from, to, replace))
+                moved.TargetTaken = true;
+        } catch (const FileError& e) {
+            moved.Error = e.Reason();
+        }
+        moved.Succeeded = moved.Error.empty() && !moved.TargetTaken;
+        if (moved.TargetTaken)
+            moved.Error = "A fájl már létezik.";
+        return moved;
+    }
+    Result RemoveIn(FolderHold& folder, const std::string& leaf) override {
+        log_.push_back("delete:" + folder.Path() + "\\" + leaf);
+        try {
+            if (folder.Handle().Query(leaf).Kind == FolderHandle::EntryKind::Folder &&
+                !folder.Handle().Query(leaf).Link)
+                return Failed("Hozzáférés megtagadva");
+            folder.Handle().Remove(leaf);
+        } catch (const FileError& e) {
+            return Failed(e.Reason());
+        }
+        return {};
+    }
+    // The held folder itself goes, wherever its name has gone meanwhile, as
+    // Windows removes the object a handle holds.
+    Result RemoveHeldFolder(FolderHold& folder) override {
+        log_.push_back("rmfolder:" + folder.Path());
+        const std::string self = "/proc/self/fd/" + std::to_string(folder.Handle().NativeHandle());
+        std::error_code ec;
+        const std::filesystem::path where = std::filesystem::read_symlink(self, ec);
+        if (ec || ::rmdir(where.c_str()) != 0)
+            return Failed(ec ? ec.message() : "A könyvtár nem üres.");
+        folder.Handle().Close();
+        return {};
+    }
+    HeldFolder HoldMadeFolder(const std::string& path, bool owner) override {
+        return HoldFolder(path, owner);
+    }
+    HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
+                            bool) override {
+        const std::string path = parent.Path() + "\\" + leaf;
+        log_.push_back("hold:" + path + (owner ? "|owner" : ""));
+        HeldFolder facts;
+        if (const auto it = unholdableFolders.find(path); it != unholdableFolders.end()) {
+            facts.Self.Kind = PathKind::Unknown;
+            facts.Self.Error = it->second;
+            return facts;
+        }
+        facts.Self = QueryIn(parent, leaf);
+        if (facts.Self.Kind == PathKind::Missing || facts.Self.Kind == PathKind::Unknown)
+            return facts;
+        facts.Hold = std::make_unique<FakeHold>(*this, path, parent.Handle().OpenFolder(leaf));
+        if (owner && facts.Self.Kind == PathKind::Folder && !facts.Self.ReparsePoint)
+            if (const auto it = folderOwners.find(path); it != folderOwners.end()) {
+                facts.OwnerTrusted = false;
+                facts.Owner = it->second;
+            }
+        return facts;
+    }
+    Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override {
+        const std::string path = parent.Path() + "\\" + leaf;
+        log_.push_back("mkdir:" + path);
+        if (failingFolders.count(path))
+            return Failed("Hozzáférés megtagadva");
+        try {
+            if (parent.Handle().CreateFolder(leaf))
+                return {};
+            const FolderHandle::Entry there = parent.Handle().Query(leaf);
+            return there.Kind == FolderHandle::EntryKind::Folder && !there.Link
+                       ? Result{}
+                       : Failed("Nem hozható létre a fájl, mert már létezik.");
+        } catch (const FileError& e) {
+            return Failed(e.Reason());
+        }
+    }
+    // Another user turns the folder at `path` into a mount point to
+    // `victim` where it stands, as FSCTL_SET_REPARSE_POINT does to an empty
+    // folder whatever holds it: a handle already open keeps the folder it
+    // opened, a name through it leads to the victim. False when the folder
+    // is not empty, which Windows refuses too.
+    bool UserMakesMountPoint(const std::string& path, const std::filesystem::path& victim) {
+        const std::filesystem::path native = NativePath(path);
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(native)) ||
+            !std::filesystem::is_empty(native))
+            return false;
+        const std::filesystem::path aside = root_ / ".mount-points" / std::to_string(++mountPoints);
+        std::filesystem::create_directories(aside.parent_path());
+        std::filesystem::rename(native, aside);
+        std::filesystem::create_directory_symlink(victim, native);
+        return true;
+    }
+    int mountPoints = 0;
+
     std::string GetSpecialFolderPath(SpecialFolder folder) override {
         return folder == SpecialFolder::ProgramFiles ? programFiles : commonAppData;
     }

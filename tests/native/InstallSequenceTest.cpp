@@ -1114,6 +1114,80 @@ TEST_F(InstallRun, AHeldFolderWhoseNameLeadsElsewhereIsGrantedItselfNotTheOtherT
     }
 }
 
+// A hold stops a rename, not a junction made of the empty folder where it
+// stands. The fake models it as Windows does: a step by name goes where the
+// mount point leads, a step relative to the held handle stays in the folder
+// that was checked. Each folder is turned at a moment it is still empty on a
+// first install; a later failure has the undo go through it too.
+TEST_F(InstallRun, HeldFolderMadeAMountPointWhereItStandsLeadsNothingOutside) {
+    const std::string program = "C:\\Program Files\\Zelvona", data = "C:\\ProgramData\\Zelvona";
+    struct Case {
+        const char* name;
+        std::string folder; // the one turned into a mount point
+        std::string when;   // after the look at this path; the first grant when empty
+        bool runFails;      // the uninstall entry then raises: the undo follows
+    };
+    const Case cases[] = {
+        {"DataFolderBeforeItsFoldersAreMade", data, data + "\\data", false},
+        {"DataBeforeTheExtraction", data + "\\data", "", false},
+        {"ProgramFolderBeforeTheExtraction", program, "", false},
+        {"DataFolderBeforeItsFoldersAreMadeThenTheUndo", data, data + "\\data", true},
+        {"DataBeforeTheExtractionThenTheUndo", data + "\\data", "", true},
+        {"ProgramFolderBeforeTheExtractionThenTheUndo", program, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m(Package());
+        const fs::path victim = m.dir / "victim";
+        WriteBytes(victim / "system.ini", "keep me");
+        bool turned = false;
+        const auto turn = [&] {
+            if (!turned)
+                turned = m.sys.UserMakesMountPoint(c.folder, victim);
+        };
+        if (c.when.empty())
+            m.sys.onGrant = [&](const std::string&) { turn(); };
+        else
+            m.sys.onQueryPath = [&](const std::string& path) {
+                if (path == c.when)
+                    turn();
+            };
+        m.sys.uninstallWriteThrows = c.runFails;
+        InstallChoices programOnly;
+        programOnly.InstallDatabaseServer = false;
+        if (c.runFails)
+            EXPECT_ANY_THROW(m.Run(programOnly));
+        else
+            EXPECT_NO_THROW(m.Run(programOnly));
+        ASSERT_TRUE(turned);
+
+        // The other tree: nothing made, moved or removed in it.
+        std::vector<std::string> victimFiles;
+        for (const auto& entry : fs::recursive_directory_iterator(victim))
+            victimFiles.push_back(fs::relative(entry.path(), victim).string());
+        EXPECT_EQ(victimFiles, std::vector<std::string>{"system.ini"});
+        EXPECT_EQ(ReadBytes(victim / "system.ini"), "keep me");
+
+        // What the run did went into the folder it held, which now stands aside.
+        const fs::path held = m.dir / ".mount-points" / "1";
+        if (c.runFails) {
+            // Undone through the holds: the folder the run made is gone.
+            EXPECT_FALSE(fs::exists(held));
+            continue;
+        }
+        EXPECT_EQ(m.outcome, RunOutcome::Installed);
+        for (const ProductFile& file : kInstalledFiles) {
+            const std::string folder = file.Target == TargetFolder::Program ? program : data;
+            const std::string target = JoinPath(folder, file.Name);
+            if (target.rfind(c.folder + "\\", 0) != 0)
+                continue;
+            const fs::path there = held / PathFromStoredName(target.substr(c.folder.size() + 1));
+            ASSERT_TRUE(fs::is_regular_file(there)) << there;
+            EXPECT_EQ(ReadBytes(there), kProductBytes.at(std::string(file.Name))) << there;
+        }
+    }
+}
+
 TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
     sys.grantRefusal = "Hozzáférés megtagadva";
     Run();

@@ -70,6 +70,76 @@ TEST(ProductSettings, ValueNamesAndKeys) {
 
 // Both build roads show or log this outcome as it is: each kind of failure
 // names what a person can act on.
+// The build runs elevated in a folder others may change: the folder moved
+// away and a link to another tree put at its name once the build has begun,
+// or a link in the place of its data folder, must neither read that tree
+// into the package nor write the package there.
+TEST(ProductBuild, TheBuildFolderMovedOrALinkInsideItRedirectsNothing) {
+#ifdef _WIN32
+    ZELVONA_POSIX_ONLY("symlink(), which plants the links");
+#else
+    using test::kProductBytes;
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        bool dataIsALink; // else the folder is moved at the first read
+    };
+    for (const Case c :
+         {Case{"FolderMovedAndALinkAtItsName", false}, Case{"DataFolderIsALink", true}}) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path folder = dir / "build", victim = dir / "victim";
+        for (const auto& [name, bytes] : kProductBytes) {
+            test::WriteBytes(folder / PathFromStoredName(name), bytes);
+            test::WriteBytes(victim / PathFromStoredName(name), "the other tree's " + name);
+        }
+        if (c.dataIsALink) {
+            fs::remove_all(folder / "data");
+            fs::create_directory_symlink(victim / "data", folder / "data");
+        }
+        static fs::path moveFrom, moveTo, linkTo;
+        moveFrom = folder;
+        moveTo = dir / "build moved";
+        linkTo = victim;
+        if (!c.dataIsALink)
+            g_readFaultForTesting = [](const fs::path&, int64_t) {
+                // The first read: the build has begun; the folder goes, a link takes its name.
+                g_readFaultForTesting = nullptr;
+                fs::rename(moveFrom, moveTo);
+                fs::create_directory_symlink(linkTo, moveFrom);
+                return false;
+            };
+        TXArchive archive;
+        const PackageBuildOutcome outcome = BuildProductPackageFor(archive, folder);
+        g_readFaultForTesting = nullptr;
+
+        // The other tree: nothing read from it, nothing written to it.
+        EXPECT_FALSE(fs::exists(victim / "Zelvona.daz"));
+        const fs::path built = (c.dataIsALink ? folder : moveTo) / "Zelvona.daz";
+        if (c.dataIsALink) {
+            EXPECT_EQ(outcome.Ended, PackageBuildOutcome::Result::Raised);
+            EXPECT_NE(outcome.Failure.find(PathToUtf8(folder / "data" / "Zelvona.fdb")),
+                      std::string::npos)
+                << outcome.Failure;
+        } else {
+            EXPECT_EQ(outcome.Ended, PackageBuildOutcome::Result::Written) << outcome.Failure;
+            const fs::path out = dir / "out";
+            fs::create_directories(out / "data");
+            for (const auto& [name, bytes] : kProductBytes) {
+                TXArchive reader;
+                ASSERT_TRUE(reader.ExtractFile(built, PathFromStoredName(name), out)) << name;
+                EXPECT_EQ(test::ReadBytes(out / PathFromStoredName(name)), bytes) << name;
+            }
+        }
+        if (c.dataIsALink && fs::exists(built)) {
+            const PackageScan scan = ScanPackage(built, true);
+            for (const PackageFileRun& run : scan.Runs)
+                EXPECT_NE(run.StoredName, "data\\Zelvona.fdb") << "read through the link";
+        }
+    }
+#endif
+}
+
 TEST(ProductBuild, OutcomeSaysWhyThePackageWasNotWritten) {
     using test::kProductBytes;
     using Result = PackageBuildOutcome::Result;

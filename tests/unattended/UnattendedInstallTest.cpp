@@ -20,6 +20,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -432,6 +433,127 @@ TEST_F(UnattendedInstall, DataFolderMadeALinkGivesThreeAndTheLogSaysWhy) {
         InstallLog().find(WideToUtf8(dataDir.wstring()) + " mappa nem használható: csatolási pont"),
         std::string::npos)
         << InstallLog();
+}
+
+// The attack on names used after the holds: the moment the setup lets the
+// data folder go, a user's program moves it away and a link to another tree
+// takes its name. Every folder stays held until the last step (the finish
+// of a success, the undo of a failure), and nothing is reached by name in
+// it: the other tree keeps what it had, the files named as the setup's own
+// leftovers included.
+TEST_F(UnattendedInstall, DataFolderTakenTheMomentItIsLetGoChangesNothingOutside) {
+    ASSERT_EQ(Run(L"/VERYSILENT /SUPPRESSMSGBOXES").exitCode, 0u);
+    WaitForInstalledProgram();
+    const fs::path dataDir =
+        fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_COMMON_APPDATA))) / L"Zelvona";
+    struct Case {
+        const char* name;
+        bool madeToFail;        // a folder in Zelvona.ini's place: exit code 3
+        const wchar_t* planted; // what the earlier build removed there by name
+        DWORD exitCode;
+    };
+    const Case cases[] = {
+        {"SuccessfulReinstall", false, L"Zelvona.ini.zelvona-old", 0},
+        {"ReinstallMadeToFail", true, L"Zelvona.ini.zelvona-tmp", 3},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path victim = tmp / (L"victim" + std::to_wstring(++round));
+        WriteFileBytes(victim / c.planted, "the other tree's");
+        WriteFileBytes(victim / L"system.ini", "keep me");
+        if (c.madeToFail) {
+            fs::remove(dataDir / L"Zelvona.ini");
+            fs::create_directories(dataDir / L"Zelvona.ini");
+        }
+        {
+            FolderSnatcher snatcher(dataDir / L"Zelvona.ini.zelvona-tmp", dataDir,
+                                    fs::path(dataDir.wstring() + L" el"), victim, 60);
+            ASSERT_EQ(snatcher.Problem(), "");
+            const Outcome outcome = Run(
+                L"/VERYSILENT /SUPPRESSMSGBOXES /COMPONENTS=program /EXISTING=keep " + LogSwitch());
+            ASSERT_FALSE(outcome.timedOut);
+            EXPECT_EQ(outcome.exitCode, c.exitCode) << InstallLog();
+            // The attack took place: the folder moved, the link at its name.
+            EXPECT_EQ(snatcher.Outcome(), "");
+            std::vector<std::wstring> expected = {c.planted, L"system.ini"};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(TreeListing(victim), expected) << InstallLog();
+            EXPECT_EQ(ReadFileBytes(victim / c.planted), "the other tree's");
+            EXPECT_EQ(ReadFileBytes(victim / L"system.ini"), "keep me");
+        }
+        EXPECT_TRUE(fs::is_directory(dataDir / L"data")) << "the folder is back for the next case";
+    }
+}
+
+// A reinstall whose process is ended hard at 20 moments spread over its run
+// (measured once), each followed by a second run: every second run ends
+// with 0, the broker's database keeps its bytes, and no staged or backup
+// name is left in the product's folders.
+TEST_F(UnattendedInstall, AReinstallKilledAtAnyMomentIsFinishedByTheNextRun) {
+    const std::wstring reinstall =
+        L"/VERYSILENT /SUPPRESSMSGBOXES /COMPONENTS=program /EXISTING=keep";
+    ASSERT_EQ(Run(L"/VERYSILENT /SUPPRESSMSGBOXES /COMPONENTS=program").exitCode, 0u);
+    size_t programStarts = 1;
+    WaitForInstalledProgram(programStarts);
+    const fs::path programDir = ReadSetting(kSettingsKey, L"InstallPath");
+    const fs::path dataDir =
+        fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_COMMON_APPDATA))) / L"Zelvona";
+    const fs::path database = dataDir / L"data" / L"Zelvona.fdb";
+    WriteFileBytes(database, "the broker's records");
+
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run(reinstall).exitCode, 0u);
+    const auto length = std::chrono::steady_clock::now() - started;
+    WaitForInstalledProgram(++programStarts);
+
+    const auto leftovers = [&] {
+        std::vector<std::wstring> found;
+        for (const fs::path& folder : {programDir, dataDir})
+            for (const std::wstring& entry : TreeListing(folder))
+                if (entry.find(L".zelvona-") != std::wstring::npos)
+                    found.push_back((folder / entry).wstring());
+        return found;
+    };
+    constexpr int kMoments = 20;
+    int killedRunning = 0, secondRunsSucceeded = 0;
+    for (int moment = 1; moment <= kMoments; ++moment) {
+        SCOPED_TRACE("killed at " + std::to_string(moment) + "/" + std::to_string(kMoments + 1) +
+                     " of its run");
+        std::wstring commandLine =
+            L"\"" + (setupDir / L"ZelvonaTelepito.exe").wstring() + L"\" " + reinstall;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        ScopedEnv log(L"ZELVONA_RECORDER_LOG", recorderLog.wstring());
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   setupDir.c_str(), &startup, &info));
+        UniqueHandle process(info.hProcess), thread(info.hThread);
+        const DWORD waitMs = static_cast<DWORD>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(length).count() * moment /
+            (kMoments + 1));
+        if (WaitForSingleObject(process.Get(), waitMs) == WAIT_TIMEOUT) {
+            ++killedRunning;
+            TerminateProcess(process.Get(), 99);
+        } else {
+            WaitForInstalledProgram(++programStarts);
+        }
+        WaitForSingleObject(process.Get(), 10000);
+
+        const Outcome second = Run(reinstall + L" " + LogSwitch());
+        EXPECT_EQ(second.exitCode, 0u) << InstallLog();
+        if (second.exitCode == 0)
+            ++secondRunsSucceeded;
+        WaitForInstalledProgram(++programStarts);
+        EXPECT_EQ(ReadFileBytes(database), "the broker's records");
+        EXPECT_EQ(leftovers(), std::vector<std::wstring>{});
+    }
+    std::cout << "[ killed ] " << killedRunning << " of " << kMoments
+              << " reinstalls ended hard while running (one run: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(length).count()
+              << " ms); second runs that succeeded: " << secondRunsSucceeded << " of " << kMoments
+              << "\n";
+    EXPECT_GE(killedRunning, kMoments / 2) << "the moments fell inside the run";
 }
 
 // Another program holds the data folder for deletion: it cannot be held

@@ -301,7 +301,31 @@ void RunUnixTool(const wchar_t* tool, const std::vector<std::string>& arguments)
     WaitForSingleObject(process.Get(), 15000);
 }
 
+// The same without waiting: the Unix program goes on beside the test.
+void RunUnixToolDetached(const wchar_t* tool, const std::vector<std::string>& arguments) {
+    const fs::path helper = BuildFolder() / L"tests" / L"windows" / L"zelvona_test_unixrun.exe";
+    std::wstring commandLine = L"\"" + helper.wstring() + L"\" \"Z:" + tool + L"\"";
+    for (const std::string& argument : arguments)
+        commandLine += L" \"" + Utf8ToWide(argument) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+}
+
 } // namespace
+
+void RunUnixCommand(const wchar_t* tool, const std::vector<std::string>& arguments) {
+    RunUnixTool(tool, arguments);
+}
+
+std::string UnixPathOf(const fs::path& path) {
+    return UnixPath(path);
+}
 
 UnixLink::UnixLink(const fs::path& target, const fs::path& link) {
     const std::string unixTarget = UnixPath(target);
@@ -331,6 +355,74 @@ UnixLink::~UnixLink() {
     for (int wait = 0;
          wait < 50 && GetFileAttributesW(linkPath_.c_str()) != INVALID_FILE_ATTRIBUTES; ++wait)
         Sleep(100);
+}
+
+FolderSnatcher::FolderSnatcher(const fs::path& sign, const fs::path& folder, const fs::path& aside,
+                               const fs::path& victim, int seconds)
+    : folder_(folder), aside_(aside), stop_(victim.parent_path() / L"snatcher.stop") {
+    const std::string unixAside = UnixPath(aside), unixVictim = UnixPath(victim),
+                      unixFolder = UnixPath(folder), unixStop = UnixPath(stop_);
+    if (unixAside.empty() || unixVictim.empty() || unixFolder.empty() || unixStop.empty()) {
+        problem_ = "no Unix path (not under Wine?)";
+        return;
+    }
+    // Waits for the move in a tight loop, so that the link follows it at once.
+    RunUnixToolDetached(L"/usr/bin/perl",
+                        {"-e",
+                         "my ($to, $target, $link, $stop, $secs) = @ARGV; my $end = time + $secs; "
+                         "until (-e $to) { exit 1 if time > $end || -e $stop } "
+                         "symlink($target, $link) or exit 1;",
+                         unixAside, unixVictim, unixFolder, unixStop, std::to_string(seconds)});
+    const fs::path helper = BuildFolder() / L"tests" / L"windows" / L"zelvona_test_renamer.exe";
+    std::wstring commandLine = L"\"" + helper.wstring() + L"\" \"" + sign.wstring() + L"\" \"" +
+                               folder.wstring() + L"\" \"" + aside.wstring() + L"\" " +
+                               std::to_wstring(seconds);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+        problem_ = "the renamer did not start: " + std::to_string(GetLastError());
+        return;
+    }
+    renamer_.Reset(info.hProcess);
+    CloseHandle(info.hThread);
+}
+
+std::string FolderSnatcher::Outcome() {
+    if (!problem_.empty())
+        return problem_;
+    WaitForSingleObject(renamer_.Get(), 30000);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(renamer_.Get(), &code);
+    if (code != 0)
+        return "the folder was not moved (renamer exit code " + std::to_string(code) + ")";
+    // Wine may report the Unix program's start before its work shows.
+    for (int wait = 0; wait < 100; ++wait) {
+        const DWORD attributes = GetFileAttributesW(folder_.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return {};
+        Sleep(50);
+    }
+    return "no link was put at the freed name";
+}
+
+FolderSnatcher::~FolderSnatcher() {
+    WriteFileBytes(stop_, "stop");
+    if (renamer_) {
+        TerminateProcess(renamer_.Get(), 3);
+        WaitForSingleObject(renamer_.Get(), 5000);
+    }
+    const DWORD attributes = GetFileAttributesW(folder_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        RunUnixTool(L"/bin/rm", {"-f", UnixPath(folder_)});
+        for (int wait = 0;
+             wait < 50 && GetFileAttributesW(folder_.c_str()) != INVALID_FILE_ATTRIBUTES; ++wait)
+            Sleep(100);
+    }
+    if (GetFileAttributesW(aside_.c_str()) != INVALID_FILE_ATTRIBUTES)
+        MoveFileExW(aside_.c_str(), folder_.c_str(), 0);
+    DeleteFileW(stop_.c_str());
 }
 
 bool EveryoneIsListed(const fs::path& folder) {

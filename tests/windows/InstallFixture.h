@@ -4,6 +4,8 @@
 // writes.
 #pragma once
 
+#include "WinHandles.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -117,6 +119,37 @@ public:
 private:
     fs::path linkPath_;
     std::string link_;
+    std::string problem_;
+};
+
+// Runs a program of Wine's Unix side (Z:\bin\mv ...) and waits for it, as
+// a user's program that no share mode of Wine's stops would.
+void RunUnixCommand(const wchar_t* tool, const std::vector<std::string>& arguments);
+// The folder's path on the Unix side; empty when not under Wine.
+std::string UnixPathOf(const fs::path& path);
+
+// A user's two programs that take a folder's name the moment the setup lets
+// it go (the attack on names used after the holds): once `sign` exists, a
+// Windows program (helpers/renamer.cpp) moves `folder` to `aside` as soon as
+// nobody holds it, and a Unix program waiting for `aside` puts a link to
+// `victim` at the freed name at once (from the Unix side: Wine's MoveFileExW
+// of a Unix link moves the folder it points to, and Wine makes no junction).
+// Both give up after `seconds`. The owner's end stops both, removes the link
+// (never its target) and moves the folder back.
+class FolderSnatcher {
+public:
+    FolderSnatcher(const fs::path& sign, const fs::path& folder, const fs::path& aside,
+                   const fs::path& victim, int seconds);
+    ~FolderSnatcher();
+    FolderSnatcher(const FolderSnatcher&) = delete;
+    FolderSnatcher& operator=(const FolderSnatcher&) = delete;
+    // Waits for the move and the link; "" when both were made, else what was not.
+    std::string Outcome();
+    const std::string& Problem() const { return problem_; }
+
+private:
+    fs::path folder_, aside_, stop_;
+    UniqueHandle renamer_;
     std::string problem_;
 };
 
