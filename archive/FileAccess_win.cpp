@@ -600,11 +600,13 @@ FolderHandle FolderHandle::OpenFolder(const std::filesystem::path& leaf, bool re
     if (!IsLeaf(leaf))
         Fail("Nem sikerült megnyitni a mappát", leaf, SystemMessage(ERROR_INVALID_NAME));
     // As a hold by its path asks (winsvc/FolderSafety.h): listing takes part
-    // in the sharing check, deleting is not shared.
+    // in the sharing check, deleting is not shared; the access list is
+    // changed through the hold (the grant), which takes no part in it.
     HANDLE h = nullptr;
     const NTSTATUS status = OpenRelative(
         handle_, leaf,
-        FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | (removable ? DELETE : 0),
+        FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC |
+            (removable ? DELETE : 0),
         FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT, h);
     FolderHandle held;
     held.path_ = path_ / leaf;
