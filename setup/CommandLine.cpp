@@ -82,6 +82,26 @@ std::optional<ExistingAnswer> ParseExisting(std::string_view value) {
     return std::nullopt;
 }
 
+// Decimal digits only, as deployment tools write an exit code, up to the
+// largest a batch file's signed %ERRORLEVEL% shows as it is. 1, 3 and 4
+// already mean a failure or a stop: a restart given one of them would read
+// as one.
+std::optional<int> ParseRestartExitCode(std::string_view value) {
+    if (value.empty())
+        return std::nullopt;
+    long long code = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        code = code * 10 + (c - '0');
+        if (code > 2147483647)
+            return std::nullopt;
+    }
+    if (code == 1 || code == 3 || code == 4)
+        return std::nullopt;
+    return static_cast<int>(code);
+}
+
 std::string CanonicalComponents(const ComponentList& list) {
     if (list.Program && list.DatabaseServer)
         return "program,dbserver";
@@ -196,6 +216,25 @@ std::span<const Switch> Switches() {
          .Described = [](const CommandLine& c) { return Flag(c.NoRestart, "/NORESTART"); },
          .Help = "/NORESTART – nem indítja újra a számítógépet; a szükséges újraindítást a "
                  "kilépési kód jelzi."},
+        {.Name = "RESTARTEXITCODE",
+         .Value = ValueRule::Required,
+         .Parse = [](std::string value) -> Canonical {
+             const auto code = ParseRestartExitCode(value);
+             return code ? Canonical(std::to_string(*code)) : std::nullopt;
+         },
+         .Hint = kRestartExitCodeHint,
+         .Apply =
+             [](CommandLine& c, const std::string& canonical) {
+                 c.RestartExitCode = ParseRestartExitCode(canonical);
+             },
+         .Described =
+             [](const CommandLine& c) {
+                 return c.RestartExitCode ? "/RESTARTEXITCODE=" + std::to_string(*c.RestartExitCode)
+                                          : std::string();
+             },
+         .Help = "/RESTARTEXITCODE=N – ezzel a kilépési kóddal ér véget a telepítés, ha a "
+                 "számítógépet újra kell indítani (alapértelmezés: 8; a telepítőeszközök többsége "
+                 "a 3010-et várja)."},
         {.Name = "LOG",
          .Value = ValueRule::Optional,
          .Parse = [](std::string value) -> Canonical {
@@ -346,7 +385,8 @@ std::string HelpText() {
                   "1 – hibás parancssor, vagy a telepítő nem tudott elindulni\r\n"
                   "3 – a telepítés nem sikerült\r\n"
                   "4 – a célmappák már léteznek, és a válasz: abort (vagy Nem)\r\n"
-                  "8 – a telepítés elkészült, de a számítógépet újra kell indítani\r\n";
+                  "8 – a telepítés elkészült, de a számítógépet újra kell indítani (vagy a "
+                  "/RESTARTEXITCODE=N kódja)\r\n";
 }
 
 } // namespace zelvona

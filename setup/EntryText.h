@@ -17,6 +17,9 @@ inline constexpr std::string_view kDriveHint = "meghajtóbetű és kettőspont k
 inline constexpr std::string_view kComponentsHint =
     "a program és a dbserver szó kell, vesszővel elválasztva, például /COMPONENTS=program,dbserver";
 inline constexpr std::string_view kExistingHint = "keep vagy abort kell, például /EXISTING=keep";
+inline constexpr std::string_view kRestartExitCodeHint =
+    "egész szám kell 0 és 2147483647 között, az 1, 3 és 4 kivételével, például "
+    "/RESTARTEXITCODE=3010";
 inline constexpr std::string_view kLogHint =
     "fájlnév kell, például /LOG=\"C:\\Naplók\\zelvona.log\"";
 

@@ -35,6 +35,9 @@ struct Request {
     std::optional<ComponentList> Components;
     std::optional<ExistingAnswer> Existing;
     bool NoRestart = false;
+    // What a run that installed but leaves a restart undone ends with; none
+    // given: kExitRestartNeeded (8).
+    std::optional<int> RestartExitCode;
     bool Log = false;
     std::string LogFile; // empty: the default file in the temporary folder
 

@@ -251,8 +251,14 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
     install::InstallSequence run(ui, loggedSystem, std::move(plan));
 
     int code = kExitFailed;
+    std::string meaning;
     try {
         code = ExitCodeFor(run.Run());
+        // The deployment tool's own code for it, said in the log by what it means.
+        if (code == kExitRestartNeeded) {
+            code = request.RestartExitCode.value_or(kExitRestartNeeded);
+            meaning = Meaning(kExitRestartNeeded);
+        }
     } catch (...) {
         // The wizard would stay open on its progress page; a run that
         // nobody watches ends, with the error in the log.
@@ -270,7 +276,7 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
             ui.RunEnded();
         code = kExitFailed;
     }
-    return session.End(code);
+    return session.End(code, meaning);
 }
 
 } // namespace zelvona::unattended

@@ -26,7 +26,7 @@ enum ExitCode : int {
     kExitCommandLine = 1, // also: the program could not start its work
     kExitFailed = 3,
     kExitExistingFolders = 4,
-    kExitRestartNeeded = 8, // installed; the restart was not done
+    kExitRestartNeeded = 8, // installed; the restart was not done (/RESTARTEXITCODE: another)
 };
 
 // What the entry knows of the machine before the run.

@@ -29,6 +29,7 @@ struct Expected {
     std::optional<ComponentList> components{};
     std::optional<ExistingAnswer> existing{};
     bool noRestart = false;
+    std::optional<int> restartExitCode{};
     bool log = false;
     std::string logFile{};
     bool help = false;
@@ -60,6 +61,7 @@ TEST_P(CommandLineCases, Understood) {
     EXPECT_EQ(r.Components, e.components);
     EXPECT_EQ(r.Existing, e.existing);
     EXPECT_EQ(r.NoRestart, e.noRestart);
+    EXPECT_EQ(r.RestartExitCode, e.restartExitCode);
     EXPECT_EQ(r.Log, e.log);
     EXPECT_EQ(r.LogFile, e.logFile);
     EXPECT_EQ(r.Help, e.help);
@@ -102,6 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ExistingKeep", Args({"/EXISTING=keep"}), {.existing = ExistingAnswer::Keep}},
         Case{"ExistingAbortUpper", Args({"/EXISTING=ABORT"}), {.existing = ExistingAnswer::Abort}},
         Case{"NoRestart", Args({"/norestart"}), {.noRestart = true}},
+        Case{"RestartExitCode", Args({"/RESTARTEXITCODE=3010"}), {.restartExitCode = 3010}},
+        // "Installed" is what some tools are to make of a restart too.
+        Case{"RestartExitCodeZero", Args({"/restartexitcode=0"}), {.restartExitCode = 0}},
+        Case{"RestartExitCodeLargest",
+             Args({"/RESTARTEXITCODE=2147483647"}),
+             {.restartExitCode = 2147483647}},
+        Case{"RestartExitCodeLeadingZeros",
+             Args({"/RESTARTEXITCODE=03010"}),
+             {.restartExitCode = 3010}},
         Case{"LogDefault", Args({"/LOG"}), {.log = true}},
         // CommandLineToArgvW has already taken the quotes off.
         Case{"LogFileWithBlank",
@@ -117,9 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
              Args({"/DRIVE=d:", "/drive=D:\\", "/SILENT", "/silent", "/COMPONENTS=program,dbserver",
                    "/COMPONENTS=dbserver,program"}),
              {.level = UiLevel::Silent, .drive = 'D', .components = kBoth}},
+        Case{"RestartExitCodeRepeatedSame",
+             Args({"/RESTARTEXITCODE=3010", "/RestartExitCode=003010"}),
+             {.restartExitCode = 3010}},
         Case{"Everything",
              Args({"Win7", "/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=D:", "/COMPONENTS=program",
-                   "/EXISTING=keep", "/NORESTART", "/LOG=x.log"}),
+                   "/EXISTING=keep", "/NORESTART", "/RESTARTEXITCODE=3010", "/LOG=x.log"}),
              {.first = "Win7",
               .level = UiLevel::VerySilent,
               .suppress = true,
@@ -128,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
               .components = kProgramOnly,
               .existing = ExistingAnswer::Keep,
               .noRestart = true,
+              .restartExitCode = 3010,
               .log = true,
               .logFile = "x.log"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -156,6 +171,9 @@ const std::string kComponentsHint =
     "/COMPONENTS=program,dbserver)";
 const std::string kExistingHint = " (keep vagy abort kell, például /EXISTING=keep)";
 const std::string kFlagHint = " (ennek a kapcsolónak nincs értéke)";
+const std::string kExitCodeHint =
+    " (egész szám kell 0 és 2147483647 között, az 1, 3 és 4 kivételével, például "
+    "/RESTARTEXITCODE=3010)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineFaults,
@@ -183,6 +201,36 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"FlagWithValue", Args({"/SILENT=1"}), "Hibás kapcsoló: /SILENT=1" + kFlagHint},
         Fault{"NoRestartWithValue", Args({"/NORESTART=yes"}),
               "Hibás kapcsoló: /NORESTART=yes" + kFlagHint},
+        Fault{"RestartExitCodeMissing", Args({"/RESTARTEXITCODE"}),
+              "Hibás kapcsoló: /RESTARTEXITCODE" + kExitCodeHint},
+        Fault{"RestartExitCodeEmpty", Args({"/RESTARTEXITCODE="}),
+              "Hibás kapcsoló: /RESTARTEXITCODE=" + kExitCodeHint},
+        Fault{"RestartExitCodeWord", Args({"/RESTARTEXITCODE=reboot"}),
+              "Hibás kapcsoló: /RESTARTEXITCODE=reboot" + kExitCodeHint},
+        Fault{"RestartExitCodeTrailing", Args({"/RESTARTEXITCODE=3010x"}),
+              "Hibás kapcsoló: /RESTARTEXITCODE=3010x" + kExitCodeHint},
+        Fault{"RestartExitCodeBlank", Args({"/RESTARTEXITCODE= 3010"}),
+              "Hibás kapcsoló: /RESTARTEXITCODE= 3010" + kExitCodeHint},
+        Fault{"RestartExitCodeNegative", Args({"/RESTARTEXITCODE=-1"}),
+              "Hibás kapcsoló: /RESTARTEXITCODE=-1" + kExitCodeHint},
+        Fault{"RestartExitCodePlus", Args({"/RESTARTEXITCODE=+3010"}),
+              "Hibás kapcsoló: /RESTARTEXITCODE=+3010" + kExitCodeHint},
+        Fault{"RestartExitCodeHex", Args({"/RESTARTEXITCODE=0xBC2"}),
+              "Hibás kapcsoló: /RESTARTEXITCODE=0xBC2" + kExitCodeHint},
+        Fault{"RestartExitCodeTooLarge", Args({"/RESTARTEXITCODE=2147483648"}),
+              "Hibás kapcsoló: /RESTARTEXITCODE=2147483648" + kExitCodeHint},
+        Fault{"RestartExitCodeFarTooLarge", Args({"/RESTARTEXITCODE=99999999999999999999"}),
+              "Hibás kapcsoló: /RESTARTEXITCODE=99999999999999999999" + kExitCodeHint},
+        // The codes that already mean a failure would hide one.
+        Fault{"RestartExitCodeOne", Args({"/RESTARTEXITCODE=1"}),
+              "Hibás kapcsoló: /RESTARTEXITCODE=1" + kExitCodeHint},
+        Fault{"RestartExitCodeThree", Args({"/RESTARTEXITCODE=003"}),
+              "Hibás kapcsoló: /RESTARTEXITCODE=003" + kExitCodeHint},
+        Fault{"RestartExitCodeFour", Args({"/RESTARTEXITCODE=4"}),
+              "Hibás kapcsoló: /RESTARTEXITCODE=4" + kExitCodeHint},
+        Fault{"RestartExitCodeTwice", Args({"/RESTARTEXITCODE=3010", "/RESTARTEXITCODE=8"}),
+              "Eltérő értékkel kétszer megadott kapcsoló: /RESTARTEXITCODE=3010, "
+              "/RESTARTEXITCODE=8"},
         Fault{"LogEmptyName", Args({"/LOG="}),
               "Hibás kapcsoló: /LOG= (fájlnév kell, például /LOG=\"C:\\Naplók\\zelvona.log\")"},
         Fault{"DriveTwice", Args({"/DRIVE=D:", "/SILENT", "/drive=E:"}),
@@ -247,20 +295,20 @@ TEST(CommandLine, WhichRoadTheEntryTakesAndWhetherItTakesTheTurn) {
 
 TEST(CommandLine, SwitchesAsUnderstoodInOneSpelling) {
     const CommandLine r = ParseCommandLine(
-        Args({"/log=C:\\a b.log", "/norestart", "/existing=Keep", "/components=dbserver,program",
-              "/drive=d:\\", "/suppressmsgboxes", "/silent"}));
+        Args({"/log=C:\\a b.log", "/restartexitcode=03010", "/norestart", "/existing=Keep",
+              "/components=dbserver,program", "/drive=d:\\", "/suppressmsgboxes", "/silent"}));
     EXPECT_EQ(DescribeSwitches(r),
               "/SILENT /SUPPRESSMSGBOXES /DRIVE=D: /COMPONENTS=program,dbserver "
-              "/EXISTING=keep /NORESTART /LOG=\"C:\\a b.log\"");
+              "/EXISTING=keep /NORESTART /RESTARTEXITCODE=3010 /LOG=\"C:\\a b.log\"");
     // The run without the wizard logs them as the parse left them.
     EXPECT_EQ(r.SwitchesText, DescribeSwitches(r));
 }
 
 TEST(CommandLine, HelpNamesEverySwitchAndExitCode) {
     const std::string help = HelpText();
-    for (const char* item : {"/SILENT", "/VERYSILENT", "/SUPPRESSMSGBOXES",
-                             "/DRIVE=X:", "/COMPONENTS=program,dbserver", "/EXISTING=keep|abort",
-                             "/NORESTART", "/LOG", "/?", "/HELP", "Zelvona telepítő.log",
+    for (const char* item : {"/SILENT", "/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=X:",
+                             "/COMPONENTS=program,dbserver", "/EXISTING=keep|abort", "/NORESTART",
+                             "/RESTARTEXITCODE=N", "/LOG", "/?", "/HELP", "Zelvona telepítő.log",
                              "\r\n0 – ", "\r\n1 – ", "\r\n3 – ", "\r\n4 – ", "\r\n8 – "})
         EXPECT_NE(help.find(item), std::string::npos) << item;
 }

@@ -405,13 +405,16 @@ TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
     }
 }
 
-TEST_F(UnattendedRun, ServerInstallerAskingForARestartGivesEight) {
+// Deployment tools read 3010 as "installed, restart needed": /RESTARTEXITCODE
+// gives that code in place of 8, and only when the restart was not done.
+TEST_F(UnattendedRun, ServerInstallerAskingForARestartGivesEightOrTheCodeGiven) {
     struct Case {
         const char* name;
         std::vector<std::string> switches;
         std::deque<bool> boxAnswers;
         InstallSystem::RestartResult restart;
         int code;
+        bool restartPending; // the closing line's meaning
         int requests;
         std::string answerLine;
     };
@@ -425,6 +428,7 @@ TEST_F(UnattendedRun, ServerInstallerAskingForARestartGivesEight) {
          {},
          accepted,
          8,
+         true,
          0,
          "Válasz: Nem (/NORESTART)"},
         {"Suppressed",
@@ -432,6 +436,7 @@ TEST_F(UnattendedRun, ServerInstallerAskingForARestartGivesEight) {
          {},
          accepted,
          8,
+         true,
          0,
          "Válasz: Nem (/SUPPRESSMSGBOXES)"},
         {"NoRestartWithBoxes",
@@ -439,11 +444,74 @@ TEST_F(UnattendedRun, ServerInstallerAskingForARestartGivesEight) {
          {},
          accepted,
          8,
+         true,
          0,
          "Válasz: Nem (/NORESTART)"},
-        {"PersonSaysNo", {"/SILENT"}, {false}, accepted, 8, 0, "Válasz: Nem (üzenetablakban)"},
-        {"PersonSaysYes", {"/SILENT"}, {true}, accepted, 0, 1, "Válasz: Igen (üzenetablakban)"},
-        {"RestartRefused", {"/SILENT"}, {true}, refused, 8, 1, "Válasz: Igen (üzenetablakban)"},
+        {"PersonSaysNo",
+         {"/SILENT"},
+         {false},
+         accepted,
+         8,
+         true,
+         0,
+         "Válasz: Nem (üzenetablakban)"},
+        {"PersonSaysYes",
+         {"/SILENT"},
+         {true},
+         accepted,
+         0,
+         false,
+         1,
+         "Válasz: Igen (üzenetablakban)"},
+        {"RestartRefused",
+         {"/SILENT"},
+         {true},
+         refused,
+         8,
+         true,
+         1,
+         "Válasz: Igen (üzenetablakban)"},
+        {"CodeGiven",
+         {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/RESTARTEXITCODE=3010"},
+         {},
+         accepted,
+         3010,
+         true,
+         0,
+         "Válasz: Nem (/NORESTART)"},
+        {"CodeGivenLargest",
+         {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/RESTARTEXITCODE=2147483647"},
+         {},
+         accepted,
+         2147483647,
+         true,
+         0,
+         "Válasz: Nem (/SUPPRESSMSGBOXES)"},
+        // Installed is all the tool is to hear; the log still says why.
+        {"CodeGivenZero",
+         {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/RESTARTEXITCODE=0"},
+         {},
+         accepted,
+         0,
+         true,
+         0,
+         "Válasz: Nem (/SUPPRESSMSGBOXES)"},
+        {"CodeGivenRestartDone",
+         {"/SILENT", "/RESTARTEXITCODE=3010"},
+         {true},
+         accepted,
+         0,
+         false,
+         1,
+         "Válasz: Igen (üzenetablakban)"},
+        {"CodeGivenRestartRefused",
+         {"/SILENT", "/RESTARTEXITCODE=3010"},
+         {true},
+         refused,
+         3010,
+         true,
+         1,
+         "Válasz: Igen (üzenetablakban)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -459,13 +527,42 @@ TEST_F(UnattendedRun, ServerInstallerAskingForARestartGivesEight) {
         // The program needs its server, which works only after the restart.
         EXPECT_TRUE(machine.started.empty());
         EXPECT_EQ(machine.settings.at("FirebirdInstalled"), "1");
-        ExpectInOrder(LogEvents(shipped.LogFile()),
+        const std::vector<std::string> events = LogEvents(shipped.LogFile());
+        ExpectInOrder(events,
                       {"A program véget ért, kilépési kódja: 8",
                        "Kérdés (Megerősítés): A telepítés sikeresen befejeződött. | A program "
                        "helyes működéséhez újra kell indítani a számítógépet. | Újraindítja most a "
                        "számítógépet?",
-                       c.answerLine, "Eredmény: kilépési kód " + std::to_string(c.code)});
+                       c.answerLine});
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(),
+                  "Eredmény: kilépési kód " + std::to_string(c.code) + " – a telepítés elkészült" +
+                      (c.restartPending ? ", a számítógépet újra kell indítani" : ""));
     }
+}
+
+// The code is the run's own: the server's installer is still told to end
+// with 8, and a run that needs no restart, or fails, ends as it always did.
+TEST_F(UnattendedRun, RestartExitCodeChangesOnlyARunThatNeedsARestart) {
+    const std::string serverCommand =
+        "Program indítása (látható, megvárva): " + kCopyFolder +
+        "\\Firebird.exe /SP- /VERYSILENT /SUPPRESSMSGBOXES /NORESTART "
+        "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
+        "/RESTARTEXITCODE=8 /NOCPL";
+    EXPECT_EQ(Run({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/RESTARTEXITCODE=3010"}), 0);
+    EXPECT_EQ(sys.started, std::vector<std::string>{"\"" + kProgramDir + "\\Zelvona.exe\""});
+    ExpectInOrder(Events(), {"Kapcsolók: /VERYSILENT /SUPPRESSMSGBOXES /RESTARTEXITCODE=3010 /LOG=",
+                             serverCommand, "Eredmény: kilépési kód 0 – a telepítés elkészült"});
+
+    ShippedMachine failing(package);
+    failing.system.processResults[kFirebird].Succeeded = true;
+    failing.system.processResults[kFirebird].ExitCode = 3010;
+    EXPECT_EQ(failing.Run({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/RESTARTEXITCODE=3010"},
+                          environment, nullptr),
+              3);
+    ExpectInOrder(LogEvents(failing.LogFile()),
+                  {serverCommand, "A telepítő kilépési kódja: 3010.",
+                   "Eredmény: kilépési kód 3 – a telepítés nem sikerült"});
 }
 
 TEST_F(UnattendedRun, DamagedPackageGivesThreeWithTheReasonAndChangesNothing) {
@@ -663,6 +760,11 @@ TEST_F(UnattendedRun, CommandLineFaultsInstallNothingAndGiveOne) {
          true,
          "Hibás kapcsoló: /EXISTING=maybe",
          "box"},
+        {"RestartExitCodeMalformedSuppressed",
+         {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/RESTARTEXITCODE=3010x"},
+         true,
+         "Hibás kapcsoló: /RESTARTEXITCODE=3010x",
+         "log"},
         {"TwiceSuppressed",
          {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/DRIVE=C:", "/DRIVE=D:"},
          true,

@@ -377,6 +377,29 @@ TEST_F(UnattendedInstall, ServerInstallerAskingForARestartGivesEightAndNoRestart
     EXPECT_EQ(log.find("A Windows újraindításának kérése"), std::string::npos);
 }
 
+// The code a deployment tool reads as "installed, restart needed" reaches it
+// as the process's exit code; the server's installer is still told 8.
+TEST_F(UnattendedInstall, RestartExitCodeGivenIsTheProcesssExitCode) {
+    const Outcome outcome =
+        Run(L"/VERYSILENT /SUPPRESSMSGBOXES /RESTARTEXITCODE=3010 " + LogSwitch(), 8);
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 3010u);
+    EXPECT_FALSE(outcome.windowSeen);
+    ASSERT_TRUE(WaitForProcessesStartedBy(outcome.processId, 30s))
+        << "programs the setup started still run";
+    EXPECT_NE(Recorded().find("/RESTARTEXITCODE=8"), std::string::npos) << Recorded();
+    EXPECT_EQ(Recorded().find("/RESTARTEXITCODE=3010"), std::string::npos) << Recorded();
+    // Installed: what a deployment tool's detection rule reads.
+    EXPECT_EQ(ReadSetting(kUninstallKey, L"DisplayVersion"), L"2.0");
+    const std::string log = InstallLog();
+    for (const char* line :
+         {"Kapcsolók: /VERYSILENT /SUPPRESSMSGBOXES /RESTARTEXITCODE=3010 /LOG=",
+          "Válasz: Nem (/SUPPRESSMSGBOXES)",
+          "Eredmény: kilépési kód 3010 – a telepítés elkészült, a számítógépet újra kell "
+          "indítani\r\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
 TEST_F(UnattendedInstall, DamagedPackageGivesThreeAndChangesNothing) {
     std::string package = ReadFileBytes(setupDir / L"Zelvona.daz");
     package[package.size() - 10] ^= 0x55;
