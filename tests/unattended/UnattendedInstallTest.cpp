@@ -522,19 +522,34 @@ TEST_F(UnattendedInstall, AReinstallKilledAtAnyMomentIsFinishedByTheNextRun) {
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
         ScopedEnv log(L"ZELVONA_RECORDER_LOG", recorderLog.wstring());
-        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   setupDir.c_str(), &startup, &info));
+        // In a job of its own, so that what it started (the access tool)
+        // ends with it: under Wine a child whose parent is ended this way
+        // never ends, and keeps its program file in use.
+        const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+        ASSERT_TRUE(job.IsValid());
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                                   CREATE_SUSPENDED, nullptr, setupDir.c_str(), &startup, &info));
         UniqueHandle process(info.hProcess), thread(info.hThread);
+        ASSERT_TRUE(AssignProcessToJobObject(job.Get(), process.Get()));
+        ResumeThread(thread.Get());
         const DWORD waitMs = static_cast<DWORD>(
             std::chrono::duration_cast<std::chrono::milliseconds>(length).count() * moment /
             (kMoments + 1));
         if (WaitForSingleObject(process.Get(), waitMs) == WAIT_TIMEOUT) {
             ++killedRunning;
-            TerminateProcess(process.Get(), 99);
+            TerminateJobObject(job.Get(), 99);
         } else {
             WaitForInstalledProgram(++programStarts);
         }
         WaitForSingleObject(process.Get(), 10000);
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        for (int wait = 0; wait < 100; ++wait) {
+            if (!QueryInformationJobObject(job.Get(), JobObjectBasicAccountingInformation,
+                                           &accounting, sizeof accounting, nullptr) ||
+                accounting.ActiveProcesses == 0)
+                break;
+            Sleep(50);
+        }
 
         const Outcome second = Run(reinstall + L" " + LogSwitch());
         EXPECT_EQ(second.exitCode, 0u) << InstallLog();
