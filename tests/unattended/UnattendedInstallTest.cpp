@@ -509,8 +509,8 @@ TEST_F(UnattendedInstall, DataFolderTakenTheMomentItIsLetGoChangesNothingOutside
     }
 }
 
-// A reinstall whose process is ended hard at 20 moments spread over its run
-// (measured once), each followed by a second run: every second run ends
+// A reinstall whose process is ended hard at 20 moments spread over the
+// install's work (measured once), each followed by a second run: every second run ends
 // with 0, the broker's database keeps its bytes, and no staged or backup
 // name is left in the product's folders.
 TEST_F(UnattendedInstall, AReinstallKilledAtAnyMomentIsFinishedByTheNextRun) {
@@ -525,8 +525,30 @@ TEST_F(UnattendedInstall, AReinstallKilledAtAnyMomentIsFinishedByTheNextRun) {
     const fs::path database = dataDir / L"data" / L"Zelvona.fdb";
     WriteFileBytes(database, "the broker's records");
 
+    // How long the install's work takes: until the run's log reports the
+    // success. What follows it is the start of the installed program through
+    // the desktop shell, no part of the install (and a process ended while
+    // it asks the shell leaves Wine's shell unable to start anything else).
+    const std::string succeeded = "A telepítés sikeresen befejeződött.";
+    std::error_code removed;
+    fs::remove(installLog, removed);
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(Run(reinstall).exitCode, 0u);
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        std::wstring commandLine = L"\"" + (setupDir / L"ZelvonaTelepito.exe").wstring() +
+                                   L"\" " + reinstall + L" " + LogSwitch();
+        ScopedEnv log(L"ZELVONA_RECORDER_LOG", recorderLog.wstring());
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, setupDir.c_str(), &startup, &info));
+        UniqueHandle process(info.hProcess), thread(info.hThread);
+        while (InstallLog().find(succeeded) == std::string::npos &&
+               WaitForSingleObject(process.Get(), 2) == WAIT_TIMEOUT) {
+        }
+        ASSERT_NE(InstallLog().find(succeeded), std::string::npos) << InstallLog();
+        WaitForSingleObject(process.Get(), 30000);
+    }
     const auto length = std::chrono::steady_clock::now() - started;
     WaitForInstalledProgram(++programStarts);
 
@@ -541,27 +563,44 @@ TEST_F(UnattendedInstall, AReinstallKilledAtAnyMomentIsFinishedByTheNextRun) {
     constexpr int kMoments = 20;
     int killedRunning = 0, secondRunsSucceeded = 0;
     for (int moment = 1; moment <= kMoments; ++moment) {
-        SCOPED_TRACE("killed at " + std::to_string(moment) + "/" + std::to_string(kMoments + 1) +
+        SCOPED_TRACE("killed at " + std::to_string(moment) + "/" + std::to_string(kMoments + 3) +
                      " of its run");
-        std::wstring commandLine =
-            L"\"" + (setupDir / L"ZelvonaTelepito.exe").wstring() + L"\" " + reinstall;
+        fs::remove(installLog, removed);
+        std::wstring commandLine = L"\"" + (setupDir / L"ZelvonaTelepito.exe").wstring() +
+                                   L"\" " + reinstall + L" " + LogSwitch();
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
         ScopedEnv log(L"ZELVONA_RECORDER_LOG", recorderLog.wstring());
-        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   setupDir.c_str(), &startup, &info));
+        // In a job of its own, so that what it started (the access tool)
+        // ends with it: under Wine a child whose parent is ended this way
+        // never ends, and keeps its program file in use.
+        const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+        ASSERT_TRUE(job.IsValid());
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                                   CREATE_SUSPENDED, nullptr, setupDir.c_str(), &startup, &info));
         UniqueHandle process(info.hProcess), thread(info.hThread);
+        ASSERT_TRUE(AssignProcessToJobObject(job.Get(), process.Get()));
+        ResumeThread(thread.Get());
         const DWORD waitMs = static_cast<DWORD>(
             std::chrono::duration_cast<std::chrono::milliseconds>(length).count() * moment /
-            (kMoments + 1));
-        if (WaitForSingleObject(process.Get(), waitMs) == WAIT_TIMEOUT) {
+            (kMoments + 3)); // the last a little before the work's end, which varies
+        if (WaitForSingleObject(process.Get(), waitMs) == WAIT_TIMEOUT &&
+            InstallLog().find(succeeded) == std::string::npos) {
             ++killedRunning;
-            TerminateProcess(process.Get(), 99);
+            TerminateJobObject(job.Get(), 99);
         } else {
             WaitForInstalledProgram(++programStarts);
         }
         WaitForSingleObject(process.Get(), 10000);
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        for (int wait = 0; wait < 100; ++wait) {
+            if (!QueryInformationJobObject(job.Get(), JobObjectBasicAccountingInformation,
+                                           &accounting, sizeof accounting, nullptr) ||
+                accounting.ActiveProcesses == 0)
+                break;
+            Sleep(50);
+        }
 
         const Outcome second = Run(reinstall + L" " + LogSwitch());
         EXPECT_EQ(second.exitCode, 0u) << InstallLog();
@@ -572,7 +611,7 @@ TEST_F(UnattendedInstall, AReinstallKilledAtAnyMomentIsFinishedByTheNextRun) {
         EXPECT_EQ(leftovers(), std::vector<std::wstring>{});
     }
     std::cout << "[ killed ] " << killedRunning << " of " << kMoments
-              << " reinstalls ended hard while running (one run: "
+              << " reinstalls ended hard during the install's work (which took "
               << std::chrono::duration_cast<std::chrono::milliseconds>(length).count()
               << " ms); second runs that succeeded: " << secondRunsSucceeded << " of " << kMoments
               << "\n";
