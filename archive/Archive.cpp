@@ -143,11 +143,19 @@ public:
                 output.reset();
                 if (folder_) {
                     output.emplace(*folder_, leaf_);
+                } else if (createFolders_) {
+                    // The stored name's folders made and held one by one, and
+                    // the file made relative to the last of them: nothing on
+                    // the way is reached by its path again.
+                    const fs::path name = PathFromStoredName(header.StoredName);
+                    madeIn_ = folders_
+                                  .emplace_back(HeldFolder::Open(
+                                      destination_.empty() ? fs::path(".") : destination_,
+                                      name.parent_path(), true))
+                                  .Folder();
+                    output.emplace(madeIn_, name.filename());
                 } else {
                     const fs::path name = PathFromStoredName(header.StoredName);
-                    if (createFolders_ && name.has_parent_path())
-                        folders_.push_back(
-                            HeldFolder::Open(destination_, name.parent_path(), true));
                     output.emplace(destination_.empty() ? name
                                                         : JoinWithBackslash(destination_, name));
                 }
@@ -163,6 +171,7 @@ public:
 private:
     // Declared before `output`: held until its temporary file is moved or gone.
     std::vector<HeldFolder> folders_;
+    FolderHandle madeIn_;
 
 public:
     std::optional<PendingOutput> output;

@@ -255,6 +255,9 @@ public:
 
     // `root` and `inside` joined: the folder that is held.
     const std::filesystem::path& Path() const { return path_; }
+    // The held folder as a FolderHandle of its own (a second handle to the
+    // same folder), to make what goes inside it relative to it.
+    FolderHandle Folder() const;
 #ifdef _WIN32
     void* Handle() const {
         return handles_.empty() ? nullptr : handles_.back();

@@ -268,6 +268,13 @@ HeldFolder HeldFolder::Open(const std::filesystem::path& root, const std::filesy
     return folder;
 }
 
+FolderHandle HeldFolder::Folder() const {
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        ThrowFileError("Nem sikerült megnyitni a mappát", path_, LastSystemErrorText());
+    return FolderHandle::Adopt(fd, path_);
+}
+
 void HeldFolder::Close() noexcept {
     if (fd_ >= 0) {
         ::close(fd_);

@@ -230,6 +230,15 @@ HeldFolder HeldFolder::Open(const std::filesystem::path& root, const std::filesy
     return folder;
 }
 
+FolderHandle HeldFolder::Folder() const {
+    HANDLE copy = nullptr;
+    if (handles_.empty() ||
+        !DuplicateHandle(GetCurrentProcess(), handles_.back(), GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        ThrowFileError("Nem sikerült megnyitni a mappát", path_, LastSystemErrorText());
+    return FolderHandle::Adopt(copy, path_);
+}
+
 void HeldFolder::Close() noexcept {
     for (void* h : handles_)
         CloseHandle(static_cast<HANDLE>(h));
@@ -603,11 +612,11 @@ FolderHandle FolderHandle::OpenFolder(const std::filesystem::path& leaf, bool re
     // in the sharing check, deleting is not shared; the access list is
     // changed through the hold (the grant), which takes no part in it.
     HANDLE h = nullptr;
-    const NTSTATUS status = OpenRelative(
-        handle_, leaf,
-        FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC |
-            (removable ? DELETE : 0),
-        FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT, h);
+    const NTSTATUS status =
+        OpenRelative(handle_, leaf,
+                     FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC |
+                         (removable ? DELETE : 0),
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT, h);
     FolderHandle held;
     held.path_ = path_ / leaf;
     if (status == kStatusObjectNameNotFound || status == kStatusObjectPathNotFound)
