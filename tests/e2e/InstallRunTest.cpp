@@ -635,8 +635,7 @@ const std::vector<Row> kRows = {
              other.databaseBytes = std::string(50000, 'E');
              const fs::path otherDir = run.tmp / L"masik";
              ASSERT_EQ(test::ShipSetupFolder(otherDir, run.tmp / L"masik termek", other), "");
-             fs::copy_file(otherDir / L"Zelvona.daz", run.setupDir / L"Zelvona.daz",
-                           fs::copy_options::overwrite_existing);
+             WriteFileBytes(run.setupDir / L"Zelvona.daz", ReadFileBytes(otherDir / L"Zelvona.daz"));
          },
      .boxes = {{L"Hiba", L" nem az a fájl, amellyel ez a telepítő kiadásra került.", L"OK"},
                kFailed},
