@@ -4,6 +4,7 @@
 #include "Cp1250.h"
 #include "FileAccess.h"
 #include "PackageWalk.h"
+#include "ScopeExit.h"
 #include "WorkerPool.h"
 
 #include <algorithm>
@@ -453,13 +454,22 @@ PackageScan ScanPackage(const fs::path& packageFile, bool inflateEveryChunk, int
     return ScanPackage(package, inflateEveryChunk, threads);
 }
 
-PackageScan ScanPackage(BinaryFile& package, bool inflateEveryChunk, int threads) {
+PackageScan ScanPackage(BinaryFile& package, bool inflateEveryChunk, int threads, bool digest) {
     PackageScan scan;
     scan.PackageSize = package.Size();
     ScanVisitor visitor(scan.Runs, inflateEveryChunk);
+    std::optional<Sha256> sha;
+    if (digest && inflateEveryChunk) {
+        sha.emplace();
+        package.DigestReads(&*sha);
+    }
+    const ScopeExit stopDigest([&] { package.DigestReads(nullptr); });
     const WalkResult walk = WalkPackage(package, visitor, ResolveThreads(threads));
     scan.Sound = walk.Outcome == WalkOutcome::Complete;
     scan.Problem = walk.Problem;
+    // Every byte, front to back, or no digest at all.
+    if (sha && scan.Sound && package.DigestedBytes() == scan.PackageSize)
+        scan.Digest = sha->Final();
     return scan;
 }
 

@@ -8,10 +8,12 @@
 #pragma once
 
 #include "PackageFormat.h"
+#include "Sha256.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -168,6 +170,9 @@ struct PackageScan {
     std::string Problem; // what and where, when not sound
     std::vector<PackageFileRun> Runs;
     int64_t PackageSize = 0;
+    // The SHA-256 of the whole package as the walk read it, when asked for
+    // and the package is sound; empty otherwise.
+    std::optional<Sha256Digest> Digest;
 
     // Whether ExtractFile, asked for `wantedName`, finds a file here: a run
     // whose file-name part matches by the same Windows-1250 case rules.
@@ -180,6 +185,9 @@ struct PackageScan {
 PackageScan ScanPackage(const std::filesystem::path& packageFile, bool inflateEveryChunk,
                         int threads = 0);
 // The same from a package held open for reading, read whole from its start.
-PackageScan ScanPackage(BinaryFile& package, bool inflateEveryChunk, int threads = 0);
+// `digest` (with `inflateEveryChunk`): the walk's own reads are hashed too,
+// so the digest is of the very bytes that were checked (PackageScan::Digest).
+PackageScan ScanPackage(BinaryFile& package, bool inflateEveryChunk, int threads = 0,
+                        bool digest = false);
 
 } // namespace zelvona

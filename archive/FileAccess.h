@@ -21,6 +21,8 @@
 
 namespace zelvona {
 
+class Sha256;
+
 // Why OpenUnlinked refused a name.
 inline constexpr std::string_view kLinkAtNameText =
     "csatolási pont vagy szimbolikus hivatkozás, így bárhová mutathat";
@@ -109,6 +111,17 @@ public:
     // Windows.
     void FlushBehind() noexcept;
 
+    // Hands every byte that Read returns to `digest` (nullptr: none) while the
+    // reads follow each other from the file's start: a check that reads the
+    // file front to back hashes what it checked in the same pass. A seek
+    // that skips or goes back ends the count: DigestedBytes() then stays short
+    // of Size(), and the digest covers only the bytes before the gap.
+    void DigestReads(Sha256* digest) {
+        digest_ = digest;
+        digested_ = 0;
+    }
+    int64_t DigestedBytes() const { return digested_; }
+
     void Seek(int64_t offset);
     int64_t SeekToEnd();
     int64_t Position() const { return position_; }
@@ -117,11 +130,15 @@ public:
 
 private:
     [[noreturn]] void Fail(std::string_view what) const;
+    // Feeds the digest with `size` bytes just read at position_.
+    void Digest(const unsigned char* data, size_t size);
     friend class FolderHandle; // hands over the files it makes
 
     std::filesystem::path path_;
     int64_t position_ = 0;
     std::string writeError_;
+    Sha256* digest_ = nullptr;
+    int64_t digested_ = 0;
 #ifdef _WIN32
     void* handle_ = nullptr; // INVALID_HANDLE_VALUE is mapped to nullptr
 #else

@@ -1,6 +1,9 @@
 #include "FileAccess.h"
 
 #include "Cp1250.h"
+#include "Sha256.h"
+
+#include <utility>
 
 namespace zelvona {
 
@@ -24,6 +27,13 @@ std::filesystem::path PathFromUtf8(std::string_view utf8) {
 #endif
 }
 
+void BinaryFile::Digest(const unsigned char* data, size_t size) {
+    if (!digest_ || position_ != digested_ || size == 0)
+        return;
+    digest_->Update(data, size);
+    digested_ += static_cast<int64_t>(size);
+}
+
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept {
     *this = std::move(other);
 }
@@ -34,6 +44,8 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
         path_ = std::move(other.path_);
         position_ = other.position_;
         writeError_ = std::move(other.writeError_);
+        digest_ = std::exchange(other.digest_, nullptr);
+        digested_ = other.digested_;
 #ifdef _WIN32
         handle_ = other.handle_;
         other.handle_ = nullptr;

@@ -160,6 +160,7 @@ size_t BinaryFile::Read(void* buffer, size_t size) {
             break;
         done += static_cast<size_t>(n);
     }
+    Digest(out, done);
     position_ += static_cast<int64_t>(done);
     return done;
 }

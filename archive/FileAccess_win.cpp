@@ -108,6 +108,7 @@ size_t BinaryFile::Read(void* buffer, size_t size) {
             break;
         done += got;
     }
+    Digest(out, done);
     position_ += static_cast<int64_t>(done);
     return done;
 }

@@ -21,7 +21,8 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-NATIVE_PACKAGES=(cmake make g++ zlib1g-dev googletest libgtest-dev pkg-config)
+# libssl-dev: SHA-256 of the payloads a release pins (OpenSSL's EVP).
+NATIVE_PACKAGES=(cmake make g++ zlib1g-dev libssl-dev googletest libgtest-dev pkg-config)
 # ImageMagick's convert turns the screenshots (BMP) into PNG.
 SCREENSHOT_PACKAGES=(imagemagick)
 

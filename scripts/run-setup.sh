@@ -17,19 +17,22 @@
 #
 # Builds: the package tool in ZELVONA_RUN_NATIVE_BUILD (default build/native),
 # the Windows programs where scripts/wine-env.sh puts them.
-# Output: out/run/ (the setup folder as shipped, screenshots, the record).
+# Output: out/run/ (the release as scripts/release.sh makes it, in telepito/,
+# signed with a throwaway certificate; screenshots, the record).
 # Which build runs: the 32-bit program where this machine runs 32-bit code,
 # else the 64-bit twin; ZELVONA_WIN_BUILD=win64 builds and runs only the twin.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 source "$ZELVONA_ROOT/scripts/wine-env.sh"
-trap wine_cleanup EXIT
-trap 'wine_cleanup; exit 130' INT TERM
+certs=$(mktemp -d)
+trap 'wine_cleanup; rm -rf "$certs"' EXIT
+trap 'wine_cleanup; rm -rf "$certs"; exit 130' INT TERM
 
 out="$ZELVONA_ROOT/out/run"
 
 wine_ensure_packages || { log "the Windows toolchains or Wine could not be installed"; exit 1; }
 ensure_packages "${SCREENSHOT_PACKAGES[@]}" || { log "ImageMagick, for the screenshots, could not be installed"; exit 1; }
+ensure_packages openssl osslsigncode || { log "openssl and osslsigncode, for the release, could not be installed"; exit 1; }
 native=${ZELVONA_RUN_NATIVE_BUILD:-$ZELVONA_ROOT/build/native}
 log "building the package tool in $native"
 ensure_packages "${NATIVE_PACKAGES[@]}" >/dev/null &&
@@ -47,8 +50,8 @@ dir=$(wine_build_dir "$build")
 log "running the $build build ($dir)"
 
 rm -rf "$out"
-mkdir -p "$out/product/data" "$out/telepito" "$out/screens"
-log "generating six sample product files and their package"
+mkdir -p "$out/product/data" "$out/screens"
+log "generating six sample product files"
 (
     cd "$out/product" || exit 1
     cp "$dir/tests/windows/zelvona_test_recorder.exe" Zelvona.exe
@@ -57,13 +60,26 @@ log "generating six sample product files and their package"
     head -c 400000 /dev/urandom >ZelvonaEltavolito.exe
     head -c 900000 /dev/urandom >libeay32.dll
     head -c 200000 /dev/urandom >ssleay32.dll
-    "$native/tools/zelvona-package" build . &&
-        "$native/tools/zelvona-package" verify Zelvona.daz
-) || { log "the package could not be built"; exit 1; }
+) || { log "the sample product files could not be written"; exit 1; }
 
-# Shipped side by side: the setup program, its package, the server's installer.
-cp "$dir/setup/ZelvonaTelepito.exe" "$out/product/Zelvona.daz" "$out/telepito/"
-cp "$dir/tests/windows/zelvona_test_recorder.exe" "$out/telepito/Firebird.exe"
+# Shipped as a release ships (scripts/release.sh): the setup program stamped
+# with its package and the server's installer, and signed, here with a
+# throwaway self-signed certificate made for this run only. The twin, never
+# shipped, goes through the same command when it is the build that runs.
+log "making the release with a throwaway code-signing certificate"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$certs/key.pem" -out "$certs/ca.pem" -days 2 \
+    -subj "/CN=Zelvona (demo)/O=Zelvona" -addext "keyUsage=critical,digitalSignature" \
+    -addext "extendedKeyUsage=codeSigning" >/dev/null 2>&1 &&
+    head -c 24 /dev/urandom | base64 >"$certs/password" &&
+    openssl pkcs12 -export -inkey "$certs/key.pem" -in "$certs/ca.pem" -out "$certs/signer.pfx" \
+        -passout file:"$certs/password" ||
+    { log "the throwaway certificate could not be made (openssl)"; exit 1; }
+twin=()
+[ "$build" = win64 ] && twin=(--twin)
+ZELVONA_RELEASE_NATIVE_BUILD="$native" bash "$ZELVONA_ROOT/scripts/release.sh" \
+    --product "$out/product" --server-installer "$dir/tests/windows/zelvona_test_recorder.exe" \
+    --out "$out/telepito" --pfx "$certs/signer.pfx" --password-file "$certs/password" \
+    --ca-file "$certs/ca.pem" "${twin[@]}" || { log "the release could not be made"; exit 1; }
 ls -l "$out/telepito"
 
 headless=${ZELVONA_RUN_HEADLESS:-}

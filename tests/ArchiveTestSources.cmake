@@ -5,4 +5,5 @@ set(ZELVONA_ARCHIVE_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/native/AddFileTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/Cp1250Test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/ExtractFileTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/native/Sha256Test.cpp
 )

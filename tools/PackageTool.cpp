@@ -4,8 +4,13 @@
 #include "Cp1250.h"
 #include "FileAccess.h"
 #include "ProductBuild.h"
+#include "ReleasePins.h"
+#include "SetupImage.h"
+#include "Sha256.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <new>
 
 namespace zelvona {
@@ -24,9 +29,16 @@ const char* const kPackageToolUsage =
     "                                      its stored name there (never through a link)\n"
     "  list PACKAGE                        one line per file: stored name, size, chunks\n"
     "  verify PACKAGE                      check signature, headers and every chunk\n"
+    "  verify SETUP                        print the SHA-256 of the package and of the\n"
+    "                                      server installer SETUP is stamped with\n"
+    "                                      (exit 1 when it is not stamped)\n"
     "  build [FOLDER]                      append the six product files of FOLDER\n"
     "                                      (default: the current folder) to\n"
     "                                      FOLDER/Zelvona.daz\n"
+    "  stamp SETUP PACKAGE SERVER_INSTALLER\n"
+    "                                      pin the SHA-256 of PACKAGE (checked whole)\n"
+    "                                      and of SERVER_INSTALLER in SETUP's reserved\n"
+    "                                      block; before signing, never after\n"
     "\n"
     "--threads N: chunks compressed or inflated side by side (default: the\n"
     "machine's cores, at most 8; 1: one thread). The package is the same.\n"
@@ -166,6 +178,112 @@ int Build(Context& ctx, const std::vector<std::string>& args) {
     return 0;
 }
 
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw FileError(PathToUtf8(path) + ": cannot be opened");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw FileError(PathToUtf8(path) + ": cannot be read");
+    return bytes;
+}
+
+// The one reserved block of a setup program; nullopt with `problem` set when
+// it has none or more than one.
+std::optional<size_t> OnePinsBlock(const std::string& bytes, std::string& problem) {
+    const std::vector<size_t> blocks = FindPinsBlocks(bytes);
+    if (blocks.empty()) {
+        problem = "has no reserved block for the pinned payloads (not a setup program of this "
+                  "version, or a build that dropped it)";
+        return std::nullopt;
+    }
+    if (blocks.size() > 1) {
+        problem = "has " + std::to_string(blocks.size()) +
+                  " reserved blocks for the pinned payloads, and which one the setup reads "
+                  "cannot be told";
+        return std::nullopt;
+    }
+    return blocks.front();
+}
+
+Sha256Digest FileDigest(const fs::path& path) {
+    BinaryFile file = BinaryFile::Open(path, BinaryFile::Mode::Read);
+    Sha256 sha;
+    std::string buffer(1 << 16, '\0');
+    while (const size_t n = file.Read(buffer.data(), buffer.size()))
+        sha.Update(buffer.data(), n);
+    return sha.Final();
+}
+
+int Stamp(Context& ctx, const std::vector<std::string>& args) {
+    if (args.size() != 3)
+        throw UsageError("stamp needs a setup program, a package and a server installer");
+    const fs::path setup = PathFromUtf8(args[0]);
+    const fs::path packagePath = PathFromUtf8(args[1]);
+    const fs::path installer = PathFromUtf8(args[2]);
+    std::string bytes = ReadWhole(setup);
+    std::string problem;
+    const std::optional<PeFacts> pe = ReadPeFacts(bytes, problem);
+    if (!pe)
+        return Fail(ctx, args[0] + ": " + problem);
+    // A signature covers the block: stamping after it would break it.
+    if (pe->Signed)
+        return Fail(ctx, args[0] + ": is signed already; stamp it before it is signed");
+    const std::optional<size_t> block = OnePinsBlock(bytes, problem);
+    if (!block)
+        return Fail(ctx, args[0] + ": " + problem);
+
+    // The package is pinned only when sound: the setup would refuse it anyway.
+    BinaryFile package = BinaryFile::Open(packagePath, BinaryFile::Mode::Read);
+    const PackageScan scan = ScanPackage(package, true, ctx.threads, true);
+    if (!scan.Sound || !scan.Digest)
+        return Fail(ctx, args[1] + ": not a sound package: " + scan.Problem);
+    package.Close();
+    if (!LooksLikeProgram(ReadWhole(installer)))
+        return Fail(ctx, args[2] + ": not a Windows program (no MZ header)");
+    const Sha256Digest serverDigest = FileDigest(installer);
+
+    bytes[*block + kPinsStampedOffset] = 1;
+    for (size_t i = 1; i < 4; ++i)
+        bytes[*block + kPinsStampedOffset + i] = 0;
+    std::copy(scan.Digest->begin(), scan.Digest->end(), bytes.begin() + *block + kPinsPackageOffset);
+    std::copy(serverDigest.begin(), serverDigest.end(),
+              bytes.begin() + *block + kPinsServerInstallerOffset);
+    // A program that had a checksum keeps a true one; a zero stays zero.
+    if (pe->Checksum != 0) {
+        const uint32_t sum = PeChecksum(bytes, pe->ChecksumOffset);
+        for (size_t i = 0; i < 4; ++i)
+            bytes[pe->ChecksumOffset + i] = static_cast<char>((sum >> (8 * i)) & 0xff);
+    }
+    BinaryFile out = BinaryFile::Open(setup, BinaryFile::Mode::ReadWrite);
+    out.Seek(0);
+    if (out.Write(bytes.data(), bytes.size()) != bytes.size() || !out.Flush())
+        return Fail(ctx, "writing " + args[0] + " failed: " + out.WriteErrorText());
+    ctx.out << "stamped " << args[0] << "\n"
+            << "package          " << DigestHex(*scan.Digest) << "  " << args[1] << "\n"
+            << "server installer " << DigestHex(serverDigest) << "  " << args[2] << "\n";
+    return 0;
+}
+
+int VerifySetup(Context& ctx, const std::string& name, const std::string& bytes) {
+    std::string problem;
+    if (!ReadPeFacts(bytes, problem))
+        return Fail(ctx, name + ": " + problem);
+    const std::optional<size_t> block = OnePinsBlock(bytes, problem);
+    if (!block)
+        return Fail(ctx, name + ": " + problem);
+    const ReleasePins pins =
+        PinsFromBlock(reinterpret_cast<const unsigned char*>(bytes.data()) + *block);
+    if (!pins.Stamped) {
+        ctx.out << name << ": not stamped; it checks no pinned payloads\n";
+        return 1;
+    }
+    ctx.out << name << ": stamped\n"
+            << "package          " << DigestHex(pins.Package) << "\n"
+            << "server installer " << DigestHex(pins.ServerInstaller) << "\n";
+    return 0;
+}
+
 } // namespace
 
 int RunPackageTool(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
@@ -202,8 +320,20 @@ int RunPackageTool(std::vector<std::string> args, std::ostream& out, std::ostrea
             return Extract(ctx, rest);
         if (command == "list")
             return List(ctx, rest, false);
-        if (command == "verify")
+        if (command == "verify") {
+            // A setup program or a package, told apart by their first bytes.
+            if (rest.size() == 1) {
+                BinaryFile file = BinaryFile::Open(PathFromUtf8(rest[0]), BinaryFile::Mode::Read);
+                char head[2] = {};
+                if (file.Read(head, 2) == 2 && head[0] == 'M' && head[1] == 'Z') {
+                    file.Close();
+                    return VerifySetup(ctx, rest[0], ReadWhole(PathFromUtf8(rest[0])));
+                }
+            }
             return List(ctx, rest, true);
+        }
+        if (command == "stamp")
+            return Stamp(ctx, rest);
         if (command == "build")
             return Build(ctx, rest);
         throw UsageError("unknown command \"" + command + "\"");

@@ -112,7 +112,7 @@ AdminOnlyFolder::Made AdminOnlyFolder::Create() {
 }
 
 DWORD AdminOnlyFolder::CopyIn(const std::wstring& source, std::wstring& copy,
-                              std::wstring& failedPath) {
+                              std::wstring& failedPath, Sha256* digest) {
     // Read sharing only: nobody writes, renames or deletes the source while
     // it is copied, so what is copied is one file's bytes, whole.
     UniqueHandle in(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -148,6 +148,8 @@ DWORD AdminOnlyFolder::CopyIn(const std::wstring& source, std::wstring& copy,
             return put != got && ::GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
                                                                    : ::GetLastError();
         }
+        if (digest)
+            digest->Update(buffer.data(), got);
         copied += got;
     }
     // Nobody could write to the source meanwhile: a size that differs is a

@@ -10,6 +10,8 @@
 // when its owner does.
 #pragma once
 
+#include "Sha256.h"
+
 #include <windows.h>
 
 #include <string>
@@ -37,7 +39,10 @@ public:
     // it is open, so the copy holds the bytes of one file; the copy is made
     // new (CREATE_NEW). ERROR_SUCCESS with `copy` set, or the system's code
     // with `failedPath` naming the file it concerns.
-    DWORD CopyIn(const std::wstring& source, std::wstring& copy, std::wstring& failedPath);
+    // `digest`, when given, is fed every byte copied, as read from the
+    // source's handle.
+    DWORD CopyIn(const std::wstring& source, std::wstring& copy, std::wstring& failedPath,
+                 Sha256* digest = nullptr);
 
     // Removes the folder and what it holds. A program that ran from it may
     // still let go of its file for a moment, so this retries briefly; what

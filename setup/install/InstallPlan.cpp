@@ -136,6 +136,12 @@ std::vector<std::string> DescribePlan(const InstallPlan& plan) {
     const auto line = [&](const std::string& text) { lines.push_back("Terv: " + text); };
     if (!plan.ServerInstaller.empty())
         line("adatbáziskezelő: " + plan.ServerInstaller + " " + plan.ServerInstallerParameters);
+    if (plan.Choices.Pins.Stamped)
+        line("a kiadáskor rögzített SHA-256: csomag " + DigestHex(plan.Choices.Pins.Package) +
+             ", adatbáziskezelő telepítője " + DigestHex(plan.Choices.Pins.ServerInstaller));
+    else
+        line("nincs rögzített ellenőrzőösszeg: a telepítő nem kiadott változat, a csomagot és az "
+             "adatbáziskezelő telepítőjét nem veti össze a kiadáskoriakkal");
     if (!plan.Choices.InstallProgram)
         return lines;
     if (!plan.Unknown.empty()) {

@@ -10,6 +10,7 @@
 
 #include "InstallRules.h"
 #include "ProductInfo.h"
+#include "ReleasePins.h"
 
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ struct InstallChoices {
     char Drive = 'C';                  // the chosen target drive
     std::optional<std::string> FirstArgument;
     ServerInstallerQuiet ServerInstaller; // as designed in the wizard
+    // What this setup was released with: a stamped setup installs only the
+    // package and runs only the server installer whose SHA-256 it pins.
+    // Read from the program itself, so that no road into a run forgets it.
+    ReleasePins Pins = ThisProgramsPins();
 };
 
 // What the run reads of the machine; nothing here changes it.

@@ -7,11 +7,13 @@
 
 #include "FileAccess.h"
 #include "InstallRules.h"
+#include "Sha256.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -250,6 +252,9 @@ public:
     // path and the system's reason.
     struct CopyResult : Attempt {
         std::unique_ptr<ProgramCopy> Copy; // null when not made
+        // The SHA-256 of the bytes copied, as read from the held source: the
+        // bytes that will run.
+        std::optional<Sha256Digest> Digest;
     };
     // Makes the folder anew (refused when its name is taken) and copies the
     // program into it from a handle that nobody may write through meanwhile.

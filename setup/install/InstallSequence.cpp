@@ -28,6 +28,11 @@ std::string LackedProductFiles(const PackageScan& scan) {
     return lacked;
 }
 
+// The refusal of a file beside a stamped setup that is not the released one.
+std::string NotReleased(const std::string& path) {
+    return Text(kNotReleasedFileBefore) + path + Text(kNotReleasedFileAfter);
+}
+
 // Why an extraction failed: the archive's text, which can only guess at a
 // full disk, and the system's own reason where it gave one.
 std::string ExtractionFailure(const TXArchive& archive) {
@@ -99,7 +104,7 @@ bool InstallSequence::ApplyPlan() {
         ReportError(Text(kPackageMissingText) + plan_.PackagePath);
         return false;
     }
-    if (!PackageSound())
+    if (!PackageSound() || !ServerInstallerReleased())
         return false;
     system_.CreateProductKey(); // its outcome shows in the values written later
     if (!RunStep(InstallUi::Step::DatabaseServer, &InstallSequence::InstallDatabaseServer) ||
@@ -118,6 +123,7 @@ void InstallSequence::ReleaseHeld() {
     // The package and the folders stay held until the install's work and
     // its undo or finish have ended, whichever way it ends.
     package_.Close();
+    serverCopy_.reset(); // a copy the check made but no step ran
     heldFolders_.clear();
 }
 
@@ -181,8 +187,17 @@ bool InstallSequence::PackageSound() {
     // again for every file, after the database server's installer has run,
     // and by name it could be another by then.
     package_ = system_.OpenPackage(plan_.PackagePath);
+    // A stamped setup hashes the package in the same pass, through the same
+    // held handle: the bytes compared are the bytes checked and extracted.
+    const ReleasePins& pins = plan_.Choices.Pins;
     PackageScan scan;
-    system_.KeepResponsiveWhile([&] { scan = ScanPackage(package_, true); });
+    system_.KeepResponsiveWhile([&] { scan = ScanPackage(package_, true, 0, pins.Stamped); });
+    if (scan.Sound && pins.Stamped && scan.Digest != pins.Package) {
+        const std::string refusal = NotReleased(plan_.PackagePath);
+        ui_.PackageChecked(false, refusal);
+        ReportError(refusal);
+        return false;
+    }
     // A package without one of the product files would install a product
     // without it and call that a success.
     if (scan.Sound)
@@ -208,26 +223,15 @@ bool InstallSequence::InstallDatabaseServer() {
         return true;
     ShowStatus(Text(kStatusDatabaseServer));
     const std::string& installer = plan_.ServerInstaller;
-    if (!system_.FileExists(installer)) {
-        ReportError(Text(kDatabaseInstallerMissingText) + installer + ")");
+    if (!serverCopy_ && !CopyServerInstaller())
         return false;
-    }
-    // It runs elevated. Beside the setup (Downloads, a share) anyone could
-    // swap it, or plant a library it loads by name, while it runs: a copy
-    // runs instead, in a new folder of its own (also its working folder) that
-    // only administrators can change, removed once the installer has ended.
-    // The boxes name the installer as the user sees it, beside the setup.
-    const InstallSystem::CopyResult copy = system_.CopyToAdminFolder(installer);
-    if (!copy.Copy) {
-        ReportError(Text(kDatabaseInstallerNotCopiedText) + installer + "): " + copy.Error);
-        return false;
-    }
+    const std::unique_ptr<InstallSystem::ProgramCopy> copy = std::move(serverCopy_);
     // Waited for, so the program is never started before its server is in
     // place and a failed server install is not reported as a success.
     journal_.ServerInstallerRuns();
     const InstallSystem::ProcessResult result = system_.RunProcess(
-        copy.Copy->Program(), plan_.ServerInstallerParameters, true, true, copy.Copy->Folder());
-    copy.Copy->Remove(); // also by the owner's end, should the run raise
+        copy->Program(), plan_.ServerInstallerParameters, true, true, copy->Folder());
+    copy->Remove(); // also by the owner's end, should the run raise
     if (!result) {
         ReportError(Text(kDatabaseInstallerNotStartedText) + installer + "): " + result.Error);
         return false;
@@ -239,6 +243,43 @@ bool InstallSequence::InstallDatabaseServer() {
         return false;
     }
     WriteSetting(ProductSetting::FirebirdInstalled, "1");
+    return true;
+}
+
+bool InstallSequence::CopyServerInstaller() {
+    const std::string& installer = plan_.ServerInstaller;
+    if (!system_.FileExists(installer)) {
+        ReportError(Text(kDatabaseInstallerMissingText) + installer + ")");
+        return false;
+    }
+    // It runs elevated. Beside the setup (Downloads, a share) anyone could
+    // swap it, or plant a library it loads by name, while it runs: a copy
+    // runs instead, in a new folder of its own (also its working folder) that
+    // only administrators can change, removed once the installer has ended.
+    // The boxes name the installer as the user sees it, beside the setup.
+    InstallSystem::CopyResult copy = system_.CopyToAdminFolder(installer);
+    if (!copy.Copy) {
+        ReportError(Text(kDatabaseInstallerNotCopiedText) + installer + "): " + copy.Error);
+        return false;
+    }
+    serverCopy_ = std::move(copy.Copy);
+    serverDigest_ = copy.Digest;
+    return true;
+}
+
+bool InstallSequence::ServerInstallerReleased() {
+    // Checked before anything changes: the copy that will run is made now,
+    // hashed as it is copied from the held source, and run at its step.
+    if (!plan_.Choices.InstallDatabaseServer || !plan_.Choices.Pins.Stamped)
+        return true;
+    if (!CopyServerInstaller())
+        return false;
+    if (serverDigest_ != plan_.Choices.Pins.ServerInstaller) {
+        serverCopy_->Remove();
+        serverCopy_.reset();
+        ReportError(NotReleased(plan_.ServerInstaller));
+        return false;
+    }
     return true;
 }
 

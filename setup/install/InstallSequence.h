@@ -72,6 +72,11 @@ private:
     bool PackageSound();
     bool RunStep(InstallUi::Step step, bool (InstallSequence::*body)());
     bool InstallDatabaseServer();
+    // Copies the server's installer into an administrators' folder
+    // (serverCopy_); false when it is missing or cannot be copied (reported).
+    bool CopyServerInstaller();
+    // A stamped setup's check of the server installer, before any change.
+    bool ServerInstallerReleased();
     bool InstallProgramFiles();
     bool ExistingFoldersAccepted();
     bool HoldInstallFolder(const PlannedFolder& folder);
@@ -113,6 +118,10 @@ private:
     // everything (InstallSystem::HoldFolder); what is granted is reached
     // through these.
     std::vector<std::unique_ptr<InstallSystem::FolderHold>> heldFolders_;
+    // The server installer's copy, made by the check of a stamped setup and
+    // run at the database server's step; with the digest of its bytes.
+    std::unique_ptr<InstallSystem::ProgramCopy> serverCopy_;
+    std::optional<Sha256Digest> serverDigest_;
     std::string extractFailure_; // what the failure box adds, when anything
     // The files extracted to their staged names, waiting to be moved into
     // place together; with their sizes.

@@ -434,12 +434,14 @@ InstallSystem::CopyResult WindowsInstallSystem::CopyToAdminFolder(const std::str
         return result;
     }
     std::wstring copy, failedPath;
-    const DWORD error = made.Folder.CopyIn(Wide(program), copy, failedPath);
+    Sha256 digest;
+    const DWORD error = made.Folder.CopyIn(Wide(program), copy, failedPath, &digest);
     if (error != ERROR_SUCCESS) {
         result.Error = WideToUtf8(failedPath) + ": " + SystemErrorText(error);
         return result; // the folder goes with `made`
     }
     result.Copy = std::make_unique<WindowsProgramCopy>(std::move(made.Folder), copy);
+    result.Digest = digest.Final();
     result.Succeeded = true;
     return result;
 }

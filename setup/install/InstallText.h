@@ -64,6 +64,12 @@ inline constexpr std::string_view kFolderUnreadableText = "nem vizsgálható meg
 // Why a shortcut was not saved when the shell cannot give its folder.
 inline constexpr std::string_view kLinkFolderUnknownText = "a mappája nem állapítható meg";
 inline constexpr std::string_view kFilesNotCopiedText = "A program fájlok másolása nem sikerült.";
+// "A(z) <path> nem az a fájl, ...": a package or server installer beside a
+// stamped setup whose SHA-256 is not the one the setup was released with.
+inline constexpr std::string_view kNotReleasedFileBefore = "A(z) ";
+inline constexpr std::string_view kNotReleasedFileAfter =
+    " nem az a fájl, amellyel ez a telepítő kiadásra került. A számítógépen semmi sem "
+    "változott; töltse le újra a telepítőt a mellette lévő fájlokkal együtt.";
 // Why a sound package is still refused, for the log: the product files it
 // lacks, by their stored names.
 inline constexpr std::string_view kPackageLacksFilesText = "a termék fájljai közül hiányzik: ";

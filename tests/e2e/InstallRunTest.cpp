@@ -598,6 +598,56 @@ const std::vector<Row> kRows = {
              ExpectNothingInstalled(run);
              EXPECT_TRUE(run.Recorded().empty());
          }},
+    // A released setup, stamped with the package and the server installer
+    // beside it, installs them; either swapped for another sound one is
+    // refused before anything runs or changes.
+    {.name = "StampedRelease",
+     .prepare = [](InstallRun& run) { ASSERT_EQ(test::StampSetupFolder(run.setupDir), ""); },
+     .boxes = {kSucceeded},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             ExpectCompleteInstall(run, outcome, run.ProgramDir(), run.DataDir());
+             ExpectFullRunRecorded(run, run.ProgramDir(), run.DataDir(), true, true);
+         }},
+    {.name = "StampedSetupRefusesAnotherServerInstaller",
+     .prepare =
+         [](InstallRun& run) {
+             ASSERT_EQ(test::StampSetupFolder(run.setupDir), "");
+             const fs::path server = run.setupDir / L"Firebird.exe";
+             WriteFileBytes(server, ReadFileBytes(server) + "another program");
+         },
+     .boxes = {{L"Hiba", L" nem az a fájl, amellyel ez a telepítő kiadásra került.", L"OK"},
+               kFailed},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             EXPECT_NE(outcome.boxTexts[0].find(L"A(z) " + (run.setupDir / L"Firebird.exe").wstring()),
+                       std::wstring::npos);
+             ExpectNothingInstalled(run);
+             EXPECT_TRUE(run.Recorded().empty());
+             EXPECT_FALSE(KeyExists(kSettingsKey));
+             EXPECT_EQ(outcome.barPosition, 0);
+         }},
+    {.name = "StampedSetupRefusesAnotherPackage",
+     .prepare =
+         [](InstallRun& run) {
+             ASSERT_EQ(test::StampSetupFolder(run.setupDir), "");
+             test::SampleProduct other;
+             other.databaseBytes = std::string(50000, 'E');
+             const fs::path otherDir = run.tmp / L"masik";
+             ASSERT_EQ(test::ShipSetupFolder(otherDir, run.tmp / L"masik termek", other), "");
+             WriteFileBytes(run.setupDir / L"Zelvona.daz", ReadFileBytes(otherDir / L"Zelvona.daz"));
+         },
+     .boxes = {{L"Hiba", L" nem az a fájl, amellyel ez a telepítő kiadásra került.", L"OK"},
+               kFailed},
+     .check =
+         [](InstallRun& run, const Outcome& outcome) {
+             EXPECT_NE(outcome.boxTexts[0].find(L"A(z) " + (run.setupDir / L"Zelvona.daz").wstring()),
+                       std::wstring::npos);
+             ExpectNothingInstalled(run);
+             EXPECT_TRUE(run.Recorded().empty());
+             EXPECT_FALSE(KeyExists(kSettingsKey));
+             EXPECT_EQ(outcome.barPosition, 0);
+         }},
     {.name = "DamagedPackage",
      .prepare =
          [](InstallRun& run) {

@@ -17,6 +17,8 @@
 #include <cctype>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -558,6 +560,9 @@ public:
         }
         std::filesystem::create_directories(NativePath(folder));
         std::filesystem::copy_file(NativePath(program), NativePath(copy));
+        std::ifstream copied(NativePath(copy), std::ios::binary);
+        result.Digest = Sha256Of(std::string((std::istreambuf_iterator<char>(copied)),
+                                             std::istreambuf_iterator<char>()));
         copyOrigins[copy] = program;
         result.Copy = std::make_unique<FakeProgramCopy>(*this, copy, folder);
         result.Succeeded = true;

@@ -443,6 +443,65 @@ TEST_F(InstallRun, ServerInstallerRunsFromItsCopyWhateverIsPutBesideTheSetup) {
     EXPECT_EQ(sys.copies, 1);
 }
 
+// A stamped setup installs the package and runs the server installer it was
+// released with, and nothing else: a file swapped beside it is refused
+// before anything changes, the server installer's copy included.
+TEST_F(InstallRun, AStampedSetupRefusesAPayloadItWasNotReleasedWith) {
+    const Bytes released = Package();
+    // Another sound package, of other product files.
+    const fs::path other = tmp / "other";
+    for (const auto& [name, bytes] : kProductBytes)
+        WriteBytes(other / PathFromStoredName(name), bytes + "!");
+    TXArchive archive;
+    ASSERT_TRUE(BuildProductPackage(archive, other));
+    const Bytes otherPackage = ReadBytes(other / "Zelvona.daz");
+    const std::string refusalTail =
+        " nem az a fájl, amellyel ez a telepítő kiadásra került. A számítógépen semmi sem "
+        "változott; töltse le újra a telepítőt a mellette lévő fájlokkal együtt.";
+    const struct {
+        const char* what;
+        Bytes package, server;
+        std::string refused; // the file named, or empty: installs
+    } cases[] = {
+        {"the released pair", released, "MZ stand-in", ""},
+        {"another sound package", otherPackage, "MZ stand-in", "C:\\Setup\\Zelvona.daz"},
+        {"another program as the server installer", released, "MZ another program", kFirebird},
+    };
+    for (const auto& c : cases) {
+        Machine m(c.package);
+        WriteBytes(m.Native(kFirebird), c.server);
+        InstallChoices stamped;
+        stamped.Pins.Stamped = true;
+        stamped.Pins.Package = Sha256Of(released);
+        stamped.Pins.ServerInstaller = Sha256Of("MZ stand-in");
+        m.Run(stamped);
+        if (c.refused.empty()) {
+            EXPECT_EQ(m.outcome, RunOutcome::Installed) << c.what;
+            ASSERT_FALSE(m.sys.processes.empty()) << c.what;
+            EXPECT_EQ(m.sys.processes[0].ran, std::optional<Bytes>("MZ stand-in")) << c.what;
+            EXPECT_EQ(m.sys.copies, 1) << c.what;
+            continue;
+        }
+        EXPECT_EQ(m.ui.boxes, (std::vector<std::string>{"Hiba: A(z) " + c.refused + refusalTail,
+                                                        "Hiba: A telepítés nem sikerült."}))
+            << c.what;
+        EXPECT_TRUE(m.sys.processes.empty()) << c.what;
+        EXPECT_FALSE(m.sys.productKeyCreated) << c.what;
+        EXPECT_TRUE(m.sys.settings.empty()) << c.what;
+        EXPECT_FALSE(fs::exists(m.Native("C:\\Program Files"))) << c.what;
+        EXPECT_FALSE(fs::exists(m.Native("C:\\ProgramData"))) << c.what;
+        EXPECT_FALSE(fs::exists(m.Native(kCopyFolder))) << c.what;
+    }
+
+    // Unstamped (a developer's build), the same swapped files install as before.
+    Machine m(otherPackage);
+    WriteBytes(m.Native(kFirebird), "MZ another program");
+    m.Run({});
+    EXPECT_EQ(m.outcome, RunOutcome::Installed);
+    ASSERT_FALSE(m.sys.processes.empty());
+    EXPECT_EQ(m.sys.processes[0].ran, std::optional<Bytes>("MZ another program"));
+}
+
 TEST_F(InstallRun, ServerFailureSkipsTheFilesStep) {
     sys.processResults[kFirebird] = Exited(3);
     Run();

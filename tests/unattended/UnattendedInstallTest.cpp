@@ -415,6 +415,76 @@ TEST_F(UnattendedInstall, DamagedPackageGivesThreeAndChangesNothing) {
     EXPECT_NE(InstallLog().find("A telepítő csomag hibás: "), std::string::npos) << InstallLog();
 }
 
+// A stamped setup (as a release ships it) installs its own package and runs
+// its own server installer; either swapped for another sound one beside it
+// is refused with 3 before anything runs or changes. Unstamped, the same
+// swapped files install as they always did, and the log says nothing is pinned.
+TEST_F(UnattendedInstall, AStampedSetupRefusesWhatItWasNotReleasedWith) {
+    const std::string released = ReadFileBytes(setupDir / L"Zelvona.daz");
+    const std::string server = ReadFileBytes(setupDir / L"Firebird.exe");
+    SampleProduct otherProduct;
+    otherProduct.iniBytes += "; another build\r\n";
+    const fs::path otherDir = tmp / L"másik";
+    ASSERT_EQ(ShipSetupFolder(otherDir, tmp / L"másik termék", otherProduct), "");
+    const std::string otherPackage = ReadFileBytes(otherDir / L"Zelvona.daz");
+    // Another program that would record itself too, were it run.
+    const std::string otherServer = server + "another program";
+    const std::string programFolder =
+        PathToUtf8(fs::path(GetSpecialFolderPath(TwinFolderCsidl(CSIDL_PROGRAM_FILES))) / L"Zelvona");
+    ASSERT_EQ(StampSetupFolder(setupDir), "");
+
+    const struct {
+        const char* what;
+        const std::string& package;
+        const std::string& server;
+        const wchar_t* refused; // the file named, or nullptr: installs
+    } cases[] = {
+        {"the released three", released, server, nullptr},
+        {"another program as Firebird.exe", released, otherServer, L"Firebird.exe"},
+        {"another sound package", otherPackage, server, L"Zelvona.daz"},
+    };
+    for (const auto& c : cases) {
+        Clean();
+        fs::remove(recorderLog);
+        fs::remove(installLog);
+        WriteFileBytes(setupDir / L"Zelvona.daz", c.package);
+        WriteFileBytes(setupDir / L"Firebird.exe", c.server);
+        const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES " + LogSwitch());
+        ASSERT_FALSE(outcome.timedOut) << c.what;
+        EXPECT_NE(InstallLog().find("a kiadáskor rögzített SHA-256: csomag "), std::string::npos)
+            << c.what << "\n" << InstallLog();
+        if (!c.refused) {
+            EXPECT_EQ(outcome.exitCode, 0u) << c.what << "\n" << InstallLog();
+            EXPECT_TRUE(fs::exists(PathFromUtf8(programFolder) / L"Zelvona.exe")) << c.what;
+            WaitForInstalledProgram();
+            continue;
+        }
+        EXPECT_EQ(outcome.exitCode, 3u) << c.what << "\n" << InstallLog();
+        const std::string named = "A(z) " + PathToUtf8(setupDir / c.refused) +
+                                  " nem az a fájl, amellyel ez a telepítő kiadásra került.";
+        EXPECT_NE(InstallLog().find(named), std::string::npos) << c.what << "\n" << InstallLog();
+        EXPECT_TRUE(Recorded().empty()) << c.what << ": " << Recorded();
+        EXPECT_FALSE(KeyExists(kSettingsKey)) << c.what;
+        EXPECT_FALSE(KeyExists(kUninstallKey)) << c.what;
+        EXPECT_FALSE(fs::exists(PathFromUtf8(programFolder))) << c.what;
+    }
+
+    // The developer's build beside the same swapped files.
+    Clean();
+    fs::remove(recorderLog);
+    fs::remove(installLog);
+    fs::copy_file(BuildFolder() / L"setup" / L"ZelvonaTelepito.exe",
+                  setupDir / L"ZelvonaTelepito.exe", fs::copy_options::overwrite_existing);
+    WriteFileBytes(setupDir / L"Zelvona.daz", otherPackage);
+    WriteFileBytes(setupDir / L"Firebird.exe", otherServer);
+    const Outcome outcome = Run(L"/VERYSILENT /SUPPRESSMSGBOXES " + LogSwitch());
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 0u) << InstallLog();
+    EXPECT_NE(InstallLog().find("nincs rögzített ellenőrzőösszeg"), std::string::npos)
+        << InstallLog();
+    EXPECT_NE(WaitForInstalledProgram().find("Firebird.exe"), std::string::npos) << Recorded();
+}
+
 // A sound package without one of the product files would install a product
 // without it and report success.
 TEST_F(UnattendedInstall, PackageLackingAProductFileGivesThreeAndTheLogNamesIt) {

@@ -1,6 +1,8 @@
 #include "InstallFixture.h"
 
 #include "Archive.h"
+#include "FileAccess.h"
+#include "PackageTool.h"
 #include "ProductBuild.h"
 #include "ShellFolders.h"
 #include "TestSupport.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 namespace zelvona::test {
 
@@ -55,6 +58,15 @@ std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& product
     fs::copy_file(productFolder / L"Zelvona.daz", setupFolder / L"Zelvona.daz",
                   fs::copy_options::overwrite_existing);
     return {};
+}
+
+std::string StampSetupFolder(const fs::path& setupFolder) {
+    std::ostringstream out, err;
+    const int status = RunPackageTool({"stamp", PathToUtf8(setupFolder / L"ZelvonaTelepito.exe"),
+                                       PathToUtf8(setupFolder / L"Zelvona.daz"),
+                                       PathToUtf8(setupFolder / L"Firebird.exe")},
+                                      out, err);
+    return status == 0 ? std::string() : "stamping failed (" + std::to_string(status) + "): " + err.str();
 }
 
 namespace {

@@ -42,6 +42,11 @@ struct SampleProduct {
 std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& productFolder,
                             SampleProduct& product);
 
+// Stamps the setup folder's ZelvonaTelepito.exe with its Zelvona.daz and
+// Firebird.exe, as a release does (zelvona-package stamp). Returns "" when
+// done, else the tool's complaint.
+std::string StampSetupFolder(const fs::path& setupFolder);
+
 // For the test's lifetime the system's access-control tool and command
 // processor are the recording stand-in (Wine would run its own), and
 // look-alikes of them lie where a careless search finds them first:
