@@ -275,7 +275,10 @@ wine_prefix_new() {
     WINE_OWN_PREFIX=$base
     export WINEPREFIX="$base/prefix" WINEDEBUG=-all
     # No Mono/Gecko download prompts: nothing here needs .NET or the HTML engine.
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # No winemenubuilder either: it mirrors every shortcut an install makes into
+    # the real home's desktop menus, and a copy of it left behind by a setup
+    # that was ended keeps the output pipe of the test run open.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     wine_cmd wineboot -i >/dev/null 2>&1 || { log "wineboot failed"; return 1; }
     wineserver -w
     wine_prefix_own_shell_folders
