@@ -133,6 +133,12 @@ private:
     // Feeds the digest with `size` bytes just read at position_.
     void Digest(const unsigned char* data, size_t size);
     friend class FolderHandle; // hands over the files it makes
+#ifndef _WIN32
+    // OpenUnlinked for `name` relative to the folder descriptor `folder`
+    // (AT_FDCWD: as named), `shown` in messages.
+    static BinaryFile OpenUnlinkedAt(int folder, const std::filesystem::path& name,
+                                     std::filesystem::path shown, bool emptied, bool& created);
+#endif
 
     std::filesystem::path path_;
     int64_t position_ = 0;
