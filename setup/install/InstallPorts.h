@@ -109,6 +109,22 @@ public:
         std::string Error;         // when Unknown
     };
     virtual PathState QueryPath(const std::string& path) = 0;
+    // What a look through a held folder's handle found, as a PathState;
+    // Unknown, with the system's reason, when the look failed.
+    static PathState QueryThrough(FolderHandle& folder, const std::filesystem::path& leaf) {
+        PathState state;
+        try {
+            const FolderHandle::Entry entry = folder.Query(leaf);
+            state.Kind = entry.Kind == FolderHandle::EntryKind::Missing  ? PathKind::Missing
+                         : entry.Kind == FolderHandle::EntryKind::Folder ? PathKind::Folder
+                                                                         : PathKind::File;
+            state.ReparsePoint = entry.Link;
+        } catch (const FileError& e) {
+            state.Kind = PathKind::Unknown;
+            state.Error = e.Reason();
+        }
+        return state;
+    }
 
     // A folder held open from its check until the install's work ends: backup
     // semantics, the folder itself and never where a link there leads,

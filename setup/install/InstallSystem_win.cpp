@@ -288,18 +288,7 @@ InstallSystem::Result WindowsInstallSystem::RemoveFolder(const std::string& path
 // disposition).
 InstallSystem::PathState WindowsInstallSystem::QueryIn(FolderHold& folder,
                                                        const std::string& leaf) {
-    PathState state;
-    try {
-        const FolderHandle::Entry entry = folder.Handle().Query(PathFromUtf8(leaf));
-        state.Kind = entry.Kind == FolderHandle::EntryKind::Missing  ? PathKind::Missing
-                     : entry.Kind == FolderHandle::EntryKind::Folder ? PathKind::Folder
-                                                                     : PathKind::File;
-        state.ReparsePoint = entry.Link;
-    } catch (const FileError& e) {
-        state.Kind = PathKind::Unknown;
-        state.Error = e.Reason();
-    }
-    return state;
+    return QueryThrough(folder.Handle(), PathFromUtf8(leaf));
 }
 
 InstallSystem::Moved WindowsInstallSystem::RenameIn(FolderHold& folder, const std::string& from,

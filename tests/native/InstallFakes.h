@@ -402,16 +402,7 @@ public:
             state.Kind = PathKind::Unknown;
             state.Error = it->second;
         } else {
-            try {
-                const FolderHandle::Entry entry = folder.Handle().Query(leaf);
-                state.Kind = entry.Kind == FolderHandle::EntryKind::Missing  ? PathKind::Missing
-                             : entry.Kind == FolderHandle::EntryKind::Folder ? PathKind::Folder
-                                                                             : PathKind::File;
-                state.ReparsePoint = entry.Link;
-            } catch (const FileError& e) {
-                state.Kind = PathKind::Unknown;
-                state.Error = e.Reason();
-            }
+            state = QueryThrough(folder.Handle(), leaf);
         }
         if (onQueryPath)
             onQueryPath(path);
