@@ -1,4 +1,4 @@
-#include "PackageTool.h"
+#include "PackageToolRun.h"
 #include "ProductBuild.h"
 #include "TestSupport.h"
 
@@ -14,22 +14,6 @@ using namespace zelvona;
 using namespace zelvona::test;
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ToolRun Tool(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = RunPackageTool(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 class PackageToolTest : public ::testing::Test {
 protected:

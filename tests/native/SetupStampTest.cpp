@@ -1,5 +1,5 @@
 #include "Archive.h"
-#include "PackageTool.h"
+#include "PackageToolRun.h"
 #include "ReleasePins.h"
 #include "SetupImage.h"
 #include "Sha256.h"
@@ -13,22 +13,6 @@ using namespace zelvona;
 using namespace zelvona::test;
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ToolRun Tool(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = RunPackageTool(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The reserved block as the setup's build lays it out, unstamped.
 Bytes UnstampedBlock() {

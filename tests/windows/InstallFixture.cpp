@@ -66,7 +66,8 @@ std::string StampSetupFolder(const fs::path& setupFolder) {
                                        PathToUtf8(setupFolder / L"Zelvona.daz"),
                                        PathToUtf8(setupFolder / L"Firebird.exe")},
                                       out, err);
-    return status == 0 ? std::string() : "stamping failed (" + std::to_string(status) + "): " + err.str();
+    return status == 0 ? std::string()
+                       : "stamping failed (" + std::to_string(status) + "): " + err.str();
 }
 
 namespace {
@@ -102,9 +103,8 @@ SystemToolStandIns::SystemToolStandIns(const fs::path& setupFolder) {
     }
 
     std::error_code ec;
-    for (const fs::path& lookalike :
-         {setupFolder / L"cacls.exe", setupFolder / L"cmd.exe",
-          fs::temp_directory_path() / L"whoami.exe"}) {
+    for (const fs::path& lookalike : {setupFolder / L"cacls.exe", setupFolder / L"cmd.exe",
+                                      fs::temp_directory_path() / L"whoami.exe"}) {
         if (fs::copy_file(RecorderProgram(), lookalike, fs::copy_options::overwrite_existing, ec))
             lookalikes_.push_back(lookalike);
         else
@@ -437,27 +437,10 @@ FolderSnatcher::~FolderSnatcher() {
     DeleteFileW(stop_.c_str());
 }
 
-bool EveryoneIsListed(const fs::path& folder) {
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    UniqueLocalMemory owned(descriptor);
-    BYTE everyone[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof everyone;
-    if (!CreateWellKnownSid(WinWorldSid, nullptr, everyone, &size))
-        return false;
-    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
-        ACCESS_ALLOWED_ACE* ace = nullptr;
-        if (GetAce(dacl, i, reinterpret_cast<void**>(&ace)) &&
-            EqualSid(reinterpret_cast<PSID>(&ace->SidStart), everyone))
-            return true;
-    }
-    return false;
-}
+namespace {
 
-bool EveryoneMayWrite(const fs::path& path) {
+// Whether the object's own list has an entry for Everyone that `wanted` takes.
+template <typename Wanted> bool HasEveryoneEntry(const fs::path& path, Wanted wanted) {
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
@@ -471,12 +454,22 @@ bool EveryoneMayWrite(const fs::path& path) {
     for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
         ACCESS_ALLOWED_ACE* ace = nullptr;
         if (GetAce(dacl, i, reinterpret_cast<void**>(&ace)) &&
-            ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
-            EqualSid(reinterpret_cast<PSID>(&ace->SidStart), everyone) &&
-            (ace->Mask & FILE_WRITE_DATA))
+            EqualSid(reinterpret_cast<PSID>(&ace->SidStart), everyone) && wanted(*ace))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool EveryoneIsListed(const fs::path& folder) {
+    return HasEveryoneEntry(folder, [](const ACCESS_ALLOWED_ACE&) { return true; });
+}
+
+bool EveryoneMayWrite(const fs::path& path) {
+    return HasEveryoneEntry(path, [](const ACCESS_ALLOWED_ACE& ace) {
+        return ace.Header.AceType == ACCESS_ALLOWED_ACE_TYPE && (ace.Mask & FILE_WRITE_DATA);
+    });
 }
 
 std::vector<std::wstring> TreeListing(const fs::path& folder) {
