@@ -33,19 +33,9 @@ std::string Utf8(const fs::path& path) {
 // The renamer helper's try at moving `folder` within `seconds`: its exit code
 // (0 moved, 1 not).
 DWORD TryToMoveFromAnotherProcess(const fs::path& folder, const fs::path& aside, int seconds) {
-    const fs::path helper =
-        test::BuildFolder() / L"tests" / L"windows" / L"zelvona_test_renamer.exe";
-    const fs::path sign = folder.parent_path();
-    std::wstring commandLine = L"\"" + helper.wstring() + L"\" \"" + sign.wstring() + L"\" \"" +
-                               folder.wstring() + L"\" \"" + aside.wstring() + L"\" " +
-                               std::to_wstring(seconds);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
+    const UniqueHandle process = test::StartRenamer(folder.parent_path(), folder, aside, seconds);
+    if (!process)
         return 99;
-    UniqueHandle process(info.hProcess), thread(info.hThread);
     WaitForSingleObject(process.Get(), 1000u * seconds + 10000);
     DWORD code = 98;
     GetExitCodeProcess(process.Get(), &code);

@@ -369,6 +369,22 @@ UnixLink::~UnixLink() {
         Sleep(100);
 }
 
+UniqueHandle StartRenamer(const fs::path& sign, const fs::path& folder, const fs::path& aside,
+                          int seconds) {
+    const fs::path helper = BuildFolder() / L"tests" / L"windows" / L"zelvona_test_renamer.exe";
+    std::wstring commandLine = L"\"" + helper.wstring() + L"\" \"" + sign.wstring() + L"\" \"" +
+                               folder.wstring() + L"\" \"" + aside.wstring() + L"\" " +
+                               std::to_wstring(seconds);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
+        return UniqueHandle();
+    CloseHandle(info.hThread);
+    return UniqueHandle(info.hProcess);
+}
+
 FolderSnatcher::FolderSnatcher(const fs::path& sign, const fs::path& folder, const fs::path& aside,
                                const fs::path& victim, int seconds)
     : folder_(folder), aside_(aside), stop_(victim.parent_path() / L"snatcher.stop") {
@@ -385,20 +401,9 @@ FolderSnatcher::FolderSnatcher(const fs::path& sign, const fs::path& folder, con
                          "until (-e $to) { exit 1 if time > $end || -e $stop } "
                          "symlink($target, $link) or exit 1;",
                          unixAside, unixVictim, unixFolder, unixStop, std::to_string(seconds)});
-    const fs::path helper = BuildFolder() / L"tests" / L"windows" / L"zelvona_test_renamer.exe";
-    std::wstring commandLine = L"\"" + helper.wstring() + L"\" \"" + sign.wstring() + L"\" \"" +
-                               folder.wstring() + L"\" \"" + aside.wstring() + L"\" " +
-                               std::to_wstring(seconds);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+    renamer_ = StartRenamer(sign, folder, aside, seconds);
+    if (!renamer_)
         problem_ = "the renamer did not start: " + std::to_string(GetLastError());
-        return;
-    }
-    renamer_.Reset(info.hProcess);
-    CloseHandle(info.hThread);
 }
 
 std::string FolderSnatcher::Outcome() {

@@ -133,6 +133,12 @@ void RunUnixCommand(const wchar_t* tool, const std::vector<std::string>& argumen
 // The folder's path on the Unix side; empty when not under Wine.
 std::string UnixPathOf(const fs::path& path);
 
+// Starts the renamer helper (helpers/renamer.cpp): it moves `folder` to
+// `aside` as soon as nobody holds it, giving up after `seconds`; `sign` is
+// the folder it watches first. The process, or none when it cannot start.
+UniqueHandle StartRenamer(const fs::path& sign, const fs::path& folder, const fs::path& aside,
+                          int seconds);
+
 // A user's two programs that take a folder's name the moment the setup lets
 // it go (the attack on names used after the holds): once `sign` exists, a
 // Windows program (helpers/renamer.cpp) moves `folder` to `aside` as soon as
