@@ -297,8 +297,9 @@ std::string UnixPath(const fs::path& path) {
 }
 
 // Runs a program of the Unix side through the helper that takes on what that
-// does to the asking process (tests/windows/helpers/unixrun.cpp).
-void RunUnixTool(const wchar_t* tool, const std::vector<std::string>& arguments) {
+// does to the asking process (tests/windows/helpers/unixrun.cpp); waits for
+// it unless `detached`, where it goes on beside the test.
+void StartUnixTool(const wchar_t* tool, const std::vector<std::string>& arguments, bool detached) {
     const fs::path helper = BuildFolder() / L"tests" / L"windows" / L"zelvona_test_unixrun.exe";
     std::wstring commandLine = L"\"" + helper.wstring() + L"\" \"Z:" + tool + L"\"";
     for (const std::string& argument : arguments)
@@ -310,23 +311,16 @@ void RunUnixTool(const wchar_t* tool, const std::vector<std::string>& arguments)
                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
         return;
     UniqueHandle process(info.hProcess), thread(info.hThread);
-    WaitForSingleObject(process.Get(), 15000);
+    if (!detached)
+        WaitForSingleObject(process.Get(), 15000);
 }
 
-// The same without waiting: the Unix program goes on beside the test.
+void RunUnixTool(const wchar_t* tool, const std::vector<std::string>& arguments) {
+    StartUnixTool(tool, arguments, false);
+}
+
 void RunUnixToolDetached(const wchar_t* tool, const std::vector<std::string>& arguments) {
-    const fs::path helper = BuildFolder() / L"tests" / L"windows" / L"zelvona_test_unixrun.exe";
-    std::wstring commandLine = L"\"" + helper.wstring() + L"\" \"Z:" + tool + L"\"";
-    for (const std::string& argument : arguments)
-        commandLine += L" \"" + Utf8ToWide(argument) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (CreateProcessW(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
-    }
+    StartUnixTool(tool, arguments, true);
 }
 
 } // namespace
