@@ -18,8 +18,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -342,10 +342,9 @@ public:
             access.Error = *accessUnreadable;
             return access;
         }
-        access.Who = OtherWhoMayChange(ListOf(dynamic_cast<FakeHold&>(folder).object),
-                                       [](std::string_view sid) {
-                                           return sid == "S-1-5-32-544" || sid == "S-1-5-18";
-                                       });
+        access.Who = OtherWhoMayChange(
+            ListOf(dynamic_cast<FakeHold&>(folder).object),
+            [](std::string_view sid) { return sid == "S-1-5-32-544" || sid == "S-1-5-18"; });
         return access;
     }
     Result ProtectFolder(FolderHold& folder, const std::string& path) override {
@@ -408,14 +407,11 @@ public:
             onQueryPath(path);
         return state;
     }
-    Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
-                   bool replace) override {
-        log_.push_back("move:" + folder.Path() + "\\" + from + "|" + folder.Path() + "\\" + to +
-                       (replace ? "" : "|keep"));
+    // A move as the port reports it: `move` says false when the target was taken.
+    template <typename DoMove> static Moved Move(DoMove move) {
         Moved moved;
         try {
-            if (!folder.Handle().Rename(from, to, replace))
-                moved.TargetTaken = true;
+            moved.TargetTaken = !move();
         } catch (const FileError& e) {
             moved.Error = e.Reason();
         }
@@ -423,6 +419,12 @@ public:
         if (moved.TargetTaken)
             moved.Error = "A fájl már létezik.";
         return moved;
+    }
+    Moved RenameIn(FolderHold& folder, const std::string& from, const std::string& to,
+                   bool replace) override {
+        log_.push_back("move:" + folder.Path() + "\\" + from + "|" + folder.Path() + "\\" + to +
+                       (replace ? "" : "|keep"));
+        return Move([&] { return folder.Handle().Rename(from, to, replace); });
     }
     Result RemoveIn(FolderHold& folder, const std::string& leaf) override {
         log_.push_back("delete:" + folder.Path() + "\\" + leaf);
@@ -677,19 +679,12 @@ public:
     }
     Moved RenameFile(const std::string& from, const std::string& to, bool replace) override {
         log_.push_back("move:" + from + "|" + to + (replace ? "" : "|keep"));
-        Moved moved;
-        try {
-            if (replace)
-                ReplaceFileWith(NativePath(from), NativePath(to));
-            else if (!MoveFileIfAbsent(NativePath(from), NativePath(to)))
-                moved.TargetTaken = true;
-        } catch (const FileError& e) {
-            moved.Error = e.Reason();
-        }
-        moved.Succeeded = moved.Error.empty() && !moved.TargetTaken;
-        if (moved.TargetTaken)
-            moved.Error = "A fájl már létezik.";
-        return moved;
+        return Move([&] {
+            if (!replace)
+                return MoveFileIfAbsent(NativePath(from), NativePath(to));
+            ReplaceFileWith(NativePath(from), NativePath(to));
+            return true;
+        });
     }
     Result RemoveFile(const std::string& path) override {
         log_.push_back("delete:" + path);
