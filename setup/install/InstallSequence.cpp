@@ -554,7 +554,10 @@ void InstallSequence::GrantEveryoneAccess(const std::vector<std::string>& target
             }
             if (folder)
                 system_.GrantAccess(*folder, name, AllUsersFullControl(), target);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // Passed over as a refused grant is, but said.
+            system_.Note("Hozzáférés nem adható meg: " + Text(kEveryoneGroupText) + ": " + target +
+                         ": " + e.what());
         }
     }
 }

@@ -267,7 +267,8 @@ TEST_F(InstallRun, StepsRunInOrderAndTheWindowIsLockedFirst) {
     EXPECT_LT(at("rmdir:" + kCopyFolder), at("setting:FirebirdInstalled=1"));
     EXPECT_LT(at("setting:FirebirdInstalled=1"), at("status:Mappák létrehozása folyamatban"));
     EXPECT_LT(at("mkdir:C:\\ProgramData\\Zelvona\\mentes"), at("grant:C:\\ProgramData\\Zelvona"));
-    EXPECT_LT(at("grant:C:\\ProgramData\\Zelvona\\mentes"), at("status:Fájlok másolása folyamatban"));
+    EXPECT_LT(at("grant:C:\\ProgramData\\Zelvona\\mentes"),
+              at("status:Fájlok másolása folyamatban"));
     EXPECT_LT(at("uninstall"), at("status:Parancsikon létrehozása folyamatban"));
     EXPECT_LT(at("status:Parancsikon létrehozása folyamatban"), at("shortcut:Zelvona"));
     EXPECT_LT(at("shortcut:Zelvona eltávolítása"),
@@ -911,21 +912,19 @@ TEST_F(InstallRun, EachFolderIsHeldBeforeAnythingIsMadeInItAndUntilTheWorkEnds) 
         if (entry.rfind("hold:", 0) == 0 || entry.rfind("mkdir:", 0) == 0 ||
             entry.rfind("access:", 0) == 0 || entry.rfind("grant:", 0) == 0)
             folderWork.push_back(entry);
-    EXPECT_EQ(
-        folderWork,
-        (std::vector<std::string>{
-            "hold:" + program, "mkdir:" + program, "hold:" + program,
-            // Found there: held, then passed to its making, which finds it made.
-            "hold:" + data + "|owner", "hold:" + data + "\\data", "mkdir:" + data + "\\data",
-            "hold:" + data + "\\data", "hold:" + data + "\\docs", "mkdir:" + data + "\\docs",
-            "hold:" + data + "\\mentes", "mkdir:" + data + "\\mentes", "hold:" + data + "\\mentes",
-            "grant:" + data, "grant:" + data + "\\data", "grant:" + data + "\\docs",
-            "grant:" + data + "\\mentes"}));
+    EXPECT_EQ(folderWork,
+              (std::vector<std::string>{
+                  "hold:" + program, "mkdir:" + program, "hold:" + program,
+                  // Found there: held, then passed to its making, which finds it made.
+                  "hold:" + data + "|owner", "hold:" + data + "\\data", "mkdir:" + data + "\\data",
+                  "hold:" + data + "\\data", "hold:" + data + "\\docs", "mkdir:" + data + "\\docs",
+                  "hold:" + data + "\\mentes", "mkdir:" + data + "\\mentes",
+                  "hold:" + data + "\\mentes", "grant:" + data, "grant:" + data + "\\data",
+                  "grant:" + data + "\\docs", "grant:" + data + "\\mentes"}));
     const auto firstRelease = std::find_if(
         log.begin(), log.end(), [](const std::string& e) { return e.rfind("release:", 0) == 0; });
-    const auto lastGrant = std::find_if(log.rbegin(), log.rend(), [](const std::string& e) {
-        return e.rfind("grant:", 0) == 0;
-    });
+    const auto lastGrant = std::find_if(
+        log.rbegin(), log.rend(), [](const std::string& e) { return e.rfind("grant:", 0) == 0; });
     ASSERT_NE(firstRelease, log.end());
     EXPECT_LT(lastGrant.base() - log.begin(), firstRelease - log.begin());
     EXPECT_LT(std::find(log.begin(), log.end(), "uninstall") - log.begin(),
@@ -1168,8 +1167,8 @@ TEST_F(InstallRun, AHeldFolderWhoseNameLeadsElsewhereIsGrantedItselfNotTheOtherT
         ASSERT_TRUE(fs::is_directory(aside)) << "not planted";
         EXPECT_FALSE(m.sys.Granted(victim));
         EXPECT_EQ(m.sys.ListOf(victim), FakeSystem::DefaultList());
-        EXPECT_EQ(m.sys.ListOf(aside), WithGrantedEntry(FakeSystem::DefaultList(),
-                                                        AllUsersFullControl()));
+        EXPECT_EQ(m.sys.ListOf(aside),
+                  WithGrantedEntry(FakeSystem::DefaultList(), AllUsersFullControl()));
     }
 }
 
@@ -1263,6 +1262,13 @@ TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
     m.Run(programOnly);
     EXPECT_FALSE(m.Failed());
     EXPECT_EQ(m.sys.started.size(), 1u);
+    // ...but said, for each folder, with what was raised.
+    for (const std::string& folder : DataFolderGrants("C:\\ProgramData\\Zelvona"))
+        EXPECT_NE(std::find(m.sys.notes.begin(), m.sys.notes.end(),
+                            "Hozzáférés nem adható meg: Mindenki (S-1-1-0): " + folder +
+                                ": SetKernelObjectSecurity"),
+                  m.sys.notes.end())
+            << folder;
 }
 
 // ---- Raised errors: the window stays open in its progress state --------------------
