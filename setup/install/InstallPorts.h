@@ -467,16 +467,4 @@ protected:
     InstallSystem& inner_;
 };
 
-// Boxes for a person, as both front ends show them: the program's own message
-// dialog on Windows, for the wizard's window and the run without it alike.
-class MessageBoxes {
-public:
-    virtual ~MessageBoxes() = default;
-    virtual void ShowMessage(InstallUi::MessageKind kind, const std::string& text) = 0;
-    // Yes and No; true only for Yes.
-    virtual bool Confirm(const std::string& text) = 0;
-    // The application's standard error box, for an error raised by the run.
-    virtual void ShowRaisedError(const std::string& text) = 0;
-};
-
 } // namespace zelvona::install

@@ -117,7 +117,7 @@ namespace {
 class Session {
 public:
     Session(const Request& request, const UnattendedEnvironment& environment,
-            install::MessageBoxes* boxes, std::string_view what)
+            MessageBoxes* boxes, std::string_view what)
         : environment_(environment), boxes_(boxes),
           suppressed_(request.BoxesSuppressed() || !boxes) {
         const std::filesystem::path logPath = LogPath(request, environment.TempFolder);
@@ -161,7 +161,7 @@ public:
 
 private:
     const UnattendedEnvironment& environment_;
-    install::MessageBoxes* boxes_;
+    MessageBoxes* boxes_;
     const bool suppressed_;
     std::optional<InstallLog> log_;
 };
@@ -169,7 +169,7 @@ private:
 } // namespace
 
 int RunUnattendedBuild(const Request& request, const UnattendedEnvironment& environment,
-                       install::MessageBoxes* boxes, const std::filesystem::path& folder) {
+                       MessageBoxes* boxes, const std::filesystem::path& folder) {
     Session session(request, environment, boxes, "telepítő csomag készítése");
     if (!request.Errors.empty()) {
         session.Report(ErrorMessage(request));
@@ -193,7 +193,7 @@ int RunUnattendedBuild(const Request& request, const UnattendedEnvironment& envi
 }
 
 int RunUnattended(const Request& request, const UnattendedEnvironment& environment,
-                  InstallSystem& system, InstallUi* display, install::MessageBoxes* boxes) {
+                  InstallSystem& system, InstallUi* display, MessageBoxes* boxes) {
     Session session(request, environment, boxes, "telepítés varázsló nélkül");
     InstallLog& log = session.Log();
     const bool suppressed = session.Suppressed();

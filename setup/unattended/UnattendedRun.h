@@ -12,6 +12,7 @@
 
 #include "Request.h"
 #include "UnattendedUi.h"
+#include "frontend/MessageBoxes.h"
 #include "install/InstallPorts.h"
 #include "install/InstallSequence.h"
 
@@ -54,7 +55,7 @@ install::InstallChoices ChoicesFor(const Request& request, bool firebirdPresent)
 // `boxes`: may be null when boxes are suppressed.
 int RunUnattended(const Request& request, const UnattendedEnvironment& environment,
                   install::InstallSystem& system, install::InstallUi* display,
-                  install::MessageBoxes* boxes);
+                  MessageBoxes* boxes);
 
 // The package build ("létrehoz") with /SILENT or /VERYSILENT: the six
 // product files of `folder` (empty: the working folder) packed into its
@@ -63,6 +64,6 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
 // full disk), 1 for command-line faults. A failure goes to a box unless
 // boxes are suppressed.
 int RunUnattendedBuild(const Request& request, const UnattendedEnvironment& environment,
-                       install::MessageBoxes* boxes, const std::filesystem::path& folder = {});
+                       MessageBoxes* boxes, const std::filesystem::path& folder = {});
 
 } // namespace zelvona::unattended

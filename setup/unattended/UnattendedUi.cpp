@@ -28,7 +28,7 @@ std::string StepName(install::InstallUi::Step step) {
 } // namespace
 
 UnattendedUi::UnattendedUi(const Request& request, InstallLog& log, install::InstallUi* display,
-                           install::MessageBoxes* boxes)
+                           MessageBoxes* boxes)
     : request_(request), log_(log), display_(display), boxes_(boxes) {
     if (!boxes_ && !request_.BoxesSuppressed())
         throw std::logic_error("message boxes are needed unless suppressed");

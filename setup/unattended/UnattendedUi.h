@@ -12,6 +12,7 @@
 
 #include "InstallLog.h"
 #include "Request.h"
+#include "frontend/MessageBoxes.h"
 #include "install/InstallPorts.h"
 
 #include <string>
@@ -23,7 +24,7 @@ public:
     // `display` may be null (no window); `boxes` may be null only when the
     // command line suppresses them.
     UnattendedUi(const Request& request, InstallLog& log, install::InstallUi* display,
-                 install::MessageBoxes* boxes);
+                 MessageBoxes* boxes);
 
     void RunStarted() override;
     void WorkEnded(bool completed) override;
@@ -51,7 +52,7 @@ private:
     const Request& request_;
     InstallLog& log_;
     install::InstallUi* display_;
-    install::MessageBoxes* boxes_;
+    MessageBoxes* boxes_;
     Progress progress_;
     bool closed_ = false;
 };

@@ -1,8 +1,8 @@
 // The window's side of the install run, in process: the agreement page turned
 // into the progress display, the bar, and closing while the run works.
-#include "StartupFacts_win.h"
-#include "TelepitoMain_win.h"
 #include "UiDriver.h"
+#include "entry/StartupFacts_win.h"
+#include "wizard/TelepitoMain_win.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program's message dialog, answered from another thread as a user would:
 // captions, buttons, the default button, Escape, Enter and the close box.
-#include "MessageDialog_win.h"
 #include "UiDriver.h"
+#include "frontend/MessageDialog_win.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Archive.h"
 #include "Cp1250.h"
 #include "ProductInfo.h"
-#include "StartupRules.h"
+#include "frontend/StartupRules.h"
 
 #include <gtest/gtest.h>
 

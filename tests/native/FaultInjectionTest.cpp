@@ -19,12 +19,12 @@
 #include "unattended/UnattendedRun.h"
 
 #include "Archive.h"
-#include "CommandLine.h"
 #include "Cp1250.h"
 #include "InstallFakes.h"
 #include "ProductBuild.h"
 #include "TestSupport.h"
 #include "TextRules.h"
+#include "entry/CommandLine.h"
 
 #include <gtest/gtest.h>
 

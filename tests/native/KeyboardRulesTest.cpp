@@ -1,4 +1,4 @@
-#include "KeyboardRules.h"
+#include "wizard/KeyboardRules.h"
 
 #include <gtest/gtest.h>
 

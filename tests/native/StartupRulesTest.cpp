@@ -1,7 +1,7 @@
-#include "StartupRules.h"
+#include "frontend/StartupRules.h"
 
 #include "Cp1250.h"
-#include "CommandLine.h"
+#include "entry/CommandLine.h"
 
 #include <gtest/gtest.h>
 

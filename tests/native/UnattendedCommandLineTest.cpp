@@ -1,6 +1,6 @@
 // The setup program's command line: switches, positional rules, faults, and
 // the road the entry takes.
-#include "CommandLine.h"
+#include "entry/CommandLine.h"
 
 #include "Cp1250.h"
 

@@ -5,11 +5,11 @@
 #include "unattended/InstallLog.h"
 
 #include "Archive.h"
-#include "CommandLine.h"
 #include "Cp1250.h"
 #include "FileAccess.h"
 #include "InstallFakes.h"
 #include "ProductBuild.h"
+#include "entry/CommandLine.h"
 #include "install/InstallText.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "UsageAgreement.h"
+#include "wizard/UsageAgreement.h"
 
 #include "Cp1250.h"
 #include "ProductInfo.h"

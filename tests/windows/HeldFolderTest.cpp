@@ -7,7 +7,7 @@
 #include "FileAccess.h"
 #include "InstallFixture.h"
 #include "TestSupport.h"
-#include "install/InstallSystem_win.h"
+#include "machine/InstallSystem_win.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ class HeldFolderTest : public testing::Test {
 protected:
     TempFolder tmp{L"zelvona-held"};
     fs::path folder = tmp / L"adat";
-    WindowsInstallSystem system{nullptr, 10};
+    WindowsInstallSystem system{10};
     void SetUp() override { fs::create_directories(folder); }
 };
 

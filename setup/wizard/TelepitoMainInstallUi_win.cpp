@@ -1,8 +1,8 @@
 // The window's side of the install run (install::InstallUi): the run's
 // events shown on the agreement page, which becomes the progress display,
 // and its message boxes.
-#include "MessageBoxes_win.h"
 #include "TelepitoMain_win.h"
+#include "frontend/MessageBoxes_win.h"
 #include "install/InstallText.h"
 
 #include <commctrl.h>

@@ -19,26 +19,6 @@ OSVERSIONINFOA SystemVersionRecord() {
     return version;
 }
 
-install::DriveKind DriveKindOfType(UINT driveType) {
-    using install::DriveKind;
-    switch (driveType) {
-    case DRIVE_FIXED:
-        return DriveKind::Fixed;
-    case DRIVE_REMOTE:
-        return DriveKind::Network;
-    case DRIVE_UNKNOWN:
-    case DRIVE_NO_ROOT_DIR:
-        return DriveKind::Missing;
-    default:
-        return DriveKind::Other; // removable, CD, RAM disk
-    }
-}
-
-install::DriveKind DriveKindOf(char letter) {
-    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', 0};
-    return DriveKindOfType(GetDriveTypeW(root));
-}
-
 bool IsFirebirdInstalled(HWND owner) {
     const std::wstring programFiles = GetSpecialFolderPath(CSIDL_PROGRAM_FILES, owner);
     // An empty answer must not turn into a path on the current drive.

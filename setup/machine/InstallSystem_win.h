@@ -3,7 +3,7 @@
 // every build (WinTwin.h).
 #pragma once
 
-#include "InstallPorts.h"
+#include "install/InstallPorts.h"
 
 #include <windows.h>
 
@@ -11,10 +11,9 @@ namespace zelvona::install {
 
 class WindowsInstallSystem final : public InstallSystem {
 public:
-    // `owner`: the setup window, owner of the shell's folder look-ups.
     // `osMajorVersion`: from the start-up facts (MachineFacts::Version), which
-    // both front ends took from the entry.
-    WindowsInstallSystem(HWND owner, unsigned osMajorVersion);
+    // the entry read once for either front end.
+    explicit WindowsInstallSystem(unsigned osMajorVersion);
 
     bool FileExists(const std::string& path) override;
     bool FolderExists(const std::string& path) override;
@@ -64,7 +63,6 @@ public:
 
 private:
     HeldFolder HoldByPath(const std::string& path, bool owner, bool made);
-    HWND owner_;
     unsigned osMajorVersion_;
 };
 

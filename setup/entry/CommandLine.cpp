@@ -2,7 +2,7 @@
 
 #include "Cp1250.h"
 #include "EntryText.h"
-#include "StartupRules.h"
+#include "frontend/StartupRules.h"
 #include "unattended/UnattendedText.h"
 
 #include <map>

@@ -2,15 +2,16 @@
 // and the machine once, chooses the road (ChooseRoad), and takes it: the
 // wizard's window and the run without it stand below, and neither sees the
 // other or the choice.
-#include "Application_win.h"
 #include "ProductBuild.h"
 #include "ProductInfo.h"
 #include "SetupTurn_win.h"
 #include "StartupFacts_win.h"
 #include "SystemLibrary.h"
-#include "TelepitoMain_win.h"
 #include "UnattendedEntry_win.h"
 #include "WinHandles.h"
+#include "frontend/Application_win.h"
+#include "machine/InstallSystem_win.h"
+#include "wizard/TelepitoMain_win.h"
 
 #include <commctrl.h>
 
@@ -88,6 +89,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         break;
     }
 
+    install::WindowsInstallSystem system(facts.Machine.Version.Major);
+    start.System = &system;
     TfrmTelepitoMain form;
     try {
         form.Create(start);

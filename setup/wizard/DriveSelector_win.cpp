@@ -1,7 +1,7 @@
 #include "DriveSelector_win.h"
 
-#include "MachineProbes_win.h"
 #include "SystemLibrary.h"
+#include "frontend/DriveKinds_win.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

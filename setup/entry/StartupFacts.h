@@ -6,7 +6,7 @@
 #pragma once
 
 #include "CommandLine.h"
-#include "StartupRules.h" // MachineFacts
+#include "frontend/StartupRules.h" // MachineFacts
 
 #include <string>
 

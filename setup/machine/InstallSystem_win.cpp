@@ -4,7 +4,6 @@
 #include "FileAccess.h"
 #include "FolderSafety.h"
 #include "HiddenCommand.h"
-#include "InstallText.h"
 #include "ProcessLauncher.h"
 #include "Registry.h"
 #include "ServiceRules.h"
@@ -13,6 +12,7 @@
 #include "WinError.h"
 #include "WinHandles.h"
 #include "WinTwin.h"
+#include "install/InstallText.h"
 
 #include <shlobj.h>
 
@@ -61,8 +61,8 @@ void WindowsInstallSystem::KeepResponsiveWhile(const std::function<void()>& work
         std::rethrow_exception(error);
 }
 
-WindowsInstallSystem::WindowsInstallSystem(HWND owner, unsigned osMajorVersion)
-    : owner_(owner), osMajorVersion_(osMajorVersion) {}
+WindowsInstallSystem::WindowsInstallSystem(unsigned osMajorVersion)
+    : osMajorVersion_(osMajorVersion) {}
 
 bool WindowsInstallSystem::FileExists(const std::string& path) {
     const DWORD attributes = Attributes(path);
@@ -382,7 +382,7 @@ InstallSystem::Result WindowsInstallSystem::RemoveHeldFolder(FolderHold& folder)
 std::string WindowsInstallSystem::GetSpecialFolderPath(SpecialFolder folder) {
     const int csidl =
         folder == SpecialFolder::ProgramFiles ? CSIDL_PROGRAM_FILES : CSIDL_COMMON_APPDATA;
-    return WideToUtf8(zelvona::GetSpecialFolderPath(csidl, owner_));
+    return WideToUtf8(zelvona::GetSpecialFolderPath(csidl));
 }
 
 std::string WindowsInstallSystem::GetInstallerDir() {

@@ -1,8 +1,8 @@
 #include "StartupFacts_win.h"
 
-#include "Application_win.h"
 #include "Cp1250.h"
-#include "MachineProbes_win.h"
+#include "frontend/Application_win.h"
+#include "machine/MachineProbes_win.h"
 
 namespace zelvona {
 

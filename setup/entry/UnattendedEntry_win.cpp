@@ -1,14 +1,15 @@
 #include "UnattendedEntry_win.h"
 
-#include "Application_win.h"
 #include "EntryText.h"
 #include "HiddenCommand.h" // GetTempDir
-#include "MachineProbes_win.h"
-#include "MessageBoxes_win.h"
 #include "ProductInfo.h"
 #include "SilentWindow_win.h"
 #include "WinHandles.h"
-#include "install/InstallSystem_win.h"
+#include "frontend/Application_win.h"
+#include "frontend/DriveKinds_win.h"
+#include "frontend/MessageBoxes_win.h"
+#include "machine/InstallSystem_win.h"
+#include "machine/MachineProbes_win.h"
 #include "unattended/InstallLog.h"
 #include "unattended/UnattendedRun.h"
 
@@ -71,7 +72,7 @@ UnattendedEnvironment MachineEnvironment(const StartupFacts& facts) {
 // without a window).
 int RunOnThisMachine(const StartupFacts& facts, install::InstallUi* display, HWND owner) {
     const UnattendedEnvironment environment = MachineEnvironment(facts);
-    install::WindowsInstallSystem system(owner, facts.Machine.Version.Major);
+    install::WindowsInstallSystem system(facts.Machine.Version.Major);
     WindowsMessageBoxes boxes(owner);
     return RunUnattended(facts.CommandLine, environment, system, display, &boxes);
 }

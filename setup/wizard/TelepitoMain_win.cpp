@@ -1,20 +1,20 @@
 #include "TelepitoMain_win.h"
 
-#include "MessageDialog_win.h"
 #include "ProductInfo.h"
 #include "ResourceIds.h"
-#include "StartupRules.h"
 #include "SystemLibrary.h"
 #include "TestReport_win.h"
 #include "UsageAgreement.h"
 #include "UserLaunch.h"
+#include "frontend/MessageDialog_win.h"
+#include "frontend/StartupRules.h"
 #include "install/InstallSequence.h"
-#include "install/InstallSystem_win.h"
 
 #include <commctrl.h>
 #include <richedit.h>
 #include <shellapi.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace zelvona {
@@ -271,8 +271,9 @@ void TfrmTelepitoMain::btnTelepitClick() {
     choices.Drive = static_cast<char>(DriveComboBox.Drive());
     choices.FirstArgument = start_.FirstArgument;
 
-    install::WindowsInstallSystem system(handle_, FOSVersionInfo.Major);
-    install::InstallSequence run(*this, system, std::move(choices));
+    if (!start_.System)
+        throw std::logic_error("Install pressed on a window without a machine to install on");
+    install::InstallSequence run(*this, *start_.System, std::move(choices));
     // Close requests from the frame and the session's end are refused until
     // the run is over.
     const InstallRunScope running(handle_);

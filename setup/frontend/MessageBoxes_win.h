@@ -2,7 +2,7 @@
 // the wizard's window and the run without it.
 #pragma once
 
-#include "install/InstallPorts.h"
+#include "MessageBoxes.h"
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@
 
 namespace zelvona {
 
-class WindowsMessageBoxes final : public install::MessageBoxes {
+class WindowsMessageBoxes final : public MessageBoxes {
 public:
     // `owner`: the window each box belongs to and disables; null for none.
     explicit WindowsMessageBoxes(HWND owner) : owner_(owner) {}

@@ -5,12 +5,12 @@
 // window exists.
 #pragma once
 
-#include "Application_win.h"
 #include "ControlFactory_win.h"
 #include "DriveSelector_win.h"
 #include "KeyboardNavigator_win.h"
-#include "StartupRules.h" // MachineFacts
 #include "WinHandles.h"
+#include "frontend/Application_win.h"
+#include "frontend/StartupRules.h" // MachineFacts
 #include "install/InstallPorts.h"
 
 #include <windows.h>
@@ -32,6 +32,9 @@ struct WizardStart {
     // False after an error of the start-up (a package build that could not
     // read a product file): the selector keeps the drive it starts on.
     bool PresetDrive = true;
+    // The machine Install works on, the entry's as for the run without the
+    // wizard; none for a window that only shows a run's progress (/SILENT).
+    install::InstallSystem* System = nullptr;
 };
 
 // The window is also the install run's view of the user: status line,

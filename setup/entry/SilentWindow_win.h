@@ -3,7 +3,7 @@
 // without the wizard needs no more of the window than this.
 #pragma once
 
-#include "StartupRules.h" // MachineFacts
+#include "frontend/StartupRules.h" // MachineFacts
 #include "install/InstallPorts.h"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "SilentWindow_win.h"
 
-#include "TelepitoMain_win.h"
+#include "wizard/TelepitoMain_win.h"
 
 namespace zelvona {
 

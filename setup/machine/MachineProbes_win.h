@@ -1,9 +1,6 @@
-// What the setup asks the machine: the system's version record and whether
-// the database server is installed already, before it shows anything; the
-// kind of a drive, for both front ends' choice of a target drive.
+// What the setup asks the machine before it shows anything: the system's
+// version record and whether the database server is installed already.
 #pragma once
-
-#include "install/InstallRules.h" // DriveKind
 
 #include <windows.h>
 
@@ -17,9 +14,5 @@ OSVERSIONINFOA SystemVersionRecord();
 // the (32-bit) Program Files folder. `owner`: the window any box of the shell
 // belongs to, null without one.
 bool IsFirebirdInstalled(HWND owner);
-
-// The drive kind of a type GetDriveTypeW gave, and of a drive letter.
-install::DriveKind DriveKindOfType(UINT driveType);
-install::DriveKind DriveKindOf(char letter);
 
 } // namespace zelvona
