@@ -3,6 +3,7 @@
 #include "Cp1250.h"
 #include "EntryText.h"
 #include "frontend/StartupRules.h"
+#include "unattended/ExitCodes.h"
 #include "unattended/UnattendedText.h"
 
 #include <map>
@@ -83,9 +84,9 @@ std::optional<ExistingAnswer> ParseExisting(std::string_view value) {
 }
 
 // Decimal digits only, as deployment tools write an exit code, up to the
-// largest a batch file's signed %ERRORLEVEL% shows as it is. 1, 3 and 4
-// already mean a failure or a stop: a restart given one of them would read
-// as one.
+// largest a batch file's signed %ERRORLEVEL% shows as it is. A code that
+// already means a failure or a stop (1, 3 and 4) is refused: a restart given
+// one would read as one.
 std::optional<int> ParseRestartExitCode(std::string_view value) {
     if (value.empty())
         return std::nullopt;
@@ -97,7 +98,7 @@ std::optional<int> ParseRestartExitCode(std::string_view value) {
         if (code > 2147483647)
             return std::nullopt;
     }
-    if (code == 1 || code == 3 || code == 4)
+    if (unattended::MeansFailure(static_cast<int>(code)))
         return std::nullopt;
     return static_cast<int>(code);
 }
@@ -373,20 +374,12 @@ std::string DescribeSwitches(const CommandLine& commandLine) {
 }
 
 std::string HelpText() {
-    std::string text = "Zelvona telepítő – parancssori kapcsolók\r\n"
-                       "\r\n"
-                       "ZelvonaTelepito.exe [Win7] [kapcsolók]\r\n"
-                       "\r\n";
+    std::string text =
+        std::string(kHelpHeading) + "\r\n\r\n" + std::string(kHelpUsage) + "\r\n\r\n";
     for (const Switch& row : Switches())
         text += row.Help + "\r\n";
-    return text + "\r\n"
-                  "Kilépési kódok /SILENT és /VERYSILENT esetén:\r\n"
-                  "0 – a telepítés elkészült\r\n"
-                  "1 – hibás parancssor, vagy a telepítő nem tudott elindulni\r\n"
-                  "3 – a telepítés nem sikerült\r\n"
-                  "4 – a célmappák már léteznek, és a válasz: abort (vagy Nem)\r\n"
-                  "8 – a telepítés elkészült, de a számítógépet újra kell indítani (vagy a "
-                  "/RESTARTEXITCODE=N kódja)\r\n";
+    return text + "\r\n" + std::string(kHelpExitCodesHeading) + "\r\n" +
+           unattended::ExitCodesHelp();
 }
 
 } // namespace zelvona

@@ -23,10 +23,11 @@ inline constexpr std::string_view kRestartExitCodeHint =
 inline constexpr std::string_view kLogHint =
     "fájlnév kell, például /LOG=\"C:\\Naplók\\zelvona.log\"";
 
-// Another setup holds the turn: every road says so in a box too.
-inline constexpr std::string_view kSetupAlreadyRunningText =
-    "A Zelvona telepítő már fut. Várja meg, amíg befejeződik, és csak azután indítsa el újra.";
-inline constexpr std::string_view kSetupAlreadyRunningOutcome =
-    "egy másik Zelvona telepítő fut, nem települt semmi";
+// The help of /? and /HELP: its heading and the program's usage above the
+// switches' lines, and the heading of the exit codes' lines below them.
+inline constexpr std::string_view kHelpHeading = "Zelvona telepítő – parancssori kapcsolók";
+inline constexpr std::string_view kHelpUsage = "ZelvonaTelepito.exe [Win7] [kapcsolók]";
+inline constexpr std::string_view kHelpExitCodesHeading =
+    "Kilépési kódok /SILENT és /VERYSILENT esetén:";
 
 } // namespace zelvona

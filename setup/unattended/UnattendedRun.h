@@ -10,6 +10,7 @@
 // either of them (RunUnattendedBuild).
 #pragma once
 
+#include "ExitCodes.h"
 #include "Request.h"
 #include "UnattendedUi.h"
 #include "frontend/MessageBoxes.h"
@@ -21,14 +22,6 @@
 #include <string>
 
 namespace zelvona::unattended {
-
-enum ExitCode : int {
-    kExitInstalled = 0,
-    kExitCommandLine = 1, // also: the program could not start its work
-    kExitFailed = 3,
-    kExitExistingFolders = 4,
-    kExitRestartNeeded = 8, // installed; the restart was not done (/RESTARTEXITCODE: another)
-};
 
 // What the entry knows of the machine before the run.
 struct UnattendedEnvironment {
@@ -56,6 +49,15 @@ install::InstallChoices ChoicesFor(const Request& request, bool firebirdPresent)
 int RunUnattended(const Request& request, const UnattendedEnvironment& environment,
                   install::InstallSystem& system, install::InstallUi* display,
                   MessageBoxes* boxes);
+
+// Another setup holds the turn (the entry's SetupTurn): says so in a box
+// unless boxes are suppressed, and for /SILENT and /VERYSILENT in the log,
+// unless `heldByOthers` finds that log held open (the running setup's own);
+// standard error has it when neither does. Installs nothing; returns the code
+// of Ending::AnotherSetupRuns. `boxes` may be null when they are suppressed.
+int RefuseWhileAnotherRuns(const Request& request, const UnattendedEnvironment& environment,
+                           MessageBoxes* boxes,
+                           const std::function<bool(const std::filesystem::path&)>& heldByOthers);
 
 // The package build ("létrehoz") with /SILENT or /VERYSILENT: the six
 // product files of `folder` (empty: the working folder) packed into its

@@ -7,6 +7,14 @@
 
 namespace zelvona::unattended {
 
+// What the log's first line says the run is, after the program's title.
+inline constexpr std::string_view kUnattendedInstallTitle = "telepítés varázsló nélkül";
+inline constexpr std::string_view kUnattendedBuildTitle = "telepítő csomag készítése";
+
+// Another setup holds the turn: every road says so in a box too.
+inline constexpr std::string_view kSetupAlreadyRunningText =
+    "A Zelvona telepítő már fut. Várja meg, amíg befejeződik, és csak azután indítsa el újra.";
+
 // Name of the log in the temporary folder when /LOG names no file.
 inline constexpr std::string_view kDefaultLogName = "Zelvona telepítő.log";
 
@@ -16,6 +24,9 @@ inline constexpr std::string_view kCommandLineFaultHeader =
 inline constexpr std::string_view kHelpHint = "A kapcsolók leírását a /? kapcsoló mutatja meg.";
 inline constexpr std::string_view kDriveUnusableText =
     "A célmeghajtó nem létezik, vagy nem helyi lemez és nem hálózati meghajtó: ";
+
+// The log's closing line, before the exit code and what it means (ExitCodes.h).
+inline constexpr std::string_view kClosingLineText = "Eredmény: kilépési kód ";
 
 // The log could not be written; said once, the install goes on.
 inline constexpr std::string_view kLogNotWritableText = "A naplófájl nem írható: ";
