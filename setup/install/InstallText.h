@@ -84,6 +84,8 @@ inline constexpr std::string_view kCommonAppDataUnknownText =
 inline constexpr std::string_view kStartedAsUserText =
     "a bejelentkezett felhasználóként, az asztal héján keresztül";
 inline constexpr std::string_view kStartedDirectlyText = "közvetlenül, a telepítő fiókjával";
+// "<this><the program>: <why>", for the log: it was not started.
+inline constexpr std::string_view kProgramNotStartedText = "A program nem indult el: ";
 // Why it was not started, its files being there: with the setup's own token
 // it would have had more than the signed-in user has.
 inline constexpr std::string_view kWithheldElevatedText =

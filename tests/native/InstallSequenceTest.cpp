@@ -1271,6 +1271,27 @@ TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
             << folder;
 }
 
+// Starting the installed program decides nothing: an error raised by the
+// start leaves the run succeeded, and is said with what was raised.
+TEST_F(InstallRun, AStartThatRaisesIsSaidAndTheRunStillSucceeds) {
+    class RaisingStart final : public ForwardingInstallSystem {
+    public:
+        using ForwardingInstallSystem::ForwardingInstallSystem;
+        StartResult StartProgram(const std::string&, const std::string&) override {
+            throw std::runtime_error("CoCreateInstance: hibakód 5");
+        }
+    } machine(sys);
+    sequence.emplace(ui, machine, choices);
+    outcome = sequence->Run();
+    EXPECT_EQ(outcome, RunOutcome::Installed);
+    EXPECT_EQ(ui.boxes,
+              std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+    const std::string said =
+        "A program nem indult el: \"C:\\Program Files\\Zelvona\\Zelvona.exe\": "
+        "CoCreateInstance: hibakód 5";
+    EXPECT_EQ(std::count(sys.notes.begin(), sys.notes.end(), said), 1) << said;
+}
+
 // ---- Raised errors: the window stays open in its progress state --------------------
 
 class RaisedError : public InstallRun {
