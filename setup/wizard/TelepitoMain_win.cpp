@@ -172,11 +172,9 @@ HWND TfrmTelepitoMain::Control(std::string_view name) const {
 void TfrmTelepitoMain::FormCreate() {
     ShowPage(0);
     try {
-        FOSVersionInfo = start_.Machine.Version;
         SetWindowTextW(lblOSVer, Utf8ToWide(start_.Machine.OsLabel).c_str());
 
-        FFirebirdPresent = start_.Machine.FirebirdPresent;
-        SetChecked(chbAdatbaziskezeloTelepitese, !FFirebirdPresent);
+        SetChecked(chbAdatbaziskezeloTelepitese, !FFirebirdPresent());
 
         if (!start_.PresetDrive)
             return;
@@ -244,7 +242,7 @@ void TfrmTelepitoMain::btnSegitsegClick() {
 }
 
 void TfrmTelepitoMain::chbAdatbaziskezeloTelepiteseClick() {
-    if (Checked(chbAdatbaziskezeloTelepitese) && FFirebirdPresent) {
+    if (Checked(chbAdatbaziskezeloTelepitese) && FFirebirdPresent()) {
         const TModalResult answer = MessageDlg(
             handle_,
             L"Az adatbázis kezelő (Firebird 2.1) valószínűleg már telepítve van, ezért az újbóli "
@@ -379,7 +377,7 @@ LRESULT TfrmTelepitoMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void TfrmTelepitoMain::WriteTestReport() const {
-    ReportedWindow report{handle_, dpi_, {}, &DriveComboBox, FFirebirdPresent};
+    ReportedWindow report{handle_, dpi_, {}, &DriveComboBox, FFirebirdPresent()};
     for (const BuiltControl& c : controls_)
         report.controls.push_back({c.name, c.handle, c.tabStop, c.font, c.richText});
     zelvona::WriteTestReport(report);
