@@ -7,7 +7,7 @@
 #                   [--pfx FILE --password-file FILE [--ca-file FILE]]
 #                   [--timestamp URL] [--twin]
 #
-#   --product DIR           the six product files, as the build mode takes them
+#   --product DIR           the product files, as the build mode takes them
 #   --server-installer FILE the database server's installer, shipped as Firebird.exe
 #   --out DIR               where the release goes: must not exist, or be empty
 #   --pfx FILE              the code-signing certificate and key (PKCS#12)
@@ -107,7 +107,7 @@ work=$(mktemp -d "$parent/.$(basename "$out").partial.XXXXXX") ||
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/product/data" "$work/release" || fail "the work folder $work cannot be filled"
 
-log "building the package from the six product files of $product"
+log "building the package from the product files of $product"
 for f in Zelvona.exe ZelvonaEltavolito.exe libeay32.dll ssleay32.dll Zelvona.ini data/Zelvona.fdb; do
     [ -f "$product/$f" ] || fail "the product file $f is missing from $product"
     cp "$product/$f" "$work/product/$f" || fail "the product file $f could not be copied"

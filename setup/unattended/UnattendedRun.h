@@ -5,9 +5,10 @@
 // checks of the command line and the target drive, the components chosen
 // without the first page, and an exit code a deployment script can trust.
 //
-// The entry (setup/, ChooseRoad) comes here for a faulty command line and
-// for /SILENT or /VERYSILENT (RunUnattended), and for the build word with
-// either of them (RunUnattendedBuild).
+// The entry (setup/entry/, ChooseRoad) comes here for a faulty command line
+// and for /SILENT or /VERYSILENT (RunUnattended), for the build word with
+// either of them (RunUnattendedBuild), and beside a running setup
+// (RefuseWhileAnotherRuns).
 #pragma once
 
 #include "ExitCodes.h"
@@ -59,11 +60,11 @@ int RefuseWhileAnotherRuns(const Request& request, const UnattendedEnvironment& 
                            MessageBoxes* boxes,
                            const std::function<bool(const std::filesystem::path&)>& heldByOthers);
 
-// The package build ("létrehoz") with /SILENT or /VERYSILENT: the six
+// The package build ("létrehoz") with /SILENT or /VERYSILENT: the
 // product files of `folder` (empty: the working folder) packed into its
-// Zelvona.daz as the build mode does, with a log and an exit code: 0 when the
-// package was written, 3 when the build failed (a product file missing, a
-// full disk), 1 for command-line faults. A failure goes to a box unless
+// Zelvona.daz as the build mode does, with a log and an exit code: that of
+// Ending::PackageBuilt, of PackageNotBuilt (a product file missing, a full
+// disk) or of CommandLine for its faults. A failure goes to a box unless
 // boxes are suppressed.
 int RunUnattendedBuild(const Request& request, const UnattendedEnvironment& environment,
                        MessageBoxes* boxes, const std::filesystem::path& folder = {});

@@ -475,7 +475,7 @@ void Inherit(InstallRun& run, const wchar_t* name, const std::wstring& value) {
     run.environment.push_back(std::make_unique<test::ScopedEnv>(name, value));
 }
 
-// A sound package of the six product files with bytes of its own, as someone
+// A sound package of the product files with bytes of its own, as someone
 // who can write beside the setup could bring one.
 void BuildAnotherPackage(const fs::path& folder) {
     for (const ProductFile& file : kProductFiles)

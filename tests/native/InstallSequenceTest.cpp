@@ -198,7 +198,7 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     for (const char* sub : {"", "\\data", "\\docs", "\\mentes"})
         EXPECT_TRUE(fs::is_directory(Native((sub[0] ? s.dataDir : s.programDir) + sub))) << sub;
     ExpectProductFiles(s.programDir, s.dataDir);
-    // The package check and the six extractions run while the window keeps painting.
+    // The package check and each extraction run while the window keeps painting.
     EXPECT_EQ(sys.responsiveRuns, kResponsiveRuns);
 
     EXPECT_TRUE(sys.productKeyCreated);
@@ -736,13 +736,14 @@ TEST_F(InstallRun, DamagedOrForeignPackageCreatesNothing) {
     }
 }
 
-// A sound package without one of the six product files would install a
+// A sound package without one of the product files would install a
 // product without it, with dead shortcuts, and call that a success: it counts
 // as damaged, and the check says which file it lacks.
 TEST_F(InstallRun, PackageLackingAProductFileIsDamaged) {
     for (const ProductFile& lacking : kProductFiles) {
         SCOPED_TRACE(std::string(lacking.Name));
-        const fs::path source = tmp / ("without " + std::to_string(lacking.InstallPosition));
+        const fs::path source =
+            tmp / ("without " + std::to_string(&lacking - kProductFiles.data()));
         TXArchive archive;
         for (const auto& [name, bytes] : kProductBytes) {
             if (name == lacking.Name)

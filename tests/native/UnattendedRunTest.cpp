@@ -250,21 +250,24 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
          "Mappa létrehozva: " + kDataDir + "\\mentes",
          // Each held folder on its own, through its handle, the group by its SID.
          "Hozzáférés megadva a tartott mappán keresztül: Mindenki (S-1-1-0), teljes hozzáférés, "
-         "a benne később létrehozottak is öröklik: " + kDataDir,
+         "a benne később létrehozottak is öröklik: " +
+             kDataDir,
          "Hozzáférés megadva a tartott mappán keresztül: Mindenki (S-1-1-0), teljes hozzáférés, "
-         "a benne később létrehozottak is öröklik: " + kDataDir + "\\data",
+         "a benne később létrehozottak is öröklik: " +
+             kDataDir + "\\data",
          "Hozzáférés megadva a tartott mappán keresztül: Mindenki (S-1-1-0), teljes hozzáférés, "
-         "a benne később létrehozottak is öröklik: " + kDataDir + "\\docs",
+         "a benne később létrehozottak is öröklik: " +
+             kDataDir + "\\docs",
          "Hozzáférés megadva a tartott mappán keresztül: Mindenki (S-1-1-0), teljes hozzáférés, "
-         "a benne később létrehozottak is öröklik: " + kDataDir + "\\mentes",
+         "a benne később létrehozottak is öröklik: " +
+             kDataDir + "\\mentes",
          "Állapotsor: Fájlok másolása folyamatban",
-         "Fájl kibontva: " + kProgramDir + "\\Zelvona.exe (5000 bájt)",
-         "Fájl kibontva: " + kProgramDir + "\\ZelvonaEltavolito.exe (3000 bájt)",
-         "Fájl kibontva: " + kProgramDir + "\\libeay32.dll (2000 bájt)",
-         "Fájl kibontva: " + kProgramDir + "\\ssleay32.dll (1000 bájt)",
+         "Fájl kibontva: " + kProgramDir + "\\Zelvona.exe (2000 bájt)",
+         "Fájl kibontva: " + kProgramDir + "\\ZelvonaEltavolito.exe (4000 bájt)",
+         "Fájl kibontva: " + kProgramDir + "\\libeay32.dll (5000 bájt)",
+         "Fájl kibontva: " + kProgramDir + "\\ssleay32.dll (6000 bájt)",
          "Fájl kibontva: " + kDataDir + "\\data\\Zelvona.fdb (700000 bájt)",
-         "Fájl kibontva: " + kDataDir + "\\Zelvona.ini (" +
-             std::to_string(kProductBytes.at("Zelvona.ini").size()) + " bájt)",
+         "Fájl kibontva: " + kDataDir + "\\Zelvona.ini (3000 bájt)",
          "Lépés vége: program mappák és fájlok – sikerült",
          "Lépés kezdete: parancsikonok és eltávolítási bejegyzés",
          "Uninstall\\Zelvona\\DisplayName (REG_SZ) = Zelvona",
@@ -1048,7 +1051,7 @@ TEST_F(UnattendedRun, BuildWritesThePackageOrSaysWhyNot) {
     EXPECT_EQ(build({u"létrehoz", u"/VERYSILENT", u"/SUPPRESSMSGBOXES"}, nullptr), 0);
     const PackageScan scan = ScanPackage(folder / "Zelvona.daz", true);
     EXPECT_TRUE(scan.Sound) << scan.Problem;
-    EXPECT_EQ(scan.Runs.size(), 6u);
+    EXPECT_EQ(scan.Runs.size(), kProductFiles.size());
     ExpectInOrder(Events(), {"Zelvona telepítő – telepítő csomag készítése",
                              "Csomag: " + PathToUtf8(folder / "Zelvona.daz"),
                              "Csomag elkészült: " + PathToUtf8(folder / "Zelvona.daz") + " (" +
