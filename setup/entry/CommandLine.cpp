@@ -122,8 +122,9 @@ std::string Flag(bool given, std::string_view spelling) {
 }
 
 // One switch: how it is named and takes its value, what it does to the
-// command line, how the log spells it and what the help says of it. The
-// rows' order is the log's and the help's.
+// command line, how the log spells it and what the help says of it. Its
+// texts are the row's own (EntryText.h holds the rest). The rows' order is
+// the log's and the help's.
 struct Switch {
     std::string_view Name{};  // upper case, without the '/'
     std::string_view Alias{}; // a second name of the same switch, or empty
@@ -171,7 +172,7 @@ std::span<const Switch> Switches() {
              const auto drive = ParseDrive(value);
              return drive ? Canonical(std::string(1, *drive) + ":") : std::nullopt;
          },
-         .Hint = kDriveHint,
+         .Hint = "meghajtóbetű és kettőspont kell, például /DRIVE=D:",
          .Apply = [](CommandLine& c, const std::string& canonical) { c.Drive = canonical[0]; },
          .Described =
              [](const CommandLine& c) {
@@ -185,7 +186,8 @@ std::span<const Switch> Switches() {
              const auto list = ParseComponents(value);
              return list ? Canonical(CanonicalComponents(*list)) : std::nullopt;
          },
-         .Hint = kComponentsHint,
+         .Hint = "a program és a dbserver szó kell, vesszővel elválasztva, például "
+                 "/COMPONENTS=program,dbserver",
          .Apply = [](CommandLine& c,
                      const std::string& canonical) { c.Components = ParseComponents(canonical); },
          .Described =
@@ -201,7 +203,7 @@ std::span<const Switch> Switches() {
              const auto answer = ParseExisting(value);
              return answer ? Canonical(CanonicalExisting(*answer)) : std::nullopt;
          },
-         .Hint = kExistingHint,
+         .Hint = "keep vagy abort kell, például /EXISTING=keep",
          .Apply = [](CommandLine& c,
                      const std::string& canonical) { c.Existing = ParseExisting(canonical); },
          .Described =
@@ -223,7 +225,8 @@ std::span<const Switch> Switches() {
              const auto code = ParseRestartExitCode(value);
              return code ? Canonical(std::to_string(*code)) : std::nullopt;
          },
-         .Hint = kRestartExitCodeHint,
+         .Hint = "egész szám kell 0 és 2147483647 között, az 1, 3 és 4 kivételével, például "
+                 "/RESTARTEXITCODE=3010",
          .Apply =
              [](CommandLine& c, const std::string& canonical) {
                  c.RestartExitCode = ParseRestartExitCode(canonical);
@@ -245,7 +248,7 @@ std::span<const Switch> Switches() {
                  value = value.substr(1, value.size() - 2);
              return value.empty() ? std::nullopt : Canonical(value);
          },
-         .Hint = kLogHint,
+         .Hint = "fájlnév kell, például /LOG=\"C:\\Naplók\\zelvona.log\"",
          .Apply =
              [](CommandLine& c, const std::string& canonical) {
                  c.Log = true;

@@ -38,11 +38,11 @@ Ending EndingOf(install::RunOutcome outcome) {
 std::string LayoutText(install::Layout layout) {
     switch (layout) {
     case install::Layout::ProgramFilesAndCommonData:
-        return "a – Program Files és a közös alkalmazásadat-mappa";
+        return std::string(kLayoutProgramFilesText);
     case install::Layout::ProgramFilesByArgument:
-        return "b – Program Files és a közös alkalmazásadat-mappa (Win7 argumentum)";
+        return std::string(kLayoutByArgumentText);
     case install::Layout::DriveRoot:
-        return "c – a célmeghajtó gyökerében: " + std::string(kProductName);
+        return std::string(kLayoutDriveRootText) + std::string(kProductName);
     }
     return "?";
 }
@@ -52,7 +52,7 @@ std::string ComponentsText(const install::InstallChoices& choices) {
         return "program, dbserver";
     if (choices.InstallProgram)
         return "program";
-    return choices.InstallDatabaseServer ? "dbserver" : "(nincs)";
+    return choices.InstallDatabaseServer ? "dbserver" : std::string(kNoneText);
 }
 
 } // namespace
@@ -107,9 +107,9 @@ void ToStandardError(const UnattendedEnvironment& environment, const std::string
 void WriteOpeningLines(InstallLog& log, std::string_view what, const Request& request,
                        const UnattendedEnvironment& environment) {
     log.Write(std::string(kApplicationTitle) + " – " + std::string(what));
-    log.Write("Parancssor: " + environment.CommandLineText);
-    log.Write("Kapcsolók: " +
-              (request.SwitchesText.empty() ? std::string("(nincs)") : request.SwitchesText));
+    log.Write(std::string(kCommandLineLogText) + environment.CommandLineText);
+    log.Write(std::string(kSwitchesLogText) +
+              (request.SwitchesText.empty() ? std::string(kNoneText) : request.SwitchesText));
 }
 
 // What every run without the wizard shares: where faults are said, the log
@@ -200,7 +200,7 @@ int RunUnattendedBuild(const Request& request, const UnattendedEnvironment& envi
     const std::filesystem::path package =
         (folder.empty() ? std::filesystem::current_path() : folder) /
         PathFromUtf8(kPackageFileName);
-    session.Log().Write("Csomag: " + PathToUtf8(package));
+    session.Log().Write(std::string(kPackageLogText) + PathToUtf8(package));
     TXArchive archive;
     // A short write leaves a damaged package behind: a failure like any other.
     const PackageBuildOutcome outcome = BuildProductPackageFor(archive, folder);
@@ -209,8 +209,9 @@ int RunUnattendedBuild(const Request& request, const UnattendedEnvironment& envi
         return session.End(Ending::PackageNotBuilt);
     }
     std::error_code ec;
-    session.Log().Write("Csomag elkészült: " + PathToUtf8(package) + " (" +
-                        std::to_string(std::filesystem::file_size(package, ec)) + " bájt)");
+    session.Log().Write(std::string(kPackageBuiltLogText) + PathToUtf8(package) + " (" +
+                        std::to_string(std::filesystem::file_size(package, ec)) +
+                        std::string(kBytesText) + ")");
     return session.End(Ending::PackageBuilt);
 }
 
@@ -237,14 +238,15 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
                               std::string(kDriveUnusableText) + "/DRIVE=" + *request.Drive + ":");
         }
         choices = ChoicesFor(request, environment.FirebirdPresent);
-        log.Write("Windows: " + environment.WindowsLabel + " (fő verziószám " +
-                  std::to_string(system.OsMajorVersion()) + ")");
-        log.Write(std::string("Célmeghajtó: ") + choices.Drive + ":");
-        log.Write("Összetevők: " + ComponentsText(choices) +
-                  (request.Components ? " (/COMPONENTS)" : " (a varázsló első oldala szerint)"));
+        log.Write(std::string(kWindowsLogText) + environment.WindowsLabel +
+                  std::string(kMajorVersionText) + std::to_string(system.OsMajorVersion()) + ")");
+        log.Write(std::string(kTargetDriveLogText) + choices.Drive + ":");
+        log.Write(
+            std::string(kComponentsLogText) + ComponentsText(choices) +
+            std::string(request.Components ? kComponentsBySwitchText : kComponentsByFirstPageText));
     } catch (const std::exception& e) {
         // Nothing was installed: the program could not start its work.
-        session.Report(std::string("Hiba: ") + e.what());
+        session.Report(std::string(kErrorLogText) + e.what());
         return session.End(Ending::CommandLine);
     }
 
@@ -255,7 +257,7 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
         plan = install::Plan(choices, install::ReadMachine(system, choices));
         // An unknown system folder is the files step's failure, said there.
         if (choices.InstallProgram && plan.Unknown.empty())
-            log.Write("Mappaelrendezés: " + LayoutText(plan.FolderLayout));
+            log.Write(std::string(kLayoutLogText) + LayoutText(plan.FolderLayout));
         for (const std::string& line : install::DescribePlan(plan))
             log.Write(line);
         // Settled before anything is installed, the database server
@@ -267,7 +269,7 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
                 return session.End(Ending::ExistingFolders);
         }
     } catch (const std::exception& e) {
-        session.Report(std::string("Hiba: ") + e.what());
+        session.Report(std::string(kErrorLogText) + e.what());
         return session.End(Ending::CommandLine);
     }
     install::InstallSequence run(ui, loggedSystem, std::move(plan));
@@ -282,14 +284,14 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
     } catch (...) {
         // The wizard would stay open on its progress page; a run that
         // nobody watches ends, with the error in the log.
-        std::string text = "Ismeretlen hiba";
+        std::string text(kUnknownErrorText);
         try {
             throw;
         } catch (const std::exception& e) {
             text = e.what();
         } catch (...) {
         }
-        log.Write("Hiba: " + text);
+        log.Write(std::string(kErrorLogText) + text);
         if (!suppressed)
             boxes->ShowRaisedError(text);
         if (!ui.WindowClosed())

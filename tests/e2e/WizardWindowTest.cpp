@@ -6,7 +6,9 @@
 #include "Archive.h"
 #include "Cp1250.h"
 #include "ProductInfo.h"
+#include "WinError.h" // Utf8ToWide
 #include "frontend/StartupRules.h"
+#include "wizard/WizardText.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +57,7 @@ const std::set<std::string> kAutoSize = {"lblCopyright", "lblUdvozles", "lblDesc
 const std::set<std::string> kNoText = {"bvlBottom", "imgLogo", "bvlVertical",
                                        "pnlLicenc", "pnlMain", "ProgressBar"};
 
-const std::wstring kQuestion =
-    L"Az adatbázis kezelő (Firebird 2.1) valószínűleg már telepítve van, ezért az újbóli telepítése jó eséllyel "
-    L"nem fog sikerülni.\r\rEttől függetlenül telepíteni szeretné a Firebird adatbázis kezelőt?";
+const std::wstring kQuestion = Utf8ToWide(kFirebirdPresentQuestion);
 
 bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 LONG_PTR Style(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
