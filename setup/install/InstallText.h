@@ -104,6 +104,8 @@ inline constexpr std::string_view kWithheldNoShellText =
 // Folder access for all users: the group as the log names it (its SID is
 // what is granted, whatever the group is called in the language of Windows).
 inline constexpr std::string_view kEveryoneGroupText = "Mindenki (S-1-1-0)";
+// "<this><group>: <path>[: <why>]", for the log: a grant not given.
+inline constexpr std::string_view kGrantRefusedText = "Hozzáférés nem adható meg: ";
 // "<folder> mappa nem használható: <this><account>, ...": an existing program
 // folder others may change, whose list could not be made the administrators'.
 inline constexpr std::string_view kFolderOthersMayChangeText = "mások is módosíthatják: ";

@@ -2,10 +2,10 @@
 // line, the log's name and its fault, and the lines of its log. Hungarian, as
 // the rest of the program; UTF-8 throughout.
 //
-// The lines that the run (UnattendedRun) and its front end (UnattendedUi)
-// write to the log are made of the texts here, with the run's own values and
-// punctuation between them; what an exit code means is in its row of
-// ExitCodes.h. The texts of the install run itself (its
+// Every line this folder writes to the log (the run, its front end
+// UnattendedUi, the logging machine LoggingInstallSystem) is made of the
+// texts here, with the run's own values and punctuation between them; what
+// an exit code means is in its row of ExitCodes.h. The texts of the install run itself (its
 // boxes, status lines and notes, which the log repeats) are the engine's, in
 // install/InstallText.h.
 #pragma once
@@ -105,5 +105,82 @@ inline constexpr std::string_view kFileExtractedLogText = "Fájl kibontva: ";
 inline constexpr std::string_view kDatabaseKeptLogText = "Meglévő adatbázis megtartva: ";
 inline constexpr std::string_view kFileNotInPackageLogText = "A fájl nincs a csomagban: ";
 inline constexpr std::string_view kFileNotExtractedLogText = "Fájl kibontása nem sikerült: ";
+
+// What the run changes on the machine (LoggingInstallSystem): a line when a
+// change is asked for, when it is done or refused, and when one raises
+// ("<the change> – hiba: <what was raised>").
+inline constexpr std::string_view kRaisedText = " – hiba: ";
+inline constexpr std::string_view kRaisedUnknownText = " – ismeretlen hiba";
+// The program's keys as the log names them: they lie in the 32-bit view, in
+// every build.
+inline constexpr std::string_view kMachineRootText = "HKLM (32 bites nézet)\\";
+inline constexpr std::string_view kFolderLogText = "Mappa: ";
+inline constexpr std::string_view kFolderNotMadeText = "Mappa létrehozása nem sikerült: ";
+inline constexpr std::string_view kFolderExistedText = "Mappa már létezett: ";
+// "Mappa létrehozva[ (csak a rendszergazdák módosíthatják)]: <path>"
+inline constexpr std::string_view kFolderMadeText = "Mappa létrehozva";
+inline constexpr std::string_view kAdministratorsOnlyText =
+    " (csak a rendszergazdák módosíthatják)";
+inline constexpr std::string_view kNoAccessListsText =
+    "Figyelem: a meghajtó nem tárol hozzáférési listát (FAT, exFAT), így a mappát és a benne "
+    "lévő programot bármely felhasználó módosíthatja: ";
+// The server installer's copy in a folder of the administrators' own.
+inline constexpr std::string_view kCopyLogText = "Program másolása: ";
+inline constexpr std::string_view kNotCopiedText = "A program nem másolható át: ";
+inline constexpr std::string_view kCopiedText =
+    "Program átmásolva egy csak a rendszergazdák által módosítható mappába: ";
+inline constexpr std::string_view kCopyFolderRemovedText = "Ideiglenes mappa törölve: ";
+inline constexpr std::string_view kCopyFolderKeptText =
+    "Ideiglenes mappa nem törölhető (újraindításkor törlődik): ";
+// "Program indítása (látható|rejtett[, megvárva]): <command line>[ (munkamappa: <folder>)]";
+// the installed program: "Program indítása (nem várja meg): ...".
+inline constexpr std::string_view kProgramRunLogText = "Program indítása (";
+inline constexpr std::string_view kVisibleText = "látható";
+inline constexpr std::string_view kHiddenText = "rejtett";
+inline constexpr std::string_view kWaitedText = ", megvárva";
+inline constexpr std::string_view kWorkingFolderText = " (munkamappa: ";
+inline constexpr std::string_view kProgramStartLogText = "Program indítása (nem várja meg): ";
+inline constexpr std::string_view kProgramLogText = "Program: ";
+// "...<code> (<command line>)"
+inline constexpr std::string_view kProgramEndedText = "A program véget ért, kilépési kódja: ";
+// "...<how>): <command line>"
+inline constexpr std::string_view kProgramStartedText = "A program elindult (";
+// The grants and the access lists of held folders.
+inline constexpr std::string_view kAccessLogText = "Hozzáférés: ";
+// "...<group>, teljes hozzáférés, a benne később létrehozottak is öröklik: <path>"
+inline constexpr std::string_view kGrantedText = "Hozzáférés megadva a tartott mappán keresztül: ";
+inline constexpr std::string_view kGrantedWhatText =
+    ", teljes hozzáférés, a benne később létrehozottak is öröklik: ";
+inline constexpr std::string_view kAccessListLogText = "Hozzáférési lista: ";
+inline constexpr std::string_view kAccessListUnreadableText = "A hozzáférési lista nem olvasható: ";
+// "...<who>): <path>"
+inline constexpr std::string_view kOthersMayChangeText =
+    "A mappa hozzáférési listája mások számára is megengedi a módosítást (";
+inline constexpr std::string_view kProtectedListLogText = "Védett hozzáférési lista: ";
+inline constexpr std::string_view kProtectedText =
+    "A mappa a rendszergazdák védett hozzáférési listáját kapta (csak a rendszergazdák "
+    "módosíthatják): ";
+inline constexpr std::string_view kNotProtectedText =
+    "A mappa nem kaphatja meg a rendszergazdák védett hozzáférési listáját: ";
+// The registry.
+inline constexpr std::string_view kKeyLogText = "Registry kulcs: ";
+inline constexpr std::string_view kKeyMadeText = "Registry kulcs létrehozva: ";
+inline constexpr std::string_view kKeyNotMadeText = "Registry kulcs nem hozható létre: ";
+inline constexpr std::string_view kValueLogText = "Registry érték: ";
+inline constexpr std::string_view kValueWrittenText = "Registry érték írva: ";
+inline constexpr std::string_view kValueNotWrittenText = "Registry érték nem írható: ";
+inline constexpr std::string_view kUninstallEntryLogText = "Eltávolítási bejegyzés: ";
+inline constexpr std::string_view kUninstallKeyNotMadeText =
+    "Eltávolítási bejegyzés kulcsa nem nyitható meg és nem hozható létre: ";
+// The shortcuts, by where they lie: "Asztal\<name>.lnk", "Start menü\Zelvona\<name>.lnk".
+inline constexpr std::string_view kShortcutLogText = "Parancsikon: ";
+inline constexpr std::string_view kShortcutNotSavedText = "Parancsikon nem menthető: ";
+inline constexpr std::string_view kDesktopText = "Asztal\\";
+inline constexpr std::string_view kStartMenuText = "Start menü\\";
+// The restart the run asks Windows for.
+inline constexpr std::string_view kRestartRequestText = "A Windows újraindításának kérése";
+inline constexpr std::string_view kRestartLogText = "Újraindítás";
+inline constexpr std::string_view kRestartAcceptedText = "A Windows elfogadta az újraindítást";
+inline constexpr std::string_view kRestartRefusedText = "A Windows nem indul újra: ";
 
 } // namespace zelvona::unattended
