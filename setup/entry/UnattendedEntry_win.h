@@ -18,7 +18,7 @@ void ShowHelp(const CommandLine& commandLine);
 int RefuseWhileAnotherRuns(const StartupFacts& facts);
 
 // Road::Faults: the faults in the log (with /LOG) and a box (unless
-// suppressed); returns 1.
+// suppressed); returns the code of unattended::Ending::CommandLine.
 int ReportFaults(const StartupFacts& facts);
 
 // Road::LoggedBuild: the package built as the build mode does, with a log

@@ -1,5 +1,5 @@
 // What the command line asks of a run without the wizard, as the entry
-// understood it (setup/CommandLine.h parses it; docs/unattended.md). Texts
+// understood it (entry/CommandLine.h parses it; docs/unattended.md). Texts
 // are UTF-8.
 #pragma once
 
