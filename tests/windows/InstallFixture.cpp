@@ -35,6 +35,17 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string SampleProduct::BytesOf(std::string_view name) const {
+    if (name == kProgramExeName)
+        return programBytes;
+    if (install::IsDatabaseFile(name))
+        return databaseBytes;
+    if (name == kIniName)
+        return iniBytes;
+    // "MZ libeay32.dll", say: a program's first bytes.
+    return "MZ " + std::string(name);
+}
+
 std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& productFolder,
                             SampleProduct& product) {
     const fs::path build = BuildFolder();
@@ -50,12 +61,8 @@ std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& product
         if (file.Name == kProgramExeName) {
             fs::copy_file(recorder, path, fs::copy_options::overwrite_existing);
             product.programBytes = ReadFileBytes(path);
-        } else if (install::IsDatabaseFile(file.Name)) {
-            WriteFileBytes(path, product.databaseBytes);
-        } else if (file.Name == SampleProduct::kIniName) {
-            WriteFileBytes(path, product.iniBytes);
         } else {
-            WriteFileBytes(path, "MZ " + std::string(file.Name));
+            WriteFileBytes(path, product.BytesOf(file.Name));
         }
     }
 

@@ -34,9 +34,12 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes);
 // test's choosing, every other file a few of its own.
 struct SampleProduct {
     static constexpr std::string_view kIniName = "Zelvona.ini";
-    std::string programBytes;
+    std::string programBytes; // the stand-in's, once packed
     std::string databaseBytes = std::string(70000, 'D');
     std::string iniBytes = "[Adatbazis]\r\nHely=data\\Zelvona.fdb\r\n";
+
+    // What the product file of this stored name holds.
+    std::string BytesOf(std::string_view name) const;
 };
 
 // Fills `setupFolder` as shipped: ZelvonaTelepito.exe, Zelvona.daz built by
