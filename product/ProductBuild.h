@@ -1,4 +1,4 @@
-// The product build: packs the six product files into Zelvona.daz.
+// The product build: packs the product files (ProductFiles.h) into Zelvona.daz.
 //
 // One routine serves the setup program's build mode ("létrehoz") and
 // `zelvona-package build`, so both make the same package.
@@ -13,7 +13,7 @@
 
 namespace zelvona {
 
-// Appends the six files of `folder` (empty: the working folder), in build
+// Appends the product files of `folder` (empty: the working folder), in build
 // order, to folder\Zelvona.daz, creating it when missing; an existing package
 // is appended to, as the build always did, so a fresh package needs the old
 // one removed first. A file that cannot be opened raises FileError after the

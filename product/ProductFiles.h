@@ -1,7 +1,7 @@
-// The six product files: what the package holds and where the install puts
+// The product files: what the package holds and where the install puts
 // each. One table, in the order the build adds the files; the install takes
-// them in an order of its own (the program and its libraries first), which
-// each row carries as its install position.
+// the program folder's files first and then the data folder's, each group in
+// build order (the program and its libraries are in place before its data).
 #pragma once
 
 #include <array>
@@ -23,36 +23,27 @@ struct ProductFile {
     // the program, with '\' between folders: ProductFilePath makes the path.
     std::string_view Name;
     TargetFolder Target = TargetFolder::Program;
-    std::size_t InstallPosition = 0;
 };
 
 // In build order.
-inline constexpr std::array<ProductFile, 6> kProductFiles = {{
-    {"data\\Zelvona.fdb", TargetFolder::Data, 4},
-    {kProgramExeName, TargetFolder::Program, 0},
-    {"Zelvona.ini", TargetFolder::Data, 5},
-    {kUninstallerExeName, TargetFolder::Program, 1},
-    {"libeay32.dll", TargetFolder::Program, 2},
-    {"ssleay32.dll", TargetFolder::Program, 3},
-}};
+inline constexpr auto kProductFiles = std::to_array<ProductFile>({
+    {"data\\Zelvona.fdb", TargetFolder::Data},
+    {kProgramExeName, TargetFolder::Program},
+    {"Zelvona.ini", TargetFolder::Data},
+    {kUninstallerExeName, TargetFolder::Program},
+    {"libeay32.dll", TargetFolder::Program},
+    {"ssleay32.dll", TargetFolder::Program},
+});
 
 namespace detail {
 
-constexpr bool InstallPositionsArePermutation() {
-    std::array<bool, kProductFiles.size()> taken{};
-    for (const ProductFile& file : kProductFiles) {
-        if (file.InstallPosition >= taken.size() || taken[file.InstallPosition])
-            return false;
-        taken[file.InstallPosition] = true;
-    }
-    return true;
-}
-static_assert(InstallPositionsArePermutation(), "every file needs its own install position");
-
 constexpr std::array<ProductFile, kProductFiles.size()> InInstallOrder() {
     std::array<ProductFile, kProductFiles.size()> ordered{};
-    for (const ProductFile& file : kProductFiles)
-        ordered[file.InstallPosition] = file;
+    std::size_t next = 0;
+    for (const TargetFolder target : {TargetFolder::Program, TargetFolder::Data})
+        for (const ProductFile& file : kProductFiles)
+            if (file.Target == target)
+                ordered[next++] = file;
     return ordered;
 }
 
@@ -61,6 +52,7 @@ constexpr std::array<ProductFile, kProductFiles.size()> InInstallOrder() {
 // The same rows in install order.
 inline constexpr std::array<ProductFile, kProductFiles.size()> kInstalledFiles =
     detail::InInstallOrder();
+static_assert(!kInstalledFiles.back().Name.empty(), "a folder the install order leaves out");
 
 // A name of the table as a path of this system, the one conversion of both
 // roads: the build reads the file there (below its folder) and stores it

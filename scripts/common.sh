@@ -33,6 +33,24 @@ build_native() {
         cmake --build "$ZELVONA_ROOT/build/native" -j"$(nproc)"
 }
 
+# Writes a sample of each product file below FOLDER ($2), from the product
+# table as the package tool $1 prints it ("zelvona-package files": stored name
+# and target folder, tab between, in build order): the database a text of
+# about 4 MB, the ini file two lines, every other file random bytes.
+write_sample_product() {
+    local tool=$1 folder=$2 rows name target path
+    rows=$("$tool" files) || return 1
+    while IFS=$'\t' read -r name target; do
+        path=$folder/${name//\\//}
+        mkdir -p "$(dirname "$path")" || return 1
+        case $name in
+        *.fdb) head -c 3000000 /dev/urandom | base64 -w 76 ;;
+        *.ini) printf '[Zelvona]\r\nAdatbazis=data\\Zelvona.fdb\r\n' ;;
+        *) head -c 400000 /dev/urandom ;;
+        esac >"$path" || return 1
+    done <<<"$rows"
+}
+
 # Turns the screenshots NAME.bmp of folder $1 into $2/NAME.png, one NAME per
 # further argument. A picture that is missing or cannot be converted is named
 # with the reason, and the call then returns 1: a missing PNG is never silent.

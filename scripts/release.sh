@@ -7,7 +7,7 @@
 #                   [--pfx FILE --password-file FILE [--ca-file FILE]]
 #                   [--timestamp URL] [--twin]
 #
-#   --product DIR           the six product files, as the build mode takes them
+#   --product DIR           the product files, as the build mode takes them
 #   --server-installer FILE the database server's installer, shipped as Firebird.exe
 #   --out DIR               where the release goes: must not exist, or be empty
 #   --pfx FILE              the code-signing certificate and key (PKCS#12)
@@ -105,13 +105,17 @@ mkdir -p "$parent" || fail "the folder $parent cannot be made"
 work=$(mktemp -d "$parent/.$(basename "$out").partial.XXXXXX") ||
     fail "no work folder can be made in $parent"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/product/data" "$work/release" || fail "the work folder $work cannot be filled"
+mkdir -p "$work/product" "$work/release" || fail "the work folder $work cannot be filled"
 
-log "building the package from the six product files of $product"
-for f in Zelvona.exe ZelvonaEltavolito.exe libeay32.dll ssleay32.dll Zelvona.ini data/Zelvona.fdb; do
+log "building the package from the product files of $product"
+# The product table as the tool prints it: stored name, tab, target folder.
+product_files=$("$tool" files) || fail "the package tool does not list the product files"
+while IFS=$'\t' read -r name _; do
+    f=${name//\\//}
     [ -f "$product/$f" ] || fail "the product file $f is missing from $product"
-    cp "$product/$f" "$work/product/$f" || fail "the product file $f could not be copied"
-done
+    mkdir -p "$work/product/$(dirname "$f")" &&
+        cp "$product/$f" "$work/product/$f" || fail "the product file $f could not be copied"
+done <<<"$product_files"
 "$tool" build "$work/product" >&2 || fail "the package could not be built (zelvona-package build)"
 "$tool" verify "$work/product/Zelvona.daz" >&2 || fail "the package built is not sound"
 

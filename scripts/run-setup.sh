@@ -50,17 +50,13 @@ dir=$(wine_build_dir "$build")
 log "running the $build build ($dir)"
 
 rm -rf "$out"
-mkdir -p "$out/product/data" "$out/screens"
-log "generating six sample product files"
-(
-    cd "$out/product" || exit 1
-    cp "$dir/tests/windows/zelvona_test_recorder.exe" Zelvona.exe
-    head -c 3000000 /dev/urandom | base64 -w 76 >data/Zelvona.fdb
-    printf '[Zelvona]\r\nAdatbazis=data\\Zelvona.fdb\r\n' >Zelvona.ini
-    head -c 400000 /dev/urandom >ZelvonaEltavolito.exe
-    head -c 900000 /dev/urandom >libeay32.dll
-    head -c 200000 /dev/urandom >ssleay32.dll
-) || { log "the sample product files could not be written"; exit 1; }
+mkdir -p "$out/product" "$out/screens"
+log "generating a sample of each product file (zelvona-package files)"
+# The product table: stored name and target folder (program or data), one per line.
+product_files=$("$native/tools/zelvona-package" files) &&
+    write_sample_product "$native/tools/zelvona-package" "$out/product" &&
+    cp "$dir/tests/windows/zelvona_test_recorder.exe" "$out/product/Zelvona.exe" ||
+    { log "the sample product files could not be written"; exit 1; }
 
 # Shipped as a release ships (scripts/release.sh): the setup program stamped
 # with its package and the server's installer, and signed, here with a
@@ -147,15 +143,16 @@ for folder in "$program_dir" "$data_dir"; do
         if [ -d "$f" ]; then echo "    $name\\"; else echo "    $name  $(stat -c %s "$f") bytes"; fi
     done)
 done
-for f in Zelvona.exe ZelvonaEltavolito.exe libeay32.dll ssleay32.dll; do
-    [ -n "$program_dir" ] || break
-    cmp -s "$out/product/$f" "$(unix_path "$program_dir")/$f" || echo "    $f DIFFERS from the packaged file"
+mapfile -t product_rows <<<"$product_files"
+for row in "${product_rows[@]}"; do
+    f=${row%%$'\t'*} target=${row#*$'\t'}
+    f=${f//\\//}
+    folder=$data_dir
+    [ "$target" = program ] && folder=$program_dir
+    [ -n "$folder" ] || continue
+    cmp -s "$out/product/$f" "$(unix_path "$folder")/$f" || echo "    $f DIFFERS from the packaged file"
 done
-for f in data/Zelvona.fdb Zelvona.ini; do
-    [ -n "$data_dir" ] || break
-    cmp -s "$out/product/$f" "$(unix_path "$data_dir")/$f" || echo "    $f DIFFERS from the packaged file"
-done
-[ -n "$program_dir" ] && echo "(the six installed files were compared with the packaged ones)"
+[ -n "$program_dir" ] && echo "(the installed files were compared with the packaged ones)"
 echo "== Shortcuts"
 wine_run "$dir/tests/e2e/install_demo.exe" links 2>/dev/null | tr -d '\r' | sed 's/^/    /'
 echo "== Programs the setup started (their command lines)"

@@ -62,7 +62,7 @@
 : "${ZELVONA_ROOT:?source common.sh first}"
 
 # g++: the setup's artwork is drawn at build time by a generator built for
-# this machine (setup/CMakeLists.txt).
+# this machine (setup/entry/CMakeLists.txt).
 WINE_PACKAGES=(cmake make g++ g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
     googletest wine wine64 xvfb xauth fonts-wine)
 

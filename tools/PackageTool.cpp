@@ -32,9 +32,13 @@ const char* const kPackageToolUsage =
     "  verify SETUP                        print the SHA-256 of the package and of the\n"
     "                                      server installer SETUP is stamped with\n"
     "                                      (exit 1 when it is not stamped)\n"
-    "  build [FOLDER]                      append the six product files of FOLDER\n"
+    "  build [FOLDER]                      append the product files of FOLDER\n"
     "                                      (default: the current folder) to\n"
-    "                                      FOLDER/Zelvona.daz\n"
+    "                                      FOLDER/Zelvona.daz, in the order files\n"
+    "                                      lists them\n"
+    "  files                               one line per product file, in build order:\n"
+    "                                      stored name, and the folder the setup\n"
+    "                                      installs it in (program or data)\n"
     "  stamp SETUP PACKAGE SERVER_INSTALLER\n"
     "                                      pin the SHA-256 of PACKAGE (checked whole)\n"
     "                                      and of SERVER_INSTALLER in SETUP's reserved\n"
@@ -175,6 +179,15 @@ int Build(Context& ctx, const std::vector<std::string>& args) {
     ctx.out << "built " << PathToUtf8(folder / PathFromStoredName(kPackageFileName)) << ": "
             << kProductFiles.size() << " product files, " << archive.ByteCount
             << " bytes written\n";
+    return 0;
+}
+
+int Files(Context& ctx, const std::vector<std::string>& args) {
+    if (!args.empty())
+        throw UsageError("files takes no arguments");
+    for (const ProductFile& file : kProductFiles)
+        ctx.out << file.Name << "\t" << (file.Target == TargetFolder::Program ? "program" : "data")
+                << "\n";
     return 0;
 }
 
@@ -336,6 +349,8 @@ int RunPackageTool(std::vector<std::string> args, std::ostream& out, std::ostrea
             return Stamp(ctx, rest);
         if (command == "build")
             return Build(ctx, rest);
+        if (command == "files")
+            return Files(ctx, rest);
         throw UsageError("unknown command \"" + command + "\"");
     } catch (const UsageError& e) {
         err << "zelvona-package: " << e.what() << "\n\n" << kPackageToolUsage;

@@ -3,6 +3,7 @@
 #include "Cp1250.h"
 #include "EntryText.h"
 #include "frontend/StartupRules.h"
+#include "unattended/ExitCodes.h"
 #include "unattended/UnattendedText.h"
 
 #include <map>
@@ -83,9 +84,9 @@ std::optional<ExistingAnswer> ParseExisting(std::string_view value) {
 }
 
 // Decimal digits only, as deployment tools write an exit code, up to the
-// largest a batch file's signed %ERRORLEVEL% shows as it is. 1, 3 and 4
-// already mean a failure or a stop: a restart given one of them would read
-// as one.
+// largest a batch file's signed %ERRORLEVEL% shows as it is. A code that
+// already means a failure or a stop (1, 3 and 4) is refused: a restart given
+// one would read as one.
 std::optional<int> ParseRestartExitCode(std::string_view value) {
     if (value.empty())
         return std::nullopt;
@@ -97,7 +98,7 @@ std::optional<int> ParseRestartExitCode(std::string_view value) {
         if (code > 2147483647)
             return std::nullopt;
     }
-    if (code == 1 || code == 3 || code == 4)
+    if (unattended::MeansFailure(static_cast<int>(code)))
         return std::nullopt;
     return static_cast<int>(code);
 }
@@ -121,8 +122,9 @@ std::string Flag(bool given, std::string_view spelling) {
 }
 
 // One switch: how it is named and takes its value, what it does to the
-// command line, how the log spells it and what the help says of it. The
-// rows' order is the log's and the help's.
+// command line, how the log spells it and what the help says of it. Its
+// texts are the row's own (EntryText.h holds the rest). The rows' order is
+// the log's and the help's.
 struct Switch {
     std::string_view Name{};  // upper case, without the '/'
     std::string_view Alias{}; // a second name of the same switch, or empty
@@ -170,7 +172,7 @@ std::span<const Switch> Switches() {
              const auto drive = ParseDrive(value);
              return drive ? Canonical(std::string(1, *drive) + ":") : std::nullopt;
          },
-         .Hint = kDriveHint,
+         .Hint = "meghajtóbetű és kettőspont kell, például /DRIVE=D:",
          .Apply = [](CommandLine& c, const std::string& canonical) { c.Drive = canonical[0]; },
          .Described =
              [](const CommandLine& c) {
@@ -184,7 +186,8 @@ std::span<const Switch> Switches() {
              const auto list = ParseComponents(value);
              return list ? Canonical(CanonicalComponents(*list)) : std::nullopt;
          },
-         .Hint = kComponentsHint,
+         .Hint = "a program és a dbserver szó kell, vesszővel elválasztva, például "
+                 "/COMPONENTS=program,dbserver",
          .Apply = [](CommandLine& c,
                      const std::string& canonical) { c.Components = ParseComponents(canonical); },
          .Described =
@@ -200,7 +203,7 @@ std::span<const Switch> Switches() {
              const auto answer = ParseExisting(value);
              return answer ? Canonical(CanonicalExisting(*answer)) : std::nullopt;
          },
-         .Hint = kExistingHint,
+         .Hint = "keep vagy abort kell, például /EXISTING=keep",
          .Apply = [](CommandLine& c,
                      const std::string& canonical) { c.Existing = ParseExisting(canonical); },
          .Described =
@@ -222,7 +225,8 @@ std::span<const Switch> Switches() {
              const auto code = ParseRestartExitCode(value);
              return code ? Canonical(std::to_string(*code)) : std::nullopt;
          },
-         .Hint = kRestartExitCodeHint,
+         .Hint = "egész szám kell 0 és 2147483647 között, az 1, 3 és 4 kivételével, például "
+                 "/RESTARTEXITCODE=3010",
          .Apply =
              [](CommandLine& c, const std::string& canonical) {
                  c.RestartExitCode = ParseRestartExitCode(canonical);
@@ -244,7 +248,7 @@ std::span<const Switch> Switches() {
                  value = value.substr(1, value.size() - 2);
              return value.empty() ? std::nullopt : Canonical(value);
          },
-         .Hint = kLogHint,
+         .Hint = "fájlnév kell, például /LOG=\"C:\\Naplók\\zelvona.log\"",
          .Apply =
              [](CommandLine& c, const std::string& canonical) {
                  c.Log = true;
@@ -373,20 +377,12 @@ std::string DescribeSwitches(const CommandLine& commandLine) {
 }
 
 std::string HelpText() {
-    std::string text = "Zelvona telepítő – parancssori kapcsolók\r\n"
-                       "\r\n"
-                       "ZelvonaTelepito.exe [Win7] [kapcsolók]\r\n"
-                       "\r\n";
+    std::string text =
+        std::string(kHelpHeading) + "\r\n\r\n" + std::string(kHelpUsage) + "\r\n\r\n";
     for (const Switch& row : Switches())
         text += row.Help + "\r\n";
-    return text + "\r\n"
-                  "Kilépési kódok /SILENT és /VERYSILENT esetén:\r\n"
-                  "0 – a telepítés elkészült\r\n"
-                  "1 – hibás parancssor, vagy a telepítő nem tudott elindulni\r\n"
-                  "3 – a telepítés nem sikerült\r\n"
-                  "4 – a célmappák már léteznek, és a válasz: abort (vagy Nem)\r\n"
-                  "8 – a telepítés elkészült, de a számítógépet újra kell indítani (vagy a "
-                  "/RESTARTEXITCODE=N kódja)\r\n";
+    return text + "\r\n" + std::string(kHelpExitCodesHeading) + "\r\n" +
+           unattended::ExitCodesHelp();
 }
 
 } // namespace zelvona

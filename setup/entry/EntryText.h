@@ -1,5 +1,10 @@
-// Fixed texts of the entry: the command line's faults and hints, and the
-// answer to a second setup. Hungarian, as the rest of the program; UTF-8.
+// Fixed texts of the entry: the command line's faults, and the help's own
+// lines around the switches'. Hungarian, as the rest of the program; UTF-8.
+//
+// A switch's texts (its line of the help, the hint after a malformed value)
+// are in its row in CommandLine.cpp, and an exit code's in its row in
+// unattended/ExitCodes.h: a new switch or code is one row. Every other fixed
+// text of the entry is here.
 #pragma once
 
 #include <string_view>
@@ -11,22 +16,14 @@ inline constexpr std::string_view kUnknownSwitchText = "Ismeretlen kapcsoló: ";
 inline constexpr std::string_view kMalformedSwitchText = "Hibás kapcsoló: ";
 inline constexpr std::string_view kSwitchTwiceText = "Eltérő értékkel kétszer megadott kapcsoló: ";
 
-// Hints that follow a malformed value.
+// The hint after a value given to a switch that takes none.
 inline constexpr std::string_view kFlagHasNoValue = "ennek a kapcsolónak nincs értéke";
-inline constexpr std::string_view kDriveHint = "meghajtóbetű és kettőspont kell, például /DRIVE=D:";
-inline constexpr std::string_view kComponentsHint =
-    "a program és a dbserver szó kell, vesszővel elválasztva, például /COMPONENTS=program,dbserver";
-inline constexpr std::string_view kExistingHint = "keep vagy abort kell, például /EXISTING=keep";
-inline constexpr std::string_view kRestartExitCodeHint =
-    "egész szám kell 0 és 2147483647 között, az 1, 3 és 4 kivételével, például "
-    "/RESTARTEXITCODE=3010";
-inline constexpr std::string_view kLogHint =
-    "fájlnév kell, például /LOG=\"C:\\Naplók\\zelvona.log\"";
 
-// Another setup holds the turn: every road says so in a box too.
-inline constexpr std::string_view kSetupAlreadyRunningText =
-    "A Zelvona telepítő már fut. Várja meg, amíg befejeződik, és csak azután indítsa el újra.";
-inline constexpr std::string_view kSetupAlreadyRunningOutcome =
-    "egy másik Zelvona telepítő fut, nem települt semmi";
+// The help of /? and /HELP: its heading and the program's usage above the
+// switches' lines, and the heading of the exit codes' lines below them.
+inline constexpr std::string_view kHelpHeading = "Zelvona telepítő – parancssori kapcsolók";
+inline constexpr std::string_view kHelpUsage = "ZelvonaTelepito.exe [Win7] [kapcsolók]";
+inline constexpr std::string_view kHelpExitCodesHeading =
+    "Kilépési kódok /SILENT és /VERYSILENT esetén:";
 
 } // namespace zelvona

@@ -1,8 +1,6 @@
 #include "UnattendedEntry_win.h"
 
-#include "EntryText.h"
 #include "HiddenCommand.h" // GetTempDir
-#include "ProductInfo.h"
 #include "SilentWindow_win.h"
 #include "WinHandles.h"
 #include "frontend/Application_win.h"
@@ -10,7 +8,6 @@
 #include "frontend/MessageBoxes_win.h"
 #include "machine/InstallSystem_win.h"
 #include "machine/MachineProbes_win.h"
-#include "unattended/InstallLog.h"
 #include "unattended/UnattendedRun.h"
 
 namespace zelvona {
@@ -80,32 +77,9 @@ int RunOnThisMachine(const StartupFacts& facts, install::InstallUi* display, HWN
 } // namespace
 
 int RefuseWhileAnotherRuns(const StartupFacts& facts) {
-    const CommandLine& commandLine = facts.CommandLine;
-    const std::string text(kSetupAlreadyRunningText);
-    bool logged = false;
-    const std::filesystem::path logPath =
-        commandLine.Unattended() ? LogPath(commandLine, std::filesystem::path(GetTempDir()))
-                                 : std::filesystem::path();
-    // The same /LOG as the run under way is common in a deployment script:
-    // emptied here, that run's log would be lost and then written on past
-    // its end.
-    if (!logPath.empty() && !HeldOpenByOthers(logPath)) {
-        InstallLog log(logPath,
-                       [](const std::string& fault) { WriteToConsole(STD_ERROR_HANDLE, fault); });
-        log.Write(std::string(kApplicationTitle) + " – telepítés varázsló nélkül");
-        log.Write("Parancssor: " + facts.CommandLineText);
-        log.Write("Kapcsolók: " + commandLine.SwitchesText);
-        log.Write(text);
-        log.Write("Eredmény: kilépési kód " + std::to_string(kExitCommandLine) + " – " +
-                  std::string(kSetupAlreadyRunningOutcome));
-        logged = log.Writing();
-    }
-    if (!commandLine.BoxesSuppressed())
-        WindowsMessageBoxes(nullptr).ShowMessage(install::InstallUi::MessageKind::Information,
-                                                 text);
-    else if (!logged)
-        WriteToConsole(STD_ERROR_HANDLE, text);
-    return kExitCommandLine;
+    WindowsMessageBoxes boxes(nullptr);
+    return unattended::RefuseWhileAnotherRuns(facts.CommandLine, MachineEnvironment(facts), &boxes,
+                                              HeldOpenByOthers);
 }
 
 void ShowHelp(const CommandLine& commandLine) {
@@ -141,10 +115,10 @@ int RunWithoutWizard(const StartupFacts& facts) {
     } catch (const std::exception& e) {
         if (!commandLine.BoxesSuppressed())
             Application.ShowException(e.what());
-        return kExitCommandLine;
+        return ExitCode(Ending::CommandLine);
     }
     window.Show();
-    int code = kExitCommandLine;
+    int code = ExitCode(Ending::CommandLine);
     {
         // The frame's close box and the session's end are refused meanwhile.
         const InstallRunScope running(window.Handle());

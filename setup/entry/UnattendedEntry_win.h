@@ -13,14 +13,12 @@ namespace zelvona {
 // command line suppresses boxes.
 void ShowHelp(const CommandLine& commandLine);
 
-// Another setup holds the turn (SetupTurn): says so in the program's box,
-// unless boxes are suppressed, and for /SILENT and /VERYSILENT in the log,
-// unless that log is held open (the running setup's own). Installs nothing;
-// returns 1.
+// Another setup holds the turn (SetupTurn): unattended::RefuseWhileAnotherRuns
+// on this machine, whose log counts as held when another process has it open.
 int RefuseWhileAnotherRuns(const StartupFacts& facts);
 
 // Road::Faults: the faults in the log (with /LOG) and a box (unless
-// suppressed); returns 1.
+// suppressed); returns the code of unattended::Ending::CommandLine.
 int ReportFaults(const StartupFacts& facts);
 
 // Road::LoggedBuild: the package built as the build mode does, with a log

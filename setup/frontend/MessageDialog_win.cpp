@@ -1,6 +1,7 @@
 #include "MessageDialog_win.h"
 
 #include "Application_win.h"
+#include "FrontendText.h"
 #include "WinHandles.h"
 
 #include <algorithm>
@@ -20,28 +21,29 @@ struct DialogState {
 };
 
 struct ButtonDef {
-    const wchar_t* caption;
+    std::wstring caption;
     TModalResult result;
 };
 
 std::vector<ButtonDef> ButtonsOf(TMsgDlgButtons buttons) {
     if (buttons == TMsgDlgButtons::YesNo)
-        return {{L"&Igen", TModalResult::Yes}, {L"&Nem", TModalResult::No}};
-    return {{L"OK", TModalResult::Ok}};
+        return {{Utf8ToWide(kYesButton), TModalResult::Yes},
+                {Utf8ToWide(kNoButton), TModalResult::No}};
+    return {{Utf8ToWide(kOkButton), TModalResult::Ok}};
 }
 
 TModalResult EscapeResult(TMsgDlgButtons buttons) {
     return buttons == TMsgDlgButtons::YesNo ? TModalResult::No : TModalResult::Ok;
 }
 
-const wchar_t* CaptionOf(TMsgDlgType type) {
+std::wstring CaptionOf(TMsgDlgType type) {
     switch (type) {
     case TMsgDlgType::Error:
-        return L"Hiba";
+        return Utf8ToWide(kErrorCaption);
     case TMsgDlgType::Information:
-        return L"Információ";
+        return Utf8ToWide(kInformationCaption);
     case TMsgDlgType::Confirmation:
-        return L"Megerősítés";
+        return Utf8ToWide(kConfirmationCaption);
     }
     return L"";
 }
@@ -116,7 +118,7 @@ void Layout(HWND dialog, DialogState& state) {
     for (size_t i = 0; i < defs.size(); ++i) {
         const int id = kButtonIdBase + static_cast<int>(defs[i].result);
         HWND button = CreateWindowExW(
-            0, L"BUTTON", defs[i].caption,
+            0, L"BUTTON", defs[i].caption.c_str(),
             WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), x, y,
             buttonWidth, buttonHeight, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
             instance, nullptr);
@@ -144,7 +146,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_INITDIALOG:
         state = reinterpret_cast<DialogState*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        SetWindowTextW(dialog, CaptionOf(state->type));
+        SetWindowTextW(dialog, CaptionOf(state->type).c_str());
         Layout(dialog, *state);
         return FALSE; // the focus is set already
     case WM_COMMAND: {

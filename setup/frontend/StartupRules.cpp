@@ -1,6 +1,7 @@
 #include "StartupRules.h"
 
 #include "Cp1250.h"
+#include "FrontendText.h"
 
 #include <cstring>
 
@@ -31,7 +32,7 @@ std::string OsLabel(const OsVersion& version, std::string_view servicePackField)
     std::string_view sp = servicePackField.substr(0, 128);
     if (const size_t zero = sp.find('\0'); zero != std::string_view::npos)
         sp = sp.substr(0, zero);
-    return "Windows " + OsName(version) + " " + std::string(sp);
+    return std::string(kWindowsLabelText) + OsName(version) + " " + std::string(sp);
 }
 
 MachineFacts MachineFactsFrom(const OsVersion& version, std::string_view servicePackField,
@@ -44,7 +45,7 @@ MachineFacts MachineFactsFrom(const OsVersion& version, std::string_view service
 }
 
 bool IsBuildModeArgument(std::u16string_view argument) {
-    static const std::string kTrigger = *Utf8ToCp1250("létrehoz");
+    static const std::string kTrigger = *Utf8ToCp1250(kBuildWord);
     const auto bytes = Utf16ToCp1250(argument);
     return bytes && Cp1250LowerCase(*bytes) == kTrigger;
 }

@@ -133,43 +133,47 @@ InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine) {
 
 std::vector<std::string> DescribePlan(const InstallPlan& plan) {
     std::vector<std::string> lines;
-    const auto line = [&](const std::string& text) { lines.push_back("Terv: " + text); };
+    const auto line = [&](const std::string& text) {
+        lines.push_back(std::string(kPlanLineText) + text);
+    };
     if (!plan.ServerInstaller.empty())
-        line("adatbáziskezelő: " + plan.ServerInstaller + " " + plan.ServerInstallerParameters);
+        line(std::string(kPlanServerText) + plan.ServerInstaller + " " +
+             plan.ServerInstallerParameters);
     if (plan.Choices.Pins.Stamped)
-        line("a kiadáskor rögzített SHA-256: csomag " + DigestHex(plan.Choices.Pins.Package) +
-             ", adatbáziskezelő telepítője " + DigestHex(plan.Choices.Pins.ServerInstaller));
+        line(std::string(kPlanPinnedText) + DigestHex(plan.Choices.Pins.Package) +
+             std::string(kPlanPinnedServerText) + DigestHex(plan.Choices.Pins.ServerInstaller));
     else
-        line("nincs rögzített ellenőrzőösszeg: a telepítő nem kiadott változat, a csomagot és az "
-             "adatbáziskezelő telepítőjét nem veti össze a kiadáskoriakkal");
+        line(std::string(kPlanNotPinnedText));
     if (!plan.Choices.InstallProgram)
         return lines;
     if (!plan.Unknown.empty()) {
         line(std::string(plan.Unknown));
         return lines;
     }
-    line("programmappa: " + plan.ProgramDir);
-    line("adatmappa: " + plan.DataDir);
+    line(std::string(kPlanProgramDirText) + plan.ProgramDir);
+    line(std::string(kPlanDataDirText) + plan.DataDir);
     if (plan.FoldersExist)
-        line("a célmappák már léteznek");
+        line(std::string(kPlanFoldersExistText));
     for (const PlannedFolder& folder : plan.Folders)
-        line("mappa: " + folder.Path +
-             (folder.Access == NewFolderAccess::AdministratorsOnly
-                  ? " (saját, védett hozzáférési listával)"
-                  : ""));
+        line(std::string(kPlanFolderText) + folder.Path +
+             (folder.Access == NewFolderAccess::AdministratorsOnly ? std::string(kPlanOwnListText)
+                                                                   : ""));
     for (const std::string& target : plan.Grants.Folders)
-        line("hozzáférés mindenkinek: " + target);
+        line(std::string(kPlanGrantText) + target);
     for (const PlannedFile& file : plan.Files)
-        line("fájl: " + file.Target + (file.KeepExisting ? " (a meglévő megmarad)" : ""));
+        line(std::string(kPlanFileText) + file.Target +
+             (file.KeepExisting ? std::string(kPlanKeptText) : ""));
     for (const std::string& target : plan.Grants.FilesAfterExtraction)
-        line("hozzáférés mindenkinek: " + target);
+        line(std::string(kPlanGrantText) + target);
     for (const PlannedShortcut& shortcut : plan.Shortcuts)
-        line("parancsikon: " + shortcut.LinkName + (shortcut.OnDesktop ? " (asztalon is)" : "") +
-             " -> " + JoinPath(shortcut.Folder, shortcut.TargetName + ".exe"));
-    line("eltávolítási bejegyzés: " + std::to_string(plan.UninstallValues.size()) + " érték");
+        line(std::string(kPlanShortcutText) + shortcut.LinkName +
+             (shortcut.OnDesktop ? std::string(kPlanOnDesktopText) : "") + " -> " +
+             JoinPath(shortcut.Folder, shortcut.TargetName + ".exe"));
+    line(std::string(kPlanUninstallText) + std::to_string(plan.UninstallValues.size()) +
+         std::string(kPlanValuesText));
     for (const PlannedSetting& setting : plan.Settings)
-        line("beállítás: " + std::string(SettingValueName(setting.Setting)) + " = " +
-             setting.Value);
+        line(std::string(kPlanSettingText) + std::string(SettingValueName(setting.Setting)) +
+             " = " + setting.Value);
     return lines;
 }
 

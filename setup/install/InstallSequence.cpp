@@ -3,6 +3,7 @@
 #include "FileAccess.h"
 #include "InstallText.h"
 #include "ScopeExit.h"
+#include "TextRules.h" // QuoteIfNeeded
 
 #include <algorithm>
 #include <exception>
@@ -600,7 +601,10 @@ RunOutcome InstallSequence::ReportOutcome() {
     try {
         if (!plan_.ProgramToStart.empty() && system_.FileExists(plan_.ProgramToStart))
             system_.StartProgram(plan_.ProgramToStart, plan_.ProgramDir);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Passed over as a refused start is, but said.
+        system_.Note(Text(kProgramNotStartedText) + QuoteIfNeeded(plan_.ProgramToStart) + ": " +
+                     e.what());
     }
     return RunOutcome::Installed;
 }

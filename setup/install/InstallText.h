@@ -1,9 +1,12 @@
 // Fixed texts and file names of an install run; the product's own names and
 // registry places are in ProductInfo.h and ProductFiles.h.
 //
-// Every text the user sees is the product's own Hungarian text, kept here so
-// that the sequence, the window and the tests use one copy. UTF-8 throughout;
-// the Windows layer converts at its edge.
+// Every fixed text the install run produces is here: its status lines, its
+// headline, its boxes and questions, what its plan and its undo write to the
+// log, and the reasons its port's adapter gives. They are the product's own
+// Hungarian texts, kept here so that the sequence, both front ends and the
+// tests use one copy. UTF-8 throughout; the Windows layer converts at its
+// edge. (Each front end's own texts are in its folder's text header.)
 #pragma once
 
 #include "ProductFiles.h"
@@ -84,6 +87,8 @@ inline constexpr std::string_view kCommonAppDataUnknownText =
 inline constexpr std::string_view kStartedAsUserText =
     "a bejelentkezett felhasználóként, az asztal héján keresztül";
 inline constexpr std::string_view kStartedDirectlyText = "közvetlenül, a telepítő fiókjával";
+// "<this><the program>: <why>", for the log: it was not started.
+inline constexpr std::string_view kProgramNotStartedText = "A program nem indult el: ";
 // Why it was not started, its files being there: with the setup's own token
 // it would have had more than the signed-in user has.
 inline constexpr std::string_view kWithheldElevatedText =
@@ -99,6 +104,8 @@ inline constexpr std::string_view kWithheldNoShellText =
 // Folder access for all users: the group as the log names it (its SID is
 // what is granted, whatever the group is called in the language of Windows).
 inline constexpr std::string_view kEveryoneGroupText = "Mindenki (S-1-1-0)";
+// "<this><group>: <path>[: <why>]", for the log: a grant not given.
+inline constexpr std::string_view kGrantRefusedText = "Hozzáférés nem adható meg: ";
 // "<folder> mappa nem használható: <this><account>, ...": an existing program
 // folder others may change, whose list could not be made the administrators'.
 inline constexpr std::string_view kFolderOthersMayChangeText = "mások is módosíthatják: ";
@@ -110,6 +117,30 @@ inline constexpr std::string_view kFolderNotProtectedText =
 
 // The only command-line argument the install run looks at, compared exactly.
 inline constexpr std::string_view kWin7Argument = "Win7";
+
+// The plan as the log states it before anything is done: "Terv: <line>".
+inline constexpr std::string_view kPlanLineText = "Terv: ";
+inline constexpr std::string_view kPlanServerText = "adatbáziskezelő: ";
+// "...<the package's digest>, adatbáziskezelő telepítője <the installer's>"
+inline constexpr std::string_view kPlanPinnedText = "a kiadáskor rögzített SHA-256: csomag ";
+inline constexpr std::string_view kPlanPinnedServerText = ", adatbáziskezelő telepítője ";
+inline constexpr std::string_view kPlanNotPinnedText =
+    "nincs rögzített ellenőrzőösszeg: a telepítő nem kiadott változat, a csomagot és az "
+    "adatbáziskezelő telepítőjét nem veti össze a kiadáskoriakkal";
+inline constexpr std::string_view kPlanProgramDirText = "programmappa: ";
+inline constexpr std::string_view kPlanDataDirText = "adatmappa: ";
+inline constexpr std::string_view kPlanFoldersExistText = "a célmappák már léteznek";
+inline constexpr std::string_view kPlanFolderText = "mappa: ";
+inline constexpr std::string_view kPlanOwnListText = " (saját, védett hozzáférési listával)";
+inline constexpr std::string_view kPlanGrantText = "hozzáférés mindenkinek: ";
+inline constexpr std::string_view kPlanFileText = "fájl: ";
+inline constexpr std::string_view kPlanKeptText = " (a meglévő megmarad)";
+inline constexpr std::string_view kPlanShortcutText = "parancsikon: ";
+inline constexpr std::string_view kPlanOnDesktopText = " (asztalon is)";
+// "...<n> érték"
+inline constexpr std::string_view kPlanUninstallText = "eltávolítási bejegyzés: ";
+inline constexpr std::string_view kPlanValuesText = " érték";
+inline constexpr std::string_view kPlanSettingText = "beállítás: ";
 
 // What a failed run put back, and what it left, for the log.
 inline constexpr std::string_view kUndoStartText =

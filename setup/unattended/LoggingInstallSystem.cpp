@@ -1,6 +1,7 @@
 #include "LoggingInstallSystem.h"
 
 #include "TextRules.h" // QuoteIfNeeded
+#include "UnattendedText.h"
 #include "install/InstallRules.h"
 #include "install/InstallText.h"
 
@@ -16,7 +17,11 @@ using install::RegistryValueKind;
 namespace {
 
 // The program's keys lie in the 32-bit view, in every build.
-const std::string kMachineRoot = "HKLM (32 bites nézet)\\";
+const std::string kMachineRoot(kMachineRootText);
+
+std::string Text(std::string_view text) {
+    return std::string(text);
+}
 
 // ": <the system's reason>" after what failed, when the system gave one.
 std::string Because(const install::InstallSystem::Result& result) {
@@ -28,10 +33,10 @@ template <typename F> auto LoggedCall(InstallLog& log, const std::string& what, 
     try {
         return call();
     } catch (const std::exception& e) {
-        log.Write(what + " – hiba: " + e.what());
+        log.Write(what + std::string(kRaisedText) + e.what());
         throw;
     } catch (...) {
-        log.Write(what + " – ismeretlen hiba");
+        log.Write(what + std::string(kRaisedUnknownText));
         throw;
     }
 }
@@ -48,25 +53,21 @@ std::string DescribeRegistryValue(std::string_view keyPath, const RegistryValue&
 install::InstallSystem::FolderMade
 LoggingInstallSystem::CreateFolderTree(const std::string& path, install::NewFolderAccess access) {
     const bool existed = inner_.FolderExists(path);
-    const FolderMade created =
-        LoggedCall(log_, "Mappa: " + path, [&] { return inner_.CreateFolderTree(path, access); });
+    const FolderMade created = LoggedCall(log_, Text(kFolderLogText) + path,
+                                          [&] { return inner_.CreateFolderTree(path, access); });
     const bool ownList = access == install::NewFolderAccess::AdministratorsOnly;
     if (!created)
-        log_.Write("Mappa létrehozása nem sikerült: " + path + Because(created));
+        log_.Write(Text(kFolderNotMadeText) + path + Because(created));
     else if (existed)
-        log_.Write("Mappa már létezett: " + path);
+        log_.Write(Text(kFolderExistedText) + path);
     else
-        log_.Write("Mappa létrehozva" +
-                   std::string(ownList && created.AccessListKept
-                                   ? " (csak a rendszergazdák módosíthatják)"
-                                   : "") +
+        log_.Write(Text(kFolderMadeText) +
+                   std::string(ownList && created.AccessListKept ? kAdministratorsOnlyText : "") +
                    ": " + path);
     // Nothing is refused for it: the files on such a drive are anyone's
     // whatever the setup does, and the drive was chosen for the install.
     if (created && ownList && !created.AccessListKept)
-        log_.Write("Figyelem: a meghajtó nem tárol hozzáférési listát (FAT, exFAT), így a "
-                   "mappát és a benne lévő programot bármely felhasználó módosíthatja: " +
-                   path);
+        log_.Write(Text(kNoAccessListsText) + path);
     return created;
 }
 
@@ -75,14 +76,14 @@ install::InstallSystem::Result LoggingInstallSystem::CreateFolderIn(FolderHold& 
     // Logged as a folder made by its path: the log says where, not how.
     const std::string path = parent.Path() + "\\" + leaf;
     const bool existed = inner_.QueryIn(parent, leaf).Kind == PathKind::Folder;
-    const Result created =
-        LoggedCall(log_, "Mappa: " + path, [&] { return inner_.CreateFolderIn(parent, leaf); });
+    const Result created = LoggedCall(log_, Text(kFolderLogText) + path,
+                                      [&] { return inner_.CreateFolderIn(parent, leaf); });
     if (!created)
-        log_.Write("Mappa létrehozása nem sikerült: " + path + Because(created));
+        log_.Write(Text(kFolderNotMadeText) + path + Because(created));
     else if (existed)
-        log_.Write("Mappa már létezett: " + path);
+        log_.Write(Text(kFolderExistedText) + path);
     else
-        log_.Write("Mappa létrehozva: " + path);
+        log_.Write(Text(kFolderMadeText) + ": " + path);
     return created;
 }
 
@@ -105,9 +106,8 @@ public:
             return {};
         removed_ = true;
         const install::InstallSystem::Result removed = inner_->Remove();
-        log_.Write(removed ? "Ideiglenes mappa törölve: " + Folder()
-                           : "Ideiglenes mappa nem törölhető (újraindításkor törlődik): " +
-                                 Folder() + Because(removed));
+        log_.Write(removed ? Text(kCopyFolderRemovedText) + Folder()
+                           : Text(kCopyFolderKeptText) + Folder() + Because(removed));
         return removed;
     }
 
@@ -121,14 +121,13 @@ private:
 
 install::InstallSystem::CopyResult
 LoggingInstallSystem::CopyToAdminFolder(const std::string& program) {
-    CopyResult result = LoggedCall(log_, "Program másolása: " + program,
+    CopyResult result = LoggedCall(log_, Text(kCopyLogText) + program,
                                    [&] { return inner_.CopyToAdminFolder(program); });
     if (!result.Copy) {
-        log_.Write("A program nem másolható át: " + program + ": " + result.Error);
+        log_.Write(Text(kNotCopiedText) + program + ": " + result.Error);
         return result;
     }
-    log_.Write("Program átmásolva egy csak a rendszergazdák által módosítható mappába: " + program +
-               " -> " + result.Copy->Program());
+    log_.Write(Text(kCopiedText) + program + " -> " + result.Copy->Program());
     result.Copy = std::make_unique<LoggedProgramCopy>(std::move(result.Copy), log_);
     return result;
 }
@@ -137,17 +136,18 @@ install::InstallSystem::ProcessResult
 LoggingInstallSystem::RunProcess(const std::string& program, const std::string& parameters,
                                  bool visible, bool wait, const std::string& workingFolder) {
     const std::string commandLine = QuoteIfNeeded(program) + " " + parameters;
-    log_.Write("Program indítása (" + std::string(visible ? "látható" : "rejtett") +
-               (wait ? ", megvárva" : "") + "): " + commandLine +
-               (workingFolder.empty() ? std::string() : " (munkamappa: " + workingFolder + ")"));
-    ProcessResult result = LoggedCall(log_, "Program: " + commandLine, [&] {
+    log_.Write(
+        Text(kProgramRunLogText) + std::string(visible ? kVisibleText : kHiddenText) +
+        std::string(wait ? kWaitedText : "") + "): " + commandLine +
+        (workingFolder.empty() ? std::string() : Text(kWorkingFolderText) + workingFolder + ")"));
+    ProcessResult result = LoggedCall(log_, Text(kProgramLogText) + commandLine, [&] {
         return inner_.RunProcess(program, parameters, visible, wait, workingFolder);
     });
     if (!result)
-        log_.Write("A program nem indult el: " + commandLine + ": " + result.Error);
+        log_.Write(Text(install::kProgramNotStartedText) + commandLine + ": " + result.Error);
     else if (wait)
-        log_.Write("A program véget ért, kilépési kódja: " + std::to_string(result.ExitCode) +
-                   " (" + commandLine + ")");
+        log_.Write(Text(kProgramEndedText) + std::to_string(result.ExitCode) + " (" + commandLine +
+                   ")");
     return result;
 }
 
@@ -158,43 +158,38 @@ install::InstallSystem::Result LoggingInstallSystem::GrantAccess(FolderHold& fol
     const std::string group = entry.Sid == install::kEveryoneSid
                                   ? std::string(install::kEveryoneGroupText)
                                   : entry.Sid;
-    const Result granted = LoggedCall(log_, "Hozzáférés: " + path,
-                                      [&] { return inner_.GrantAccess(folder, name, entry, path); });
-    log_.Write(granted ? "Hozzáférés megadva a tartott mappán keresztül: " + group +
-                             ", teljes hozzáférés, a benne később létrehozottak is öröklik: " + path
-                       : "Hozzáférés nem adható meg: " + group + ": " + path + Because(granted));
+    const Result granted = LoggedCall(log_, Text(kAccessLogText) + path, [&] {
+        return inner_.GrantAccess(folder, name, entry, path);
+    });
+    log_.Write(granted ? Text(kGrantedText) + group + Text(kGrantedWhatText) + path
+                       : Text(install::kGrantRefusedText) + group + ": " + path + Because(granted));
     return granted;
 }
 
 install::InstallSystem::FolderAccess
 LoggingInstallSystem::ReadFolderAccess(FolderHold& folder, const std::string& path) {
-    FolderAccess access = LoggedCall(log_, "Hozzáférési lista: " + path,
+    FolderAccess access = LoggedCall(log_, Text(kAccessListLogText) + path,
                                      [&] { return inner_.ReadFolderAccess(folder, path); });
     if (!access)
-        log_.Write("A hozzáférési lista nem olvasható: " + path + Because(access));
+        log_.Write(Text(kAccessListUnreadableText) + path + Because(access));
     else if (!access.Who.empty())
-        log_.Write("A mappa hozzáférési listája mások számára is megengedi a módosítást (" +
-                   access.Who + "): " + path);
+        log_.Write(Text(kOthersMayChangeText) + access.Who + "): " + path);
     return access;
 }
 
 install::InstallSystem::Result LoggingInstallSystem::ProtectFolder(FolderHold& folder,
                                                                   const std::string& path) {
-    const Result made = LoggedCall(log_, "Védett hozzáférési lista: " + path,
+    const Result made = LoggedCall(log_, Text(kProtectedListLogText) + path,
                                    [&] { return inner_.ProtectFolder(folder, path); });
-    log_.Write(made ? "A mappa a rendszergazdák védett hozzáférési listáját kapta (csak a "
-                      "rendszergazdák módosíthatják): " + path
-                    : "A mappa nem kaphatja meg a rendszergazdák védett hozzáférési listáját: " +
-                          path + Because(made));
+    log_.Write(made ? Text(kProtectedText) + path : Text(kNotProtectedText) + path + Because(made));
     return made;
 }
 
 install::InstallSystem::Result LoggingInstallSystem::CreateProductKey() {
     const std::string key = kMachineRoot + std::string(kProductKeyPath);
     const Result created =
-        LoggedCall(log_, "Registry kulcs: " + key, [&] { return inner_.CreateProductKey(); });
-    log_.Write(created ? "Registry kulcs létrehozva: " + key
-                       : "Registry kulcs nem hozható létre: " + key + Because(created));
+        LoggedCall(log_, Text(kKeyLogText) + key, [&] { return inner_.CreateProductKey(); });
+    log_.Write(created ? Text(kKeyMadeText) + key : Text(kKeyNotMadeText) + key + Because(created));
     return created;
 }
 
@@ -202,25 +197,24 @@ install::InstallSystem::Result LoggingInstallSystem::WriteProductSetting(const s
                                                                          const std::string& value) {
     RegistryValue described{name, RegistryValueKind::String, value, 0};
     const std::string text = DescribeRegistryValue(kProductKeyPath, described);
-    const Result written = LoggedCall(log_, "Registry érték: " + text,
+    const Result written = LoggedCall(log_, Text(kValueLogText) + text,
                                       [&] { return inner_.WriteProductSetting(name, value); });
-    log_.Write(written ? "Registry érték írva: " + text
-                       : "Registry érték nem írható: " + text + Because(written));
+    log_.Write(written ? Text(kValueWrittenText) + text
+                       : Text(kValueNotWrittenText) + text + Because(written));
     return written;
 }
 
 install::InstallSystem::Result
 LoggingInstallSystem::WriteUninstallEntry(const std::vector<RegistryValue>& values) {
     const std::string key = kMachineRoot + std::string(kUninstallKeyPath);
-    const Result written = LoggedCall(log_, "Eltávolítási bejegyzés: " + key,
+    const Result written = LoggedCall(log_, Text(kUninstallEntryLogText) + key,
                                       [&] { return inner_.WriteUninstallEntry(values); });
     if (!written) {
-        log_.Write("Eltávolítási bejegyzés kulcsa nem nyitható meg és nem hozható létre: " + key +
-                   Because(written));
+        log_.Write(Text(kUninstallKeyNotMadeText) + key + Because(written));
         return written;
     }
     for (const RegistryValue& value : values)
-        log_.Write("Registry érték írva: " + DescribeRegistryValue(kUninstallKeyPath, value));
+        log_.Write(Text(kValueWrittenText) + DescribeRegistryValue(kUninstallKeyPath, value));
     return written;
 }
 
@@ -228,7 +222,7 @@ std::vector<install::InstallSystem::SavedLink>
 LoggingInstallSystem::CreateShortcut(const std::string& folder, const std::string& baseName,
                                      const std::string& linkName, bool onDesktop) {
     const std::string target = install::JoinPath(folder, baseName + ".exe");
-    std::vector<SavedLink> links = LoggedCall(log_, "Parancsikon: " + linkName, [&] {
+    std::vector<SavedLink> links = LoggedCall(log_, Text(kShortcutLogText) + linkName, [&] {
         return inner_.CreateShortcut(folder, baseName, linkName, onDesktop);
     });
     // Only a link that was saved is said to be there; the Start-menu link first.
@@ -236,13 +230,13 @@ LoggingInstallSystem::CreateShortcut(const std::string& folder, const std::strin
     std::stable_partition(logged.begin(), logged.end(),
                           [](const SavedLink& link) { return !link.OnDesktop; });
     for (const SavedLink& link : logged) {
-        const std::string name =
-            link.OnDesktop ? "Asztal\\" + baseName + ".lnk"
-                           : "Start menü\\" + std::string(kProductName) + "\\" + linkName + ".lnk";
+        const std::string name = link.OnDesktop ? Text(kDesktopText) + baseName + ".lnk"
+                                                : Text(kStartMenuText) + std::string(kProductName) +
+                                                      "\\" + linkName + ".lnk";
         if (link.Saved)
-            log_.Write("Parancsikon: " + name + " -> " + target);
+            log_.Write(Text(kShortcutLogText) + name + " -> " + target);
         else
-            log_.Write("Parancsikon nem menthető: " + name +
+            log_.Write(Text(kShortcutNotSavedText) + name +
                        (link.File.empty() ? std::string() : " (" + link.File + ")") +
                        Because(link.Saved));
     }
@@ -252,23 +246,23 @@ LoggingInstallSystem::CreateShortcut(const std::string& folder, const std::strin
 install::InstallSystem::StartResult
 LoggingInstallSystem::StartProgram(const std::string& program, const std::string& workingFolder) {
     const std::string commandLine = QuoteIfNeeded(program);
-    log_.Write("Program indítása (nem várja meg): " + commandLine +
-               " (munkamappa: " + workingFolder + ")");
-    StartResult started = LoggedCall(log_, "Program: " + commandLine,
+    log_.Write(Text(kProgramStartLogText) + commandLine + Text(kWorkingFolderText) + workingFolder +
+               ")");
+    StartResult started = LoggedCall(log_, Text(kProgramLogText) + commandLine,
                                      [&] { return inner_.StartProgram(program, workingFolder); });
     if (started)
-        log_.Write("A program elindult (" + started.Way + "): " + commandLine);
+        log_.Write(Text(kProgramStartedText) + started.Way + "): " + commandLine);
     else
-        log_.Write("A program nem indult el: " + commandLine +
+        log_.Write(Text(install::kProgramNotStartedText) + commandLine +
                    (started.Error.empty() ? std::string() : ": " + started.Error));
     return started;
 }
 
 install::InstallSystem::RestartResult LoggingInstallSystem::RequestRestart() {
-    log_.Write("A Windows újraindításának kérése");
-    RestartResult result = LoggedCall(log_, "Újraindítás", [&] { return inner_.RequestRestart(); });
-    log_.Write(result ? std::string("A Windows elfogadta az újraindítást")
-                      : "A Windows nem indul újra: " + result.Error);
+    log_.Write(kRestartRequestText);
+    RestartResult result =
+        LoggedCall(log_, Text(kRestartLogText), [&] { return inner_.RequestRestart(); });
+    log_.Write(result ? Text(kRestartAcceptedText) : Text(kRestartRefusedText) + result.Error);
     return result;
 }
 

@@ -1,5 +1,5 @@
 // What the command line asks of a run without the wizard, as the entry
-// understood it (setup/CommandLine.h parses it; docs/unattended.md). Texts
+// understood it (entry/CommandLine.h parses it; docs/unattended.md). Texts
 // are UTF-8.
 #pragma once
 
@@ -36,7 +36,7 @@ struct Request {
     std::optional<ExistingAnswer> Existing;
     bool NoRestart = false;
     // What a run that installed but leaves a restart undone ends with; none
-    // given: kExitRestartNeeded (8).
+    // given: the code of Ending::RestartNeeded (8).
     std::optional<int> RestartExitCode;
     bool Log = false;
     std::string LogFile; // empty: the default file in the temporary folder

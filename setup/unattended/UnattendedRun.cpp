@@ -19,47 +19,30 @@ using install::InstallUi;
 
 namespace {
 
-std::string Meaning(int code) {
-    switch (code) {
-    case kExitInstalled:
-        return "a telepítés elkészült";
-    case kExitCommandLine:
-        return "hibás parancssor, nem települt semmi";
-    case kExitFailed:
-        return "a telepítés nem sikerült";
-    case kExitExistingFolders:
-        return "a célmappák már léteznek, a telepítés leállt";
-    case kExitRestartNeeded:
-        return "a telepítés elkészült, a számítógépet újra kell indítani";
-    default:
-        return "?";
-    }
-}
-
-ExitCode ExitCodeFor(install::RunOutcome outcome) {
+Ending EndingOf(install::RunOutcome outcome) {
     switch (outcome) {
     case install::RunOutcome::Installed:
     case install::RunOutcome::RestartRequested:
-        return kExitInstalled;
+        return Ending::Installed;
     case install::RunOutcome::ExistingFoldersDeclined:
-        return kExitExistingFolders;
+        return Ending::ExistingFolders;
     case install::RunOutcome::RestartPending:
-        return kExitRestartNeeded;
+        return Ending::RestartNeeded;
     case install::RunOutcome::Failed:
     case install::RunOutcome::NotRun:
         break;
     }
-    return kExitFailed;
+    return Ending::Failed;
 }
 
 std::string LayoutText(install::Layout layout) {
     switch (layout) {
     case install::Layout::ProgramFilesAndCommonData:
-        return "a – Program Files és a közös alkalmazásadat-mappa";
+        return std::string(kLayoutProgramFilesText);
     case install::Layout::ProgramFilesByArgument:
-        return "b – Program Files és a közös alkalmazásadat-mappa (Win7 argumentum)";
+        return std::string(kLayoutByArgumentText);
     case install::Layout::DriveRoot:
-        return "c – a célmeghajtó gyökerében: " + std::string(kProductName);
+        return std::string(kLayoutDriveRootText) + std::string(kProductName);
     }
     return "?";
 }
@@ -69,7 +52,7 @@ std::string ComponentsText(const install::InstallChoices& choices) {
         return "program, dbserver";
     if (choices.InstallProgram)
         return "program";
-    return choices.InstallDatabaseServer ? "dbserver" : "(nincs)";
+    return choices.InstallDatabaseServer ? "dbserver" : std::string(kNoneText);
 }
 
 } // namespace
@@ -112,6 +95,23 @@ install::InstallChoices ChoicesFor(const Request& request, bool firebirdPresent)
 
 namespace {
 
+void ToStandardError(const UnattendedEnvironment& environment, const std::string& text) {
+    if (environment.StandardError)
+        environment.StandardError(text);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// The log's opening lines, the same for every run without the wizard and
+// for the refusal beside a running setup.
+void WriteOpeningLines(InstallLog& log, std::string_view what, const Request& request,
+                       const UnattendedEnvironment& environment) {
+    log.Write(std::string(kApplicationTitle) + " – " + std::string(what));
+    log.Write(std::string(kCommandLineLogText) + environment.CommandLineText);
+    log.Write(std::string(kSwitchesLogText) +
+              (request.SwitchesText.empty() ? std::string(kNoneText) : request.SwitchesText));
+}
+
 // What every run without the wizard shares: where faults are said, the log
 // and its opening lines, and the closing line with the exit code.
 class Session {
@@ -125,10 +125,7 @@ public:
             log_.emplace();
         else
             log_.emplace(logPath, [this](const std::string& text) { Tell(text); });
-        log_->Write(std::string(kApplicationTitle) + " – " + std::string(what));
-        log_->Write("Parancssor: " + environment.CommandLineText);
-        log_->Write("Kapcsolók: " +
-                    (request.SwitchesText.empty() ? std::string("(nincs)") : request.SwitchesText));
+        WriteOpeningLines(*log_, what, request, environment);
     }
 
     InstallLog& Log() { return *log_; }
@@ -139,10 +136,8 @@ public:
     void Tell(const std::string& text) {
         if (!suppressed_)
             boxes_->ShowMessage(InstallUi::MessageKind::Error, text);
-        else if (environment_.StandardError)
-            environment_.StandardError(text);
         else
-            std::fprintf(stderr, "%s\n", text.c_str());
+            ToStandardError(environment_, text);
     }
 
     // A failure said in the log and, unless boxes are suppressed and the log
@@ -153,10 +148,11 @@ public:
             Tell(message);
     }
 
-    int End(int code, std::string_view meaning = {}) {
-        log_->Write("Eredmény: kilépési kód " + std::to_string(code) + " – " +
-                    (meaning.empty() ? Meaning(code) : std::string(meaning)));
-        return code;
+    // The closing line; returns the code, the ending's own unless given.
+    int End(Ending ending, std::optional<int> code = {}) {
+        const int exitCode = code.value_or(ExitCode(ending));
+        log_->Write(ClosingLine(ending, exitCode));
+        return exitCode;
     }
 
 private:
@@ -168,38 +164,65 @@ private:
 
 } // namespace
 
+int RefuseWhileAnotherRuns(const Request& request, const UnattendedEnvironment& environment,
+                           MessageBoxes* boxes,
+                           const std::function<bool(const std::filesystem::path&)>& heldByOthers) {
+    const std::string text(kSetupAlreadyRunningText);
+    bool logged = false;
+    const std::filesystem::path logPath =
+        request.Unattended() ? LogPath(request, environment.TempFolder) : std::filesystem::path();
+    // The same /LOG as the run under way is common in a deployment script:
+    // emptied here, that run's log would be lost and then written on past
+    // its end.
+    if (!logPath.empty() && !(heldByOthers && heldByOthers(logPath))) {
+        InstallLog log(logPath, [&environment](const std::string& fault) {
+            ToStandardError(environment, fault);
+        });
+        WriteOpeningLines(log, kUnattendedInstallTitle, request, environment);
+        log.Write(text);
+        log.Write(ClosingLine(Ending::AnotherSetupRuns));
+        logged = log.Writing();
+    }
+    if (!request.BoxesSuppressed())
+        boxes->ShowMessage(InstallUi::MessageKind::Information, text);
+    else if (!logged)
+        ToStandardError(environment, text);
+    return ExitCode(Ending::AnotherSetupRuns);
+}
+
 int RunUnattendedBuild(const Request& request, const UnattendedEnvironment& environment,
                        MessageBoxes* boxes, const std::filesystem::path& folder) {
-    Session session(request, environment, boxes, "telepítő csomag készítése");
+    Session session(request, environment, boxes, kUnattendedBuildTitle);
     if (!request.Errors.empty()) {
         session.Report(ErrorMessage(request));
-        return session.End(kExitCommandLine);
+        return session.End(Ending::CommandLine);
     }
     const std::filesystem::path package =
         (folder.empty() ? std::filesystem::current_path() : folder) /
         PathFromUtf8(kPackageFileName);
-    session.Log().Write("Csomag: " + PathToUtf8(package));
+    session.Log().Write(std::string(kPackageLogText) + PathToUtf8(package));
     TXArchive archive;
     // A short write leaves a damaged package behind: a failure like any other.
     const PackageBuildOutcome outcome = BuildProductPackageFor(archive, folder);
     if (outcome.Ended != PackageBuildOutcome::Result::Written) {
         session.Report(outcome.Failure);
-        return session.End(kExitFailed, "a csomag készítése nem sikerült");
+        return session.End(Ending::PackageNotBuilt);
     }
     std::error_code ec;
-    session.Log().Write("Csomag elkészült: " + PathToUtf8(package) + " (" +
-                        std::to_string(std::filesystem::file_size(package, ec)) + " bájt)");
-    return session.End(kExitInstalled, "a csomag elkészült");
+    session.Log().Write(std::string(kPackageBuiltLogText) + PathToUtf8(package) + " (" +
+                        std::to_string(std::filesystem::file_size(package, ec)) +
+                        std::string(kBytesText) + ")");
+    return session.End(Ending::PackageBuilt);
 }
 
 int RunUnattended(const Request& request, const UnattendedEnvironment& environment,
                   InstallSystem& system, InstallUi* display, MessageBoxes* boxes) {
-    Session session(request, environment, boxes, "telepítés varázsló nélkül");
+    Session session(request, environment, boxes, kUnattendedInstallTitle);
     InstallLog& log = session.Log();
     const bool suppressed = session.Suppressed();
     const auto refuse = [&session](const std::string& message) {
         session.Report(message);
-        return session.End(kExitCommandLine);
+        return session.End(Ending::CommandLine);
     };
     if (!request.Errors.empty())
         return refuse(ErrorMessage(request));
@@ -215,15 +238,16 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
                               std::string(kDriveUnusableText) + "/DRIVE=" + *request.Drive + ":");
         }
         choices = ChoicesFor(request, environment.FirebirdPresent);
-        log.Write("Windows: " + environment.WindowsLabel + " (fő verziószám " +
-                  std::to_string(system.OsMajorVersion()) + ")");
-        log.Write(std::string("Célmeghajtó: ") + choices.Drive + ":");
-        log.Write("Összetevők: " + ComponentsText(choices) +
-                  (request.Components ? " (/COMPONENTS)" : " (a varázsló első oldala szerint)"));
+        log.Write(std::string(kWindowsLogText) + environment.WindowsLabel +
+                  std::string(kMajorVersionText) + std::to_string(system.OsMajorVersion()) + ")");
+        log.Write(std::string(kTargetDriveLogText) + choices.Drive + ":");
+        log.Write(
+            std::string(kComponentsLogText) + ComponentsText(choices) +
+            std::string(request.Components ? kComponentsBySwitchText : kComponentsByFirstPageText));
     } catch (const std::exception& e) {
         // Nothing was installed: the program could not start its work.
-        session.Report(std::string("Hiba: ") + e.what());
-        return session.End(kExitCommandLine);
+        session.Report(std::string(kErrorLogText) + e.what());
+        return session.End(Ending::CommandLine);
     }
 
     LoggingInstallSystem loggedSystem(system, log);
@@ -233,7 +257,7 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
         plan = install::Plan(choices, install::ReadMachine(system, choices));
         // An unknown system folder is the files step's failure, said there.
         if (choices.InstallProgram && plan.Unknown.empty())
-            log.Write("Mappaelrendezés: " + LayoutText(plan.FolderLayout));
+            log.Write(std::string(kLayoutLogText) + LayoutText(plan.FolderLayout));
         for (const std::string& line : install::DescribePlan(plan))
             log.Write(line);
         // Settled before anything is installed, the database server
@@ -242,41 +266,39 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
         if (plan.FoldersExist) {
             plan.ExistingFoldersAnswer = ui.Confirm(install::Question::ExistingFolders);
             if (!*plan.ExistingFoldersAnswer)
-                return session.End(kExitExistingFolders);
+                return session.End(Ending::ExistingFolders);
         }
     } catch (const std::exception& e) {
-        session.Report(std::string("Hiba: ") + e.what());
-        return session.End(kExitCommandLine);
+        session.Report(std::string(kErrorLogText) + e.what());
+        return session.End(Ending::CommandLine);
     }
     install::InstallSequence run(ui, loggedSystem, std::move(plan));
 
-    int code = kExitFailed;
-    std::string meaning;
+    Ending ending = Ending::Failed;
+    std::optional<int> code;
     try {
-        code = ExitCodeFor(run.Run());
+        ending = EndingOf(run.Run());
         // The deployment tool's own code for it, said in the log by what it means.
-        if (code == kExitRestartNeeded) {
-            code = request.RestartExitCode.value_or(kExitRestartNeeded);
-            meaning = Meaning(kExitRestartNeeded);
-        }
+        if (ending == Ending::RestartNeeded)
+            code = request.RestartExitCode;
     } catch (...) {
         // The wizard would stay open on its progress page; a run that
         // nobody watches ends, with the error in the log.
-        std::string text = "Ismeretlen hiba";
+        std::string text(kUnknownErrorText);
         try {
             throw;
         } catch (const std::exception& e) {
             text = e.what();
         } catch (...) {
         }
-        log.Write("Hiba: " + text);
+        log.Write(std::string(kErrorLogText) + text);
         if (!suppressed)
             boxes->ShowRaisedError(text);
         if (!ui.WindowClosed())
             ui.RunEnded();
-        code = kExitFailed;
+        ending = Ending::Failed;
     }
-    return session.End(code, meaning);
+    return session.End(ending, code);
 }
 
 } // namespace zelvona::unattended

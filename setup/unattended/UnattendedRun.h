@@ -5,11 +5,13 @@
 // checks of the command line and the target drive, the components chosen
 // without the first page, and an exit code a deployment script can trust.
 //
-// The entry (setup/, ChooseRoad) comes here for a faulty command line and
-// for /SILENT or /VERYSILENT (RunUnattended), and for the build word with
-// either of them (RunUnattendedBuild).
+// The entry (setup/entry/, ChooseRoad) comes here for a faulty command line
+// and for /SILENT or /VERYSILENT (RunUnattended), for the build word with
+// either of them (RunUnattendedBuild), and beside a running setup
+// (RefuseWhileAnotherRuns).
 #pragma once
 
+#include "ExitCodes.h"
 #include "Request.h"
 #include "UnattendedUi.h"
 #include "frontend/MessageBoxes.h"
@@ -21,14 +23,6 @@
 #include <string>
 
 namespace zelvona::unattended {
-
-enum ExitCode : int {
-    kExitInstalled = 0,
-    kExitCommandLine = 1, // also: the program could not start its work
-    kExitFailed = 3,
-    kExitExistingFolders = 4,
-    kExitRestartNeeded = 8, // installed; the restart was not done (/RESTARTEXITCODE: another)
-};
 
 // What the entry knows of the machine before the run.
 struct UnattendedEnvironment {
@@ -57,11 +51,20 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
                   install::InstallSystem& system, install::InstallUi* display,
                   MessageBoxes* boxes);
 
-// The package build ("létrehoz") with /SILENT or /VERYSILENT: the six
+// Another setup holds the turn (the entry's SetupTurn): says so in a box
+// unless boxes are suppressed, and for /SILENT and /VERYSILENT in the log,
+// unless `heldByOthers` finds that log held open (the running setup's own);
+// standard error has it when neither does. Installs nothing; returns the code
+// of Ending::AnotherSetupRuns. `boxes` may be null when they are suppressed.
+int RefuseWhileAnotherRuns(const Request& request, const UnattendedEnvironment& environment,
+                           MessageBoxes* boxes,
+                           const std::function<bool(const std::filesystem::path&)>& heldByOthers);
+
+// The package build ("létrehoz") with /SILENT or /VERYSILENT: the
 // product files of `folder` (empty: the working folder) packed into its
-// Zelvona.daz as the build mode does, with a log and an exit code: 0 when the
-// package was written, 3 when the build failed (a product file missing, a
-// full disk), 1 for command-line faults. A failure goes to a box unless
+// Zelvona.daz as the build mode does, with a log and an exit code: that of
+// Ending::PackageBuilt, of PackageNotBuilt (a product file missing, a full
+// disk) or of CommandLine for its faults. A failure goes to a box unless
 // boxes are suppressed.
 int RunUnattendedBuild(const Request& request, const UnattendedEnvironment& environment,
                        MessageBoxes* boxes, const std::filesystem::path& folder = {});

@@ -1,5 +1,7 @@
 #include "UnattendedUi.h"
 
+#include "UnattendedText.h"
+#include "frontend/FrontendText.h"
 #include "install/InstallRules.h"
 #include "install/InstallText.h"
 
@@ -9,18 +11,20 @@ namespace zelvona::unattended {
 
 namespace {
 
+// The box's caption.
 std::string KindName(install::InstallUi::MessageKind kind) {
-    return kind == install::InstallUi::MessageKind::Error ? "Hiba" : "Információ";
+    return std::string(kind == install::InstallUi::MessageKind::Error ? kErrorCaption
+                                                                      : kInformationCaption);
 }
 
 std::string StepName(install::InstallUi::Step step) {
     switch (step) {
     case install::InstallUi::Step::DatabaseServer:
-        return "adatbáziskezelő telepítése";
+        return std::string(kStepDatabaseServerText);
     case install::InstallUi::Step::ProgramFiles:
-        return "program mappák és fájlok";
+        return std::string(kStepProgramFilesText);
     case install::InstallUi::Step::ShortcutsAndRegistration:
-        return "parancsikonok és eltávolítási bejegyzés";
+        return std::string(kStepShortcutsText);
     }
     return "?";
 }
@@ -41,7 +45,7 @@ void UnattendedUi::RunStarted() {
 
 void UnattendedUi::WorkEnded(bool completed) {
     if (completed)
-        log_.Write("Címsor: " + std::string(install::kHeadlineDone));
+        log_.Write(std::string(kHeadlineLogText) + std::string(install::kHeadlineDone));
     if (display_)
         display_->WorkEnded(completed);
 }
@@ -53,19 +57,20 @@ void UnattendedUi::RunEnded() {
 }
 
 void UnattendedUi::StatusChanged(const std::string& text) {
-    log_.Write(text.empty() ? std::string("Állapotsor törölve") : "Állapotsor: " + text);
+    log_.Write(text.empty() ? std::string(kStatusClearedLogText)
+                            : std::string(kStatusLogText) + text);
     if (display_)
         display_->StatusChanged(text);
 }
 
 void UnattendedUi::ProgressChanged(Progress progress, bool stepped) {
     if (stepped) {
-        log_.Write("Folyamatjelző lép: " + std::to_string(progress.Position) + "/" +
+        log_.Write(std::string(kBarSteppedLogText) + std::to_string(progress.Position) + "/" +
                    std::to_string(progress.Maximum));
     } else {
-        log_.Write("Folyamatjelző beállítva: " + std::to_string(progress.Position));
+        log_.Write(std::string(kBarSetLogText) + std::to_string(progress.Position));
         if (progress.Maximum != progress_.Maximum)
-            log_.Write("Folyamatjelző tartománya: 0.." + std::to_string(progress.Maximum));
+            log_.Write(std::string(kBarRangeLogText) + std::to_string(progress.Maximum));
     }
     progress_ = progress;
     if (display_)
@@ -74,17 +79,18 @@ void UnattendedUi::ProgressChanged(Progress progress, bool stepped) {
 
 void UnattendedUi::ShowMessage(MessageKind kind, const std::string& text) {
     if (request_.BoxesSuppressed()) {
-        log_.Write("Üzenet (" + KindName(kind) + ", üzenetablak nélkül): " + text);
+        log_.Write(std::string(kMessageLogText) + KindName(kind) + std::string(kWithoutBoxText) +
+                   "): " + text);
         return;
     }
-    log_.Write("Üzenetablak (" + KindName(kind) + "): " + text);
+    log_.Write(std::string(kMessageBoxLogText) + KindName(kind) + "): " + text);
     boxes_->ShowMessage(kind, text);
-    log_.Write("Válasz: OK");
+    log_.Write(kAnswerOkLogText);
 }
 
 bool UnattendedUi::Ask(const std::string& text, const std::optional<bool>& answer,
                        const std::string& why) {
-    log_.Write("Kérdés (Megerősítés): " + text);
+    log_.Write(std::string(kQuestionLogText) + text);
     bool yes;
     std::string source = why;
     if (answer) {
@@ -94,9 +100,10 @@ bool UnattendedUi::Ask(const std::string& text, const std::optional<bool>& answe
         source = "/SUPPRESSMSGBOXES";
     } else {
         yes = boxes_->Confirm(text);
-        source = "üzenetablakban";
+        source = kAnsweredInBoxText;
     }
-    log_.Write(std::string("Válasz: ") + (yes ? "Igen" : "Nem") + " (" + source + ")");
+    log_.Write(std::string(kAnswerLogText) + std::string(yes ? kYesText : kNoText) + " (" + source +
+               ")");
     return yes;
 }
 
@@ -114,37 +121,40 @@ bool UnattendedUi::Confirm(install::Question question) {
 }
 
 void UnattendedUi::QuestionAnsweredBefore(install::Question question, bool yes) {
-    log_.Write("Kérdés (Megerősítés): " + install::QuestionText(question));
-    log_.Write(std::string("Válasz: ") + (yes ? "Igen" : "Nem") +
-               " (a telepítés előtt megválaszolva)");
+    log_.Write(std::string(kQuestionLogText) + install::QuestionText(question));
+    log_.Write(std::string(kAnswerLogText) + std::string(yes ? kYesText : kNoText) + " (" +
+               std::string(kAnsweredBeforeText) + ")");
 }
 
 void UnattendedUi::StepStarted(Step step) {
-    log_.Write("Lépés kezdete: " + StepName(step));
+    log_.Write(std::string(kStepStartedLogText) + StepName(step));
 }
 
 void UnattendedUi::StepEnded(Step step, bool succeeded) {
-    log_.Write("Lépés vége: " + StepName(step) + (succeeded ? " – sikerült" : " – nem sikerült"));
+    log_.Write(std::string(kStepEndedLogText) + StepName(step) +
+               std::string(succeeded ? kStepSucceededText : kStepFailedText));
 }
 
 void UnattendedUi::PackageChecked(bool sound, const std::string& problem) {
-    log_.Write(sound ? std::string("A telepítő csomag ép") : "A telepítő csomag hibás: " + problem);
+    log_.Write(sound ? std::string(kPackageSoundLogText)
+                     : std::string(kPackageDamagedLogText) + problem);
 }
 
 void UnattendedUi::ProductFileDone(const std::string& path, FileResult result, uint64_t size,
                                    const std::string& reason) {
     switch (result) {
     case FileResult::Extracted:
-        log_.Write("Fájl kibontva: " + path + " (" + std::to_string(size) + " bájt)");
+        log_.Write(std::string(kFileExtractedLogText) + path + " (" + std::to_string(size) +
+                   std::string(kBytesText) + ")");
         break;
     case FileResult::KeptExisting:
-        log_.Write("Meglévő adatbázis megtartva: " + path);
+        log_.Write(std::string(kDatabaseKeptLogText) + path);
         break;
     case FileResult::NotInPackage:
-        log_.Write("A fájl nincs a csomagban: " + path);
+        log_.Write(std::string(kFileNotInPackageLogText) + path);
         break;
     case FileResult::Failed:
-        log_.Write("Fájl kibontása nem sikerült: " + path + ": " + reason);
+        log_.Write(std::string(kFileNotExtractedLogText) + path + ": " + reason);
         break;
     }
 }

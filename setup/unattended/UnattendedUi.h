@@ -42,9 +42,6 @@ public:
                          const std::string& reason) override;
 
     bool WindowClosed() const { return closed_; }
-    // The bar as the run last set it.
-    int Position() const { return progress_.Position; }
-    int Maximum() const { return progress_.Maximum; }
 
 private:
     bool Ask(const std::string& text, const std::optional<bool>& answer, const std::string& why);
@@ -53,7 +50,7 @@ private:
     InstallLog& log_;
     install::InstallUi* display_;
     MessageBoxes* boxes_;
-    Progress progress_;
+    Progress progress_; // the bar as the run last set it: a new range is logged
     bool closed_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "ControlFactory_win.h"
 
 #include "DriveSelector_win.h"
+#include "WizardText.h"
 
 #include <commctrl.h>
 
@@ -168,7 +169,7 @@ HWND CreateDesignedControl(const ControlDesign& d, const ControlSite& site) {
         break;
     }
     if (!hwnd)
-        throw std::runtime_error(std::string("A vezérlő nem hozható létre: ") + d.name);
+        throw std::runtime_error(std::string(kControlNotCreatedText) + d.name);
     // The drive selector has its font already; a second one would undo its height.
     if (site.font && d.kind != TKind::Drives)
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(site.font), FALSE);

@@ -32,10 +32,6 @@ enum : unsigned {
     NoTabStop = 1u << 10,
 };
 
-// Anchors keep a control's distance to the named sides when its parent is
-// resized; the window has a fixed size, so they only document the design.
-enum : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
-
 // One control of a design, in 96-dpi units.
 struct ControlDesign {
     const char* name;
@@ -45,7 +41,6 @@ struct ControlDesign {
     const wchar_t* text;
     int fontPx; // 0: no font of its own
     unsigned flags;
-    unsigned anchors;
     int tabOrder; // -1: none
 };
 

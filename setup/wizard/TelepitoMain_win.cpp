@@ -6,6 +6,7 @@
 #include "TestReport_win.h"
 #include "UsageAgreement.h"
 #include "UserLaunch.h"
+#include "WizardText.h"
 #include "frontend/MessageDialog_win.h"
 #include "frontend/StartupRules.h"
 #include "install/InstallSequence.h"
@@ -81,11 +82,10 @@ void TfrmTelepitoMain::Create(const WizardStart& start) {
     const int height = frame.bottom - frame.top;
     const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    handle_ = CreateWindowExW(
-        exStyle, kWindowClass, L"ZELVONA - Biztosításközvetítői Nyilvántartó Rendszer - TELEPÍTŐ",
-        style, x, y, width, height, Application.Handle(), nullptr, instance, this);
+    handle_ = CreateWindowExW(exStyle, kWindowClass, Utf8ToWide(kWindowTitle).c_str(), style, x, y,
+                              width, height, Application.Handle(), nullptr, instance, this);
     if (!handle_)
-        throw std::runtime_error("Az ablak nem hozható létre");
+        throw std::runtime_error(std::string(kWindowNotCreatedText));
     SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
     SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
     Application.SetIcon(wc.hIcon, wc.hIconSm);
@@ -172,11 +172,9 @@ HWND TfrmTelepitoMain::Control(std::string_view name) const {
 void TfrmTelepitoMain::FormCreate() {
     ShowPage(0);
     try {
-        FOSVersionInfo = start_.Machine.Version;
         SetWindowTextW(lblOSVer, Utf8ToWide(start_.Machine.OsLabel).c_str());
 
-        FFirebirdPresent = start_.Machine.FirebirdPresent;
-        SetChecked(chbAdatbaziskezeloTelepitese, !FFirebirdPresent);
+        SetChecked(chbAdatbaziskezeloTelepitese, !FFirebirdPresent());
 
         if (!start_.PresetDrive)
             return;
@@ -244,13 +242,9 @@ void TfrmTelepitoMain::btnSegitsegClick() {
 }
 
 void TfrmTelepitoMain::chbAdatbaziskezeloTelepiteseClick() {
-    if (Checked(chbAdatbaziskezeloTelepitese) && FFirebirdPresent) {
-        const TModalResult answer = MessageDlg(
-            handle_,
-            L"Az adatbázis kezelő (Firebird 2.1) valószínűleg már telepítve van, ezért az újbóli "
-            L"telepítése jó eséllyel nem fog sikerülni.\r\r"
-            L"Ettől függetlenül telepíteni szeretné a Firebird adatbázis kezelőt?",
-            TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo);
+    if (Checked(chbAdatbaziskezeloTelepitese) && FFirebirdPresent()) {
+        const TModalResult answer = MessageDlg(handle_, Utf8ToWide(kFirebirdPresentQuestion),
+                                               TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo);
         SetChecked(chbAdatbaziskezeloTelepitese, answer == TModalResult::Yes);
     }
     CheckOnClick();
@@ -379,7 +373,7 @@ LRESULT TfrmTelepitoMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void TfrmTelepitoMain::WriteTestReport() const {
-    ReportedWindow report{handle_, dpi_, {}, &DriveComboBox, FFirebirdPresent};
+    ReportedWindow report{handle_, dpi_, {}, &DriveComboBox, FFirebirdPresent()};
     for (const BuiltControl& c : controls_)
         report.controls.push_back({c.name, c.handle, c.tabStop, c.font, c.richText});
     zelvona::WriteTestReport(report);

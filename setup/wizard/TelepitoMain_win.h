@@ -53,9 +53,10 @@ public:
     // A control of the design by its name; null for an unknown name.
     HWND Control(std::string_view name) const;
 
-    // Start-up state.
-    OsVersion FOSVersionInfo{};
-    bool FFirebirdPresent = false;
+    // Start-up state, read once by the entry and kept in the start, never
+    // updated afterwards: the server probe here, the system's version record
+    // (FOSVersionInfo) as start_.Machine.Version, which only its label shows.
+    bool FFirebirdPresent() const { return start_.Machine.FirebirdPresent; }
 
     // Handlers.
     void FormCreate();

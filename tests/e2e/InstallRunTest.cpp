@@ -326,10 +326,14 @@ const std::wstring kFoldersExist = L"Figyelem, a telepítés célmappája már l
 void ExpectProgramInstalled(InstallRun& run, const std::wstring& programDir,
                             const std::wstring& dataDir) {
     const fs::path program(programDir), data(dataDir);
+    // Each product file where its row puts it, with the packed bytes.
+    for (const ProductFile& file : kProductFiles) {
+        const fs::path folder = file.Target == TargetFolder::Program ? program : data;
+        EXPECT_TRUE(ReadFileBytes(folder / ProductFilePath(file.Name)) ==
+                    run.product.BytesOf(file.Name))
+            << file.Name;
+    }
     EXPECT_TRUE(ReadFileBytes(program / L"Zelvona.exe") == run.product.programBytes);
-    EXPECT_EQ(ReadFileBytes(program / L"ZelvonaEltavolito.exe"), "MZ uninstaller");
-    EXPECT_EQ(ReadFileBytes(program / L"libeay32.dll"), "MZ libeay32");
-    EXPECT_EQ(ReadFileBytes(program / L"ssleay32.dll"), "MZ ssleay32");
     EXPECT_TRUE(ReadFileBytes(data / L"data" / L"Zelvona.fdb") == run.product.databaseBytes);
     EXPECT_EQ(ReadFileBytes(data / L"Zelvona.ini"), run.product.iniBytes);
     for (const wchar_t* sub : {L"data", L"docs", L"mentes"})
@@ -475,7 +479,7 @@ void Inherit(InstallRun& run, const wchar_t* name, const std::wstring& value) {
     run.environment.push_back(std::make_unique<test::ScopedEnv>(name, value));
 }
 
-// A sound package of the six product files with bytes of its own, as someone
+// A sound package of the product files with bytes of its own, as someone
 // who can write beside the setup could bring one.
 void BuildAnotherPackage(const fs::path& folder) {
     for (const ProductFile& file : kProductFiles)

@@ -5,8 +5,11 @@
 
 #include "Archive.h"
 #include "Cp1250.h"
+#include "ProductFiles.h"
 #include "ProductInfo.h"
+#include "WinError.h" // Utf8ToWide
 #include "frontend/StartupRules.h"
+#include "wizard/WizardText.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +58,7 @@ const std::set<std::string> kAutoSize = {"lblCopyright", "lblUdvozles", "lblDesc
 const std::set<std::string> kNoText = {"bvlBottom", "imgLogo", "bvlVertical",
                                        "pnlLicenc", "pnlMain", "ProgressBar"};
 
-const std::wstring kQuestion =
-    L"Az adatbázis kezelő (Firebird 2.1) valószínűleg már telepítve van, ezért az újbóli telepítése jó eséllyel "
-    L"nem fog sikerülni.\r\rEttől függetlenül telepíteni szeretné a Firebird adatbázis kezelőt?";
+const std::wstring kQuestion = Utf8ToWide(kFirebirdPresentQuestion);
 
 bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 LONG_PTR Style(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
@@ -640,13 +641,12 @@ TEST_F(WizardWindow, HelpOpensThePageAsTheSignedInUser) {
 namespace {
 
 void WriteProductFiles(const fs::path& folder, bool withIni) {
-    fs::create_directories(folder / L"data");
-    for (const char* name : {"data\\Zelvona.fdb", "Zelvona.exe", "Zelvona.ini", "ZelvonaEltavolito.exe",
-                             "libeay32.dll", "ssleay32.dll"}) {
-        if (!withIni && std::string(name) == "Zelvona.ini")
+    for (const ProductFile& file : kProductFiles) {
+        if (!withIni && file.Name == "Zelvona.ini")
             continue;
-        std::string path = name;
-        std::ofstream(folder / fs::path(Wide(path))) << "content of " << name << "\n";
+        const fs::path path = folder / ProductFilePath(file.Name);
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "content of " << file.Name << "\n";
     }
 }
 
@@ -671,9 +671,11 @@ TEST(BuildMode, PacksTheProductFilesWithoutShowingTheWindow) {
         const fs::path package = work / L"Zelvona.daz";
         ASSERT_TRUE(fs::exists(package));
         EXPECT_TRUE(ScanPackage(package, true).Sound);
-        EXPECT_EQ(StoredNames(package), (std::vector<std::string>{"data\\Zelvona.fdb", "Zelvona.exe", "Zelvona.ini",
-                                                                  "ZelvonaEltavolito.exe", "libeay32.dll",
-                                                                  "ssleay32.dll"}));
+        // Every product file, in build order, under its name in the table.
+        std::vector<std::string> expected;
+        for (const ProductFile& file : kProductFiles)
+            expected.emplace_back(file.Name);
+        EXPECT_EQ(StoredNames(package), expected);
     }
 }
 
@@ -833,10 +835,9 @@ TEST(BuildMode, ShortWriteShowsTheErrorAndEndsWithFailure) {
     // Incompressible product files: the package needs as much room again.
     fs::create_directories(work / L"data");
     uint32_t seed = 12345;
-    for (const wchar_t* name : {L"data\\Zelvona.fdb", L"Zelvona.exe", L"Zelvona.ini", L"ZelvonaEltavolito.exe",
-                                L"libeay32.dll", L"ssleay32.dll"}) {
-        std::ofstream out(work / name, std::ios::binary);
-        const size_t size = std::wstring(name) == L"data\\Zelvona.fdb" ? 340 * 1024 : 4 * 1024;
+    for (const ProductFile& file : kProductFiles) {
+        std::ofstream out(work / ProductFilePath(file.Name), std::ios::binary);
+        const size_t size = file.Name == "data\\Zelvona.fdb" ? 340 * 1024 : 4 * 1024;
         for (size_t i = 0; i < size; ++i) {
             seed = seed * 1664525u + 1013904223u;
             out.put(static_cast<char>(seed >> 24));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "install/InstallPorts.h"
+#include "install/InstallRules.h" // IsDatabaseFile
 
 #include <gtest/gtest.h>
 
@@ -774,14 +775,16 @@ private:
     std::filesystem::path root_;
 };
 
-// The six product files, each with its own bytes.
-inline const std::map<std::string, Bytes> kProductBytes = {
-    {"data\\Zelvona.fdb", SampleBytes(700000, 1)}, // two chunks
-    {"Zelvona.exe", SampleBytes(5000, 2)},
-    {"Zelvona.ini", "[Adatbazis]\r\nUtvonal=data\\Zelvona.fdb\r\n"},
-    {"ZelvonaEltavolito.exe", SampleBytes(3000, 3)},
-    {"libeay32.dll", SampleBytes(2000, 4)},
-    {"ssleay32.dll", SampleBytes(1000, 5)},
-};
+// The product files of the table, each with bytes of its own: the database
+// takes two chunks, the n-th file of the build n thousand bytes.
+inline const std::map<std::string, Bytes> kProductBytes = [] {
+    std::map<std::string, Bytes> files;
+    uint32_t n = 0;
+    for (const ProductFile& file : kProductFiles) {
+        ++n;
+        files.emplace(file.Name, SampleBytes(IsDatabaseFile(file.Name) ? 700000 : 1000 * n, n));
+    }
+    return files;
+}();
 
 } // namespace zelvona::test

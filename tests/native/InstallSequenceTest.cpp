@@ -198,7 +198,7 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
     for (const char* sub : {"", "\\data", "\\docs", "\\mentes"})
         EXPECT_TRUE(fs::is_directory(Native((sub[0] ? s.dataDir : s.programDir) + sub))) << sub;
     ExpectProductFiles(s.programDir, s.dataDir);
-    // The package check and the six extractions run while the window keeps painting.
+    // The package check and each extraction run while the window keeps painting.
     EXPECT_EQ(sys.responsiveRuns, kResponsiveRuns);
 
     EXPECT_TRUE(sys.productKeyCreated);
@@ -736,13 +736,14 @@ TEST_F(InstallRun, DamagedOrForeignPackageCreatesNothing) {
     }
 }
 
-// A sound package without one of the six product files would install a
+// A sound package without one of the product files would install a
 // product without it, with dead shortcuts, and call that a success: it counts
 // as damaged, and the check says which file it lacks.
 TEST_F(InstallRun, PackageLackingAProductFileIsDamaged) {
     for (const ProductFile& lacking : kProductFiles) {
         SCOPED_TRACE(std::string(lacking.Name));
-        const fs::path source = tmp / ("without " + std::to_string(lacking.InstallPosition));
+        const fs::path source =
+            tmp / ("without " + std::to_string(&lacking - kProductFiles.data()));
         TXArchive archive;
         for (const auto& [name, bytes] : kProductBytes) {
             if (name == lacking.Name)
@@ -1269,6 +1270,27 @@ TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
                                 ": SetKernelObjectSecurity"),
                   m.sys.notes.end())
             << folder;
+}
+
+// Starting the installed program decides nothing: an error raised by the
+// start leaves the run succeeded, and is said with what was raised.
+TEST_F(InstallRun, AStartThatRaisesIsSaidAndTheRunStillSucceeds) {
+    class RaisingStart final : public ForwardingInstallSystem {
+    public:
+        using ForwardingInstallSystem::ForwardingInstallSystem;
+        StartResult StartProgram(const std::string&, const std::string&) override {
+            throw std::runtime_error("CoCreateInstance: hibakód 5");
+        }
+    } machine(sys);
+    sequence.emplace(ui, machine, choices);
+    outcome = sequence->Run();
+    EXPECT_EQ(outcome, RunOutcome::Installed);
+    EXPECT_EQ(ui.boxes,
+              std::vector<std::string>{"Információ: A telepítés sikeresen befejeződött."});
+    const std::string said =
+        "A program nem indult el: \"C:\\Program Files\\Zelvona\\Zelvona.exe\": "
+        "CoCreateInstance: hibakód 5";
+    EXPECT_EQ(std::count(sys.notes.begin(), sys.notes.end(), said), 1) << said;
 }
 
 // ---- Raised errors: the window stays open in its progress state --------------------

@@ -39,7 +39,8 @@ TEST_F(PackageToolTest, BadUsageExitsWithTwoAndShowsTheUsage) {
                                                          {"extract", "p.daz"},
                                                          {"list"},
                                                          {"verify", "a", "b"},
-                                                         {"build", "a", "b"}};
+                                                         {"build", "a", "b"},
+                                                         {"files", "a"}};
     for (const auto& args : cases) {
         const ToolRun run = Tool(args);
         EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args[0]);
@@ -187,7 +188,7 @@ TEST_F(PackageToolTest, FailuresExitWithOneAndSayWhatAndWhere) {
     EXPECT_FALSE(fs::exists("Zelvona.ini"));
 }
 
-TEST_F(PackageToolTest, BuildPacksTheSixProductFilesInOrderAndAppendsOnARerun) {
+TEST_F(PackageToolTest, BuildPacksTheProductFilesInOrderAndAppendsOnARerun) {
     WriteProductFiles("rel");
     ASSERT_EQ(Tool({"build", "rel"}).status, 0);
     std::string expected;
@@ -200,6 +201,30 @@ TEST_F(PackageToolTest, BuildPacksTheSixProductFilesInOrderAndAppendsOnARerun) {
     fs::current_path("rel");
     ASSERT_EQ(Tool({"build"}).status, 0);
     EXPECT_EQ(Tool({"list", "Zelvona.daz"}).out, expected + expected);
+}
+
+// Scripts make their sample product files from this list: what the build
+// reads, in its order, each with the folder the setup puts it in.
+TEST_F(PackageToolTest, FilesListsWhatTheBuildPacksWithTheFolderEachGoesTo) {
+    const ToolRun files = Tool({"files"});
+    ASSERT_EQ(files.status, 0) << files.err;
+    std::istringstream lines(files.out);
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        names.push_back(line.substr(0, tab));
+        const ProductFile& row = kProductFiles.at(names.size() - 1);
+        EXPECT_EQ(line.substr(tab + 1), row.Target == TargetFolder::Program ? "program" : "data")
+            << line;
+        WriteBytes(fs::path("rel") / PathFromStoredName(names.back()), "sample of " + names.back());
+    }
+    ASSERT_EQ(Tool({"build", "rel"}).status, 0) << "a file the list left out";
+    std::string listed;
+    for (const std::string& name : names)
+        listed += name + "\t" + std::to_string(("sample of " + name).size()) + "\t1\n";
+    EXPECT_EQ(Tool({"list", "rel/Zelvona.daz"}).out, listed);
 }
 
 TEST_F(PackageToolTest, BuildStopsAtAMissingProductFileKeepingThoseBefore) {

@@ -9,13 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
 namespace zelvona {
 namespace {
 
-std::vector<std::string> Names(const std::array<ProductFile, 6>& files) {
+std::vector<std::string> Names(std::span<const ProductFile> files) {
     std::vector<std::string> names;
     for (const ProductFile& file : files)
         names.emplace_back(file.Name);

@@ -1,10 +1,13 @@
 // The setup program's command line: switches, positional rules, faults, and
 // the road the entry takes.
 #include "entry/CommandLine.h"
+#include "unattended/ExitCodes.h"
 
 #include "Cp1250.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace zelvona;
 using namespace zelvona::unattended;
@@ -311,6 +314,52 @@ TEST(CommandLine, HelpNamesEverySwitchAndExitCode) {
                              "/RESTARTEXITCODE=N", "/LOG", "/?", "/HELP", "Zelvona telepítő.log",
                              "\r\n0 – ", "\r\n1 – ", "\r\n3 – ", "\r\n4 – ", "\r\n8 – "})
         EXPECT_NE(help.find(item), std::string::npos) << item;
+}
+
+// What each exit code means is said once, by the table: the help has one
+// line per code, the one its table row gives, and a restart may be given any
+// code but those of the endings that did not succeed, which the hint names.
+TEST(CommandLine, TheHelpAndTheRestartCodeSayWhatTheExitCodeTableSays) {
+    const std::string help = HelpText();
+    const std::string heading = "\r\nKilépési kódok /SILENT és /VERYSILENT esetén:\r\n";
+    const size_t codes = help.find(heading);
+    ASSERT_NE(codes, std::string::npos) << help;
+    std::string expected;
+    std::set<int> said, refused;
+    for (const ExitCodeRow& row : kExitCodes) {
+        if (said.insert(row.Code).second) {
+            EXPECT_FALSE(row.HelpLine.empty()) << "the help says nothing of " << row.Code;
+            expected += std::to_string(row.Code) + " – " + std::string(row.HelpLine) + "\r\n";
+        } else {
+            EXPECT_TRUE(row.HelpLine.empty()) << "a second line for " << row.Code;
+        }
+        if (!row.Succeeded)
+            refused.insert(row.Code);
+        const CommandLine r =
+            ParseCommandLine(Args({("/RESTARTEXITCODE=" + std::to_string(row.Code)).c_str()}));
+        EXPECT_EQ(r.RestartExitCode.has_value(), !MeansFailure(row.Code)) << row.Code;
+        EXPECT_EQ(r.Errors.empty(), !MeansFailure(row.Code)) << row.Code;
+    }
+    EXPECT_EQ(help.substr(codes + heading.size()), expected);
+
+    // "..., az 1, 3 és 4 kivételével, ...": the codes a restart may not have.
+    const std::string hint = ParseCommandLine(Args({"/RESTARTEXITCODE=x"})).Errors.at(0);
+    const size_t from = hint.find(", az "), to = hint.find(" kivételével");
+    ASSERT_LT(from, to) << hint;
+    std::set<int> named;
+    const std::string list = hint.substr(from, to - from);
+    for (size_t i = 0; i < list.size();) {
+        if (list[i] < '0' || list[i] > '9') {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < list.size() && list[end] >= '0' && list[end] <= '9')
+            ++end;
+        named.insert(std::stoi(list.substr(i, end - i)));
+        i = end;
+    }
+    EXPECT_EQ(named, refused) << hint;
 }
 
 } // namespace

@@ -250,21 +250,24 @@ TEST_F(UnattendedRun, VerySilentFullInstallLogsEveryEventInOrder) {
          "Mappa létrehozva: " + kDataDir + "\\mentes",
          // Each held folder on its own, through its handle, the group by its SID.
          "Hozzáférés megadva a tartott mappán keresztül: Mindenki (S-1-1-0), teljes hozzáférés, "
-         "a benne később létrehozottak is öröklik: " + kDataDir,
+         "a benne később létrehozottak is öröklik: " +
+             kDataDir,
          "Hozzáférés megadva a tartott mappán keresztül: Mindenki (S-1-1-0), teljes hozzáférés, "
-         "a benne később létrehozottak is öröklik: " + kDataDir + "\\data",
+         "a benne később létrehozottak is öröklik: " +
+             kDataDir + "\\data",
          "Hozzáférés megadva a tartott mappán keresztül: Mindenki (S-1-1-0), teljes hozzáférés, "
-         "a benne később létrehozottak is öröklik: " + kDataDir + "\\docs",
+         "a benne később létrehozottak is öröklik: " +
+             kDataDir + "\\docs",
          "Hozzáférés megadva a tartott mappán keresztül: Mindenki (S-1-1-0), teljes hozzáférés, "
-         "a benne később létrehozottak is öröklik: " + kDataDir + "\\mentes",
+         "a benne később létrehozottak is öröklik: " +
+             kDataDir + "\\mentes",
          "Állapotsor: Fájlok másolása folyamatban",
-         "Fájl kibontva: " + kProgramDir + "\\Zelvona.exe (5000 bájt)",
-         "Fájl kibontva: " + kProgramDir + "\\ZelvonaEltavolito.exe (3000 bájt)",
-         "Fájl kibontva: " + kProgramDir + "\\libeay32.dll (2000 bájt)",
-         "Fájl kibontva: " + kProgramDir + "\\ssleay32.dll (1000 bájt)",
+         "Fájl kibontva: " + kProgramDir + "\\Zelvona.exe (2000 bájt)",
+         "Fájl kibontva: " + kProgramDir + "\\ZelvonaEltavolito.exe (4000 bájt)",
+         "Fájl kibontva: " + kProgramDir + "\\libeay32.dll (5000 bájt)",
+         "Fájl kibontva: " + kProgramDir + "\\ssleay32.dll (6000 bájt)",
          "Fájl kibontva: " + kDataDir + "\\data\\Zelvona.fdb (700000 bájt)",
-         "Fájl kibontva: " + kDataDir + "\\Zelvona.ini (" +
-             std::to_string(kProductBytes.at("Zelvona.ini").size()) + " bájt)",
+         "Fájl kibontva: " + kDataDir + "\\Zelvona.ini (3000 bájt)",
          "Lépés vége: program mappák és fájlok – sikerült",
          "Lépés kezdete: parancsikonok és eltávolítási bejegyzés",
          "Uninstall\\Zelvona\\DisplayName (REG_SZ) = Zelvona",
@@ -954,6 +957,88 @@ TEST(InstallLog, AFileThatCannotBeCreatedIsReportedOnceAndIgnored) {
 
 namespace {
 
+// Beside a running setup nothing is installed, and the refusal is said where
+// the run would have said its outcome: a log begun as every run's log begins
+// (unless the running setup holds that file) and ended with the refusal's
+// own closing line, a box unless boxes are suppressed, else standard error.
+TEST_F(UnattendedRun, ASecondSetupIsRefusedWhereTheRunWouldSayItsOutcome) {
+    const std::string refusal = "A Zelvona telepítő már fut. Várja meg, amíg befejeződik, és "
+                                "csak azután indítsa el újra.";
+    const fs::path unwritable = tmp / "nincs ilyen mappa" / "napló.log";
+    struct Case {
+        const char* name;
+        std::vector<std::string> switches;
+        bool logHeld = false;
+        bool logged = false;
+        std::vector<std::string> shown{};
+        std::vector<std::string> standardError{};
+    };
+    const Case cases[] = {
+        {.name = "VerySilentSuppressed",
+         .switches = {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/LOG=" + PathToUtf8(logFile)},
+         .logged = true},
+        {.name = "Silent",
+         .switches = {"/SILENT", "/LOG=" + PathToUtf8(logFile)},
+         .logged = true,
+         .shown = {"Információ: " + refusal}},
+        {.name = "LogHeldByTheRunningSetup",
+         .switches = {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/LOG=" + PathToUtf8(logFile)},
+         .logHeld = true,
+         .standardError = {refusal}},
+        {.name = "TheWizardKeepsNoLog",
+         .switches = {"/LOG=" + PathToUtf8(logFile)},
+         .shown = {"Információ: " + refusal}},
+        {.name = "LogNotWritable",
+         .switches = {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/LOG=" + PathToUtf8(unwritable)},
+         .standardError = {"A naplófájl nem írható: " + PathToUtf8(unwritable), refusal}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(logFile);
+        WriteBytes(logFile, "the running setup's log");
+        standardError.clear();
+        std::vector<std::u16string> wide;
+        for (const std::string& a : c.switches)
+            wide.push_back(Utf8ToUtf16(a));
+        const CommandLine commandLine = ParseCommandLine(wide);
+        environment.CommandLineText = "ZelvonaTelepito.exe /VERYSILENT";
+        std::vector<fs::path> asked;
+        FakeBoxes boxes;
+        EXPECT_EQ(RefuseWhileAnotherRuns(commandLine, environment, &boxes,
+                                         [&](const fs::path& log) {
+                                             asked.push_back(log);
+                                             return c.logHeld;
+                                         }),
+                  1);
+        EXPECT_EQ(boxes.shown, c.shown);
+        // Each as expected, the system's reason after it where it gives one.
+        ASSERT_EQ(standardError.size(), c.standardError.size());
+        for (size_t i = 0; i < standardError.size(); ++i)
+            EXPECT_EQ(standardError[i].rfind(c.standardError[i], 0), 0u) << standardError[i];
+        if (c.logHeld)
+            EXPECT_EQ(asked, std::vector<fs::path>{logFile});
+        if (!c.logged) {
+            EXPECT_EQ(ReadBytes(logFile), "the running setup's log");
+            continue;
+        }
+        const std::vector<std::string> said = Events();
+        // Opened as a run's log is: the same lines for the same command line
+        // (an unknown switch beside it is no switch of the log's).
+        std::vector<std::u16string> faulty = wide;
+        faulty.push_back(u"/QUIET");
+        FakeBoxes runBoxes;
+        RunUnattended(ParseCommandLine(faulty), environment, sys, nullptr, &runBoxes);
+        std::vector<std::string> expected = Events();
+        ASSERT_GE(expected.size(), 3u);
+        expected.resize(3);
+        expected.push_back(refusal);
+        expected.push_back(
+            "Eredmény: kilépési kód 1 – egy másik Zelvona telepítő fut, nem települt semmi");
+        EXPECT_EQ(said, expected);
+    }
+    EXPECT_TRUE(calls.empty()) << "the machine was touched";
+}
+
 TEST_F(UnattendedRun, BuildWritesThePackageOrSaysWhyNot) {
     const fs::path folder = tmp / "termék";
     for (const auto& [name, bytes] : kProductBytes)
@@ -966,7 +1051,7 @@ TEST_F(UnattendedRun, BuildWritesThePackageOrSaysWhyNot) {
     EXPECT_EQ(build({u"létrehoz", u"/VERYSILENT", u"/SUPPRESSMSGBOXES"}, nullptr), 0);
     const PackageScan scan = ScanPackage(folder / "Zelvona.daz", true);
     EXPECT_TRUE(scan.Sound) << scan.Problem;
-    EXPECT_EQ(scan.Runs.size(), 6u);
+    EXPECT_EQ(scan.Runs.size(), kProductFiles.size());
     ExpectInOrder(Events(), {"Zelvona telepítő – telepítő csomag készítése",
                              "Csomag: " + PathToUtf8(folder / "Zelvona.daz"),
                              "Csomag elkészült: " + PathToUtf8(folder / "Zelvona.daz") + " (" +

@@ -47,10 +47,10 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out ca.pem -days 2 \
 printf 'a password of the test\n' >password.txt
 openssl pkcs12 -export -inkey key.pem -in ca.pem -out signer.pfx -passout file:password.txt ||
     { echo "FAILED: openssl pkcs12"; exit 1; }
-mkdir -p product/data
-for f in Zelvona.exe ZelvonaEltavolito.exe libeay32.dll ssleay32.dll Zelvona.ini data/Zelvona.fdb; do
-    head -c 20000 /dev/urandom >"product/$f"
-done
+while IFS=$'\t' read -r name _; do
+    f=product/${name//\\//}
+    mkdir -p "$(dirname "$f")" && head -c 20000 /dev/urandom >"$f"
+done < <("$tool" files)
 printf 'MZ the server installer stand-in' >server.exe
 
 sign=(--pfx signer.pfx --password-file password.txt --ca-file ca.pem)

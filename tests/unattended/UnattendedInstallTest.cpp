@@ -805,13 +805,14 @@ TEST_F(UnattendedInstall, FullDiskAtTheFourthFileLeavesTheEarlierVersionWhole) {
     const size_t fourthSize = 1u << 20;
     const fs::path newer = tmp / L"ujabb";
     uint64_t firstThree = 0;
-    for (const ProductFile& file : kProductFiles) {
+    for (size_t at = 0; at < kInstalledFiles.size(); ++at) {
+        const ProductFile& file = kInstalledFiles[at];
         const fs::path name = ProductFilePath(file.Name);
         const std::string bytes = file.Name == fourth.Name
                                       ? std::string(fourthSize, 'N')
                                       : ReadFileBytes(tmp / L"termek" / name) + "\r\n; ujabb";
         WriteFileBytes(newer / name, bytes);
-        if (file.InstallPosition < 3)
+        if (at < 3)
             firstThree += (bytes.size() + 4095) / 4096 * 4096;
     }
     TXArchive archive;

@@ -10,6 +10,7 @@
 #include "WinError.h"
 #include "WinHandles.h"
 #include "WinTwin.h"
+#include "install/InstallRules.h" // IsDatabaseFile
 
 #include <aclapi.h>
 #include <objbase.h>
@@ -34,6 +35,17 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string SampleProduct::BytesOf(std::string_view name) const {
+    if (name == kProgramExeName)
+        return programBytes;
+    if (install::IsDatabaseFile(name))
+        return databaseBytes;
+    if (name == kIniName)
+        return iniBytes;
+    // "MZ libeay32.dll", say: a program's first bytes.
+    return "MZ " + std::string(name);
+}
+
 std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& productFolder,
                             SampleProduct& product) {
     const fs::path build = BuildFolder();
@@ -43,14 +55,16 @@ std::string ShipSetupFolder(const fs::path& setupFolder, const fs::path& product
                   fs::copy_options::overwrite_existing);
     fs::copy_file(recorder, setupFolder / L"Firebird.exe", fs::copy_options::overwrite_existing);
 
-    fs::create_directories(productFolder / L"data");
-    fs::copy_file(recorder, productFolder / L"Zelvona.exe", fs::copy_options::overwrite_existing);
-    WriteFileBytes(productFolder / L"data" / L"Zelvona.fdb", product.databaseBytes);
-    WriteFileBytes(productFolder / L"Zelvona.ini", product.iniBytes);
-    WriteFileBytes(productFolder / L"ZelvonaEltavolito.exe", "MZ uninstaller");
-    WriteFileBytes(productFolder / L"libeay32.dll", "MZ libeay32");
-    WriteFileBytes(productFolder / L"ssleay32.dll", "MZ ssleay32");
-    product.programBytes = ReadFileBytes(productFolder / L"Zelvona.exe");
+    for (const ProductFile& file : kProductFiles) {
+        const fs::path path = productFolder / ProductFilePath(file.Name);
+        fs::create_directories(path.parent_path());
+        if (file.Name == kProgramExeName) {
+            fs::copy_file(recorder, path, fs::copy_options::overwrite_existing);
+            product.programBytes = ReadFileBytes(path);
+        } else {
+            WriteFileBytes(path, product.BytesOf(file.Name));
+        }
+    }
 
     TXArchive archive;
     if (!BuildProductPackage(archive, productFolder))

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelvona::test {
@@ -27,12 +28,18 @@ fs::path BuildFolder();
 // Writes `bytes` as the whole file, making its folder first.
 void WriteFileBytes(const fs::path& path, const std::string& bytes);
 
-// The product files packed for the install tests; "Zelvona.exe" is the
-// recording stand-in, so the installed program's start shows in its log.
+// The product files packed for the install tests, one per row of the product
+// table: the program is the recording stand-in, so the installed program's
+// start shows in its log; the database and the ini file have bytes of the
+// test's choosing, every other file a few of its own.
 struct SampleProduct {
-    std::string programBytes;
+    static constexpr std::string_view kIniName = "Zelvona.ini";
+    std::string programBytes; // the stand-in's, once packed
     std::string databaseBytes = std::string(70000, 'D');
     std::string iniBytes = "[Adatbazis]\r\nHely=data\\Zelvona.fdb\r\n";
+
+    // What the product file of this stored name holds.
+    std::string BytesOf(std::string_view name) const;
 };
 
 // Fills `setupFolder` as shipped: ZelvonaTelepito.exe, Zelvona.daz built by
