@@ -46,7 +46,6 @@ ExitCode ExitCodeFor(install::RunOutcome outcome) {
     case install::RunOutcome::RestartPending:
         return kExitRestartNeeded;
     case install::RunOutcome::Failed:
-    case install::RunOutcome::NotRun:
         break;
     }
     return kExitFailed;

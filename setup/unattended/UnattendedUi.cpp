@@ -119,6 +119,12 @@ void UnattendedUi::QuestionAnsweredBefore(install::Question question, bool yes) 
                " (a telepítés előtt megválaszolva)");
 }
 
+void UnattendedUi::Noted(const std::string& line) {
+    log_.Write(line);
+    if (display_)
+        display_->Noted(line);
+}
+
 void UnattendedUi::StepStarted(Step step) {
     log_.Write("Lépés kezdete: " + StepName(step));
 }

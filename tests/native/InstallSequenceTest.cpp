@@ -38,14 +38,21 @@ const std::string kDbParameters =
     "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
     "/RESTARTEXITCODE=8";
 
-// The bar's steps after it is set to 0, from the progress constants: a full
-// run, one without the server, one with the server only.
-constexpr int kFullRunSteps = kProgressDatabaseStep + kProgressFilesStep + kProgressShortcutsStep +
-                              kProgressFolderSettings + kProgressFinalStatus;
-constexpr int kProgramOnlySteps = kFullRunSteps - kProgressDatabaseStep;
-constexpr int kServerOnlySteps = kProgressDatabaseStep + kProgressFinalStatus;
+// The bar's steps after it is set to 0: a full run (the server's status line
+// and setting; two status lines, four folders and six files; the shortcuts'
+// status line; two settings; the cleared status line), one without the
+// server, one with the server only.
+constexpr int kServerSteps = 2;
+constexpr int kFullRunSteps = 18;
+constexpr int kProgramOnlySteps = kFullRunSteps - kServerSteps;
+constexpr int kServerOnlySteps = kServerSteps + 1;
 // The package check, then one extraction per installed file.
 constexpr int kResponsiveRuns = 1 + static_cast<int>(kInstalledFiles.size());
+
+// The plan of a run on `sys`, made as both front ends make it.
+InstallPlan PlanOn(InstallSystem& sys, const InstallChoices& choices) {
+    return Plan(choices, ReadMachine(sys, choices));
+}
 
 class InstallRun : public ::testing::Test {
 protected:
@@ -64,7 +71,7 @@ protected:
     Bytes Package() { return ReadBytes(Native("C:\\Setup\\Zelvona.daz")); }
 
     void Run() {
-        sequence.emplace(ui, sys, choices);
+        sequence.emplace(ui, sys, PlanOn(sys, choices));
         outcome = sequence->Run();
     }
     InstallSequence& Seq() { return *sequence; }
@@ -107,7 +114,7 @@ struct Machine {
             WriteBytes(sys.NativePath(kFirebird), "MZ");
     }
     InstallSequence& Run(const InstallChoices& choices) {
-        run.emplace(ui, sys, choices);
+        run.emplace(ui, sys, PlanOn(sys, choices));
         outcome = run->Run();
         return *run;
     }
@@ -211,8 +218,9 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
                                  s.programDir + "|ZelvonaEltavolito|Zelvona eltávolítása|-"}));
     EXPECT_EQ(sys.started, std::vector<std::string>{QuoteIfNeeded(s.programDir + "\\Zelvona.exe")});
 
-    // 18 steps, then the bar is set to its end; the status line is empty.
+    // 18 steps, as the plan said, then the bar is set to its end; the status line is empty.
     EXPECT_EQ(ui.stepsSinceZero, kFullRunSteps);
+    EXPECT_EQ(Seq().Plan().ProgressSteps, kFullRunSteps);
     EXPECT_EQ(ui.position, 20);
     EXPECT_EQ(ui.max, 20);
     EXPECT_EQ(ui.status, "");
@@ -278,22 +286,6 @@ TEST_F(InstallRun, StepsRunInOrderAndTheWindowIsLockedFirst) {
     EXPECT_LT(at("box:Információ: A telepítés sikeresen befejeződött."),
               at("start:\"C:\\Program Files\\Zelvona\\Zelvona.exe\""));
     EXPECT_EQ(log.back(), "run:ended");
-}
-
-TEST_F(InstallRun, SecondPressesWhileTheWindowCatchesUpStartNothing) {
-    int passes = 0;
-    ui.onProgress = [&] {
-        // A second press reaching the handler while the window catches up.
-        EXPECT_EQ(Seq().Run(), RunOutcome::NotRun);
-        ++passes;
-    };
-    Run();
-    EXPECT_GT(passes, kFullRunSteps);
-    EXPECT_EQ(sys.processes.size(), 1u); // the server's installer
-    EXPECT_EQ(sys.grants.size(), 4u);
-    EXPECT_EQ(ui.started, 1);
-    EXPECT_EQ(ui.ended, 1);
-    EXPECT_EQ(Seq().Run(), RunOutcome::NotRun); // and none after it either
 }
 
 // ---- Components ------------------------------------------------------------
@@ -605,7 +597,6 @@ TEST_F(InstallRun, EachEndingHasItsOwnOutcome) {
         c.arrange(m);
         m.Run({});
         EXPECT_EQ(m.outcome, c.expected);
-        EXPECT_EQ(m.run->Run(), RunOutcome::NotRun); // a run happens once
     }
 }
 
@@ -708,7 +699,7 @@ TEST_F(InstallRun, DecliningToInstallOverExistingFoldersCreatesNothing) {
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona")));
     EXPECT_TRUE(fs::is_empty(Native("C:\\ProgramData\\Zelvona")));
     EXPECT_TRUE(sys.grants.empty());
-    EXPECT_EQ(ui.stepsSinceZero, kProgressDatabaseStep + 1); // then the files step's status line
+    EXPECT_EQ(ui.stepsSinceZero, kServerSteps + 1); // then the files step's status line
     EXPECT_TRUE(sys.uninstall.empty());
     EXPECT_EQ(sys.settings.count("InstallPath"), 0u);
 }
@@ -822,7 +813,7 @@ TEST_F(InstallRun, FolderThatCannotBeCreatedStopsAtIt) {
     EXPECT_FALSE(fs::exists(Native("C:\\ProgramData\\Zelvona")));
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona")));
     EXPECT_TRUE(sys.grants.empty());
-    EXPECT_EQ(ui.stepsSinceZero, kProgressDatabaseStep + 1 + 3); // status line, three folders tried
+    EXPECT_EQ(ui.stepsSinceZero, kServerSteps + 1 + 3); // status line, three folders tried
 }
 
 // ---- Folders made ready by someone else ------------------------------------------
@@ -1053,11 +1044,11 @@ TEST_F(InstallRun, AGivenAdministratorsListStaysWhenTheRunFails) {
     sys.uninstallWriteThrows = true;
     ui.answers = {true};
     choices.Drive = 'D';
-    sequence.emplace(ui, sys, choices);
+    sequence.emplace(ui, sys, PlanOn(sys, choices));
     EXPECT_ANY_THROW(sequence->Run());
     EXPECT_EQ(ReadBytes(Native(program + "\\Zelvona.exe")), "older program") << "undone";
     EXPECT_EQ(sys.ListOf(Native(program)), FakeSystem::AdministratorsList());
-    EXPECT_EQ(std::count(sys.notes.begin(), sys.notes.end(),
+    EXPECT_EQ(std::count(ui.notes.begin(), ui.notes.end(),
                          std::string(kNotUndoneProtectionText) + program),
               1);
 }
@@ -1264,10 +1255,10 @@ TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
     EXPECT_EQ(m.sys.started.size(), 1u);
     // ...but said, for each folder, with what was raised.
     for (const std::string& folder : DataFolderGrants("C:\\ProgramData\\Zelvona"))
-        EXPECT_NE(std::find(m.sys.notes.begin(), m.sys.notes.end(),
+        EXPECT_NE(std::find(m.ui.notes.begin(), m.ui.notes.end(),
                             "Hozzáférés nem adható meg: Mindenki (S-1-1-0): " + folder +
                                 ": SetKernelObjectSecurity"),
-                  m.sys.notes.end())
+                  m.ui.notes.end())
             << folder;
 }
 
@@ -1277,7 +1268,7 @@ class RaisedError : public InstallRun {
 protected:
     // The error leaves Run(); the window keeps its progress state.
     void ExpectWindowLeftOpen() {
-        sequence.emplace(ui, sys, choices);
+        sequence.emplace(ui, sys, PlanOn(sys, choices));
         EXPECT_ANY_THROW(sequence->Run());
         EXPECT_EQ(log.back(), "work:failed"); // ended, so the window shows the error
         EXPECT_EQ(ui.started, 1);
