@@ -178,11 +178,20 @@ InstallPlan PlanSteps(const InstallChoices& choices, const MachineFacts& machine
     return plan;
 }
 
-// The bar's steps, as the run takes them.
+} // namespace
+
+InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine) {
+    InstallPlan plan = PlanSteps(choices, machine);
+    CountProgress(plan);
+    return plan;
+}
+
+// The steps as the run takes them, one per status line, row of the folders
+// table, product file and setting.
 void CountProgress(InstallPlan& plan) {
     int steps = 1; // the status line cleared at the end
-    if (plan.ServerSetting)
-        steps += 2; // the server step's status line and its setting
+    if (plan.Choices.InstallDatabaseServer)
+        steps += 1 + (plan.ServerSetting ? 1 : 0); // the server step's status line, its setting
     if (plan.Choices.InstallProgram) {
         steps += 1; // the folders' status line, after which an unknown system folder fails
         if (plan.Unknown.empty()) {
@@ -196,14 +205,6 @@ void CountProgress(InstallPlan& plan) {
     }
     plan.ProgressSteps = steps;
     plan.ProgressMaximum = std::max(kProgressDesignedMax, steps);
-}
-
-} // namespace
-
-InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine) {
-    InstallPlan plan = PlanSteps(choices, machine);
-    CountProgress(plan);
-    return plan;
 }
 
 std::vector<std::string> DescribePlan(const InstallPlan& plan) {

@@ -167,6 +167,9 @@ struct InstallPlan {
 };
 
 InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine);
+// Counts the steps of the bar the plan's run takes and sets its maximum
+// (Plan() does, from the plan's rows).
+void CountProgress(InstallPlan& plan);
 
 // The plan as lines for a log, each beginning "Terv: ".
 std::vector<std::string> DescribePlan(const InstallPlan& plan);

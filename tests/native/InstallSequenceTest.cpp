@@ -1262,6 +1262,152 @@ TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
             << folder;
 }
 
+// ---- The plan is the run's only source ----------------------------------------------
+
+// The run does what its plan says, and only that: the settings, the server
+// step's setting, the uninstall values, the leftovers to clear and the bar
+// come from the plan, not from the choices or the machine again.
+TEST_F(InstallRun, TheRunDoesWhatItsPlanSays) {
+    const std::string program = "C:\\Program Files\\Zelvona";
+    WriteBytes(Native(program + "\\Zelvona.exe"), "older program");
+    WriteBytes(Native(program + "\\Zelvona.exe.zelvona-tmp"), "a cut run's");
+    ui.answers = {true};
+    InstallPlan plan = PlanOn(sys, choices);
+    ASSERT_EQ(plan.Leftovers.size(), 1u);
+    plan.Leftovers.clear();
+    plan.ServerSetting.reset();
+    plan.Settings = {{ProductSetting::DataPath, "E:\\Máshol"}};
+    plan.UninstallValues.resize(2);
+    CountProgress(plan);
+    sequence.emplace(ui, sys, plan);
+    outcome = sequence->Run();
+
+    EXPECT_EQ(outcome, RunOutcome::Installed);
+    EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"DataPath", "E:\\Máshol"}}));
+    EXPECT_EQ(sys.uninstall, (std::vector<RegistryValue>{UninstallEntryValues(program)[0],
+                                                         UninstallEntryValues(program)[1]}));
+    EXPECT_TRUE(ui.notes.empty()) << "no leftover was cleared: the plan named none";
+    EXPECT_EQ(ui.stepsSinceZero, plan.ProgressSteps);
+    EXPECT_EQ(plan.ProgressSteps, kFullRunSteps - 2);
+    EXPECT_EQ(ReadBytes(Native(program + "\\Zelvona.exe")), kProductBytes.at("Zelvona.exe"));
+}
+
+// A plan of more steps than the bar's designed range widens it: every unit
+// of work moves the bar by one, up to its end with the last.
+TEST_F(InstallRun, ALongerPlanMovesTheBarForEveryStepOfIt) {
+    InstallPlan plan = PlanOn(sys, choices);
+    for (const char* sub : {"\\import", "\\export", "\\naplo", "\\sablon"})
+        plan.Folders.push_back(
+            {plan.DataDir + sub, NewFolderAccess::Inherited, true, false, false});
+    CountProgress(plan);
+    ASSERT_EQ(plan.ProgressSteps, kFullRunSteps + 4);
+    std::optional<int> atLastStep;
+    ui.onProgress = [&] {
+        if (ui.stepsSinceZero == plan.ProgressSteps && !atLastStep)
+            atLastStep = ui.position;
+    };
+    sequence.emplace(ui, sys, plan);
+    outcome = sequence->Run();
+    EXPECT_EQ(outcome, RunOutcome::Installed);
+    EXPECT_TRUE(fs::is_directory(Native(plan.DataDir + "\\sablon")));
+    EXPECT_EQ(ui.stepsSinceZero, kFullRunSteps + 4);
+    EXPECT_EQ(atLastStep, kFullRunSteps + 4) << "the bar stood at its end before the work did";
+    EXPECT_EQ(ui.max, kFullRunSteps + 4);
+}
+
+// What a killed run left at the plan's names is cleared before the first
+// extraction, through the holds: a staged file goes (a link itself, never
+// where it leads), a backup whose file is missing comes back, one beside its
+// file goes; at the database's backup name nothing is touched, since no run
+// makes that name.
+TEST_F(InstallRun, ACutRunsLeftoversAreClearedAsPlanned) {
+    const std::string program = "C:\\Program Files\\Zelvona", data = "C:\\ProgramData\\Zelvona";
+    const std::string db = data + "\\data\\Zelvona.fdb";
+    WriteBytes(Native(program + "\\Zelvona.exe"), "older program");
+    WriteBytes(Native(program + "\\Zelvona.exe.zelvona-tmp"), "a cut run's");
+    WriteBytes(Native(program + "\\libeay32.dll.zelvona-old"), "older library");
+    WriteBytes(Native(data + "\\Zelvona.ini"), "older ini");
+    WriteBytes(Native(data + "\\Zelvona.ini.zelvona-old"), "an even older ini");
+    WriteBytes(tmp / "elsewhere.txt", "someone's file");
+    fs::create_symlink(tmp / "elsewhere.txt", Native(data + "\\Zelvona.ini.zelvona-tmp"));
+    WriteBytes(Native(db), "the broker's own data");
+    WriteBytes(Native(db + ".zelvona-tmp"), "a cut run's template");
+    WriteBytes(Native(db + ".zelvona-old"), "the broker's copy");
+    std::vector<std::string> extractedAfter;
+    sys.onQueryPath = [&](const std::string& path) {
+        if (path == db && extractedAfter.empty())
+            extractedAfter = ui.notes;
+    };
+    ui.answers = {true};
+    Run();
+
+    EXPECT_EQ(outcome, RunOutcome::Installed);
+    const std::vector<std::string> cleared = {
+        "Egy megszakadt telepítés maradéka törölve: " + program + "\\Zelvona.exe.zelvona-tmp",
+        "Egy megszakadt telepítés biztonsági másolata visszaállítva: " + program + "\\libeay32.dll",
+        "Egy megszakadt telepítés maradéka törölve: " + data + "\\Zelvona.ini.zelvona-tmp",
+        "Egy megszakadt telepítés maradéka törölve: " + data + "\\Zelvona.ini.zelvona-old",
+        "Egy megszakadt telepítés maradéka törölve: " + db + ".zelvona-tmp"};
+    EXPECT_EQ(ui.notes, cleared);
+    EXPECT_EQ(extractedAfter, cleared) << "cleared before the database's look";
+    EXPECT_EQ(ReadBytes(tmp / "elsewhere.txt"), "someone's file");
+    EXPECT_EQ(ReadBytes(Native(db)), "the broker's own data");
+    EXPECT_EQ(ReadBytes(Native(db + ".zelvona-old")), "the broker's copy");
+    EXPECT_EQ(ReadBytes(Native(program + "\\libeay32.dll")), kProductBytes.at("libeay32.dll"));
+    EXPECT_EQ(ReadBytes(Native(data + "\\Zelvona.ini")), kProductBytes.at("Zelvona.ini"));
+    for (const char* name : {"Zelvona.exe", "libeay32.dll"})
+        EXPECT_FALSE(fs::exists(Native(program + "\\" + name + ".zelvona-old"))) << name;
+    EXPECT_FALSE(fs::exists(Native(data + "\\Zelvona.ini.zelvona-old")));
+}
+
+// An earlier uninstall entry may hold one of its values with a type the run
+// does not write (another tool's, or an older setup's): the entry is still
+// written in full, and a run that fails after it puts the earlier entry back
+// exactly, that value's type and bytes included.
+TEST_F(InstallRun, AnEarlierEntryOfAnyTypesIsWrittenOverAndPutBackExactly) {
+    const std::string program = "C:\\Program Files\\Zelvona";
+    RegistryValue binary{"NoModify", RegistryValueKind::Stored, {}, 0};
+    binary.Type = 3;
+    binary.Bytes = std::string("\x01\x00", 2);
+    RegistryValue icon{"DisplayIcon", RegistryValueKind::Stored, {}, 0};
+    icon.Type = 2;
+    icon.Bytes = std::string("%\0P\0%\0\0\0", 8);
+    std::vector<RegistryValue> earlier = UninstallEntryValues("C:\\Régi");
+    earlier[5] = binary;
+    earlier.push_back(icon);
+    struct ShortcutsRaise final : ForwardingInstallSystem {
+        using ForwardingInstallSystem::ForwardingInstallSystem;
+        std::vector<SavedLink> CreateShortcut(const std::string&, const std::string&,
+                                              const std::string&, bool) override {
+            throw std::runtime_error("A parancsikon nem hozható létre");
+        }
+    };
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "a failed run" : "an installed one");
+        Machine m(Package());
+        m.sys.uninstallKey = true;
+        m.sys.uninstall = earlier;
+        ShortcutsRaise raising(m.sys);
+        InstallSystem& machine = fails ? static_cast<InstallSystem&>(raising) : m.sys;
+        InstallSequence run(m.ui, machine, PlanOn(machine, InstallChoices{}));
+        if (fails) {
+            EXPECT_ANY_THROW(run.Run());
+            EXPECT_EQ(m.sys.uninstall, earlier);
+            continue;
+        }
+        EXPECT_EQ(run.Run(), RunOutcome::Installed);
+        // Each of its nine values as the run writes it; the other program's stays.
+        EXPECT_EQ(m.sys.uninstall.size(), 10u);
+        for (const RegistryValue& value : UninstallEntryValues(program))
+            EXPECT_NE(std::find(m.sys.uninstall.begin(), m.sys.uninstall.end(), value),
+                      m.sys.uninstall.end())
+                << value.Name;
+        EXPECT_NE(std::find(m.sys.uninstall.begin(), m.sys.uninstall.end(), icon),
+                  m.sys.uninstall.end());
+        EXPECT_TRUE(m.ui.notes.empty()) << "nothing refused";
+    }
+}
+
 // ---- Raised errors: the window stays open in its progress state --------------------
 
 class RaisedError : public InstallRun {
