@@ -590,12 +590,34 @@ public:
     }
     // The registry: the settings key's REG_SZ values as text, those of another
     // type (or not as a write of a text leaves them) as stored; the uninstall
-    // entry's values as written, in order.
+    // entry's values as written, in order, and so those of any other place.
+    struct PlaceKey {
+        bool* Exists;
+        std::vector<RegistryValue>* Values;
+    };
+    PlaceKey KeyAt(RegistryPlace place) {
+        if (place == RegistryPlace::UninstallEntry)
+            return {&uninstallKey, &uninstall};
+        auto& other = otherKeys[place];
+        return {&other.first, &other.second};
+    }
+    static std::string PlaceName(RegistryPlace place) {
+        return place == RegistryPlace::ProductSettings ? "product"
+               : place == RegistryPlace::UninstallEntry
+                   ? "uninstall"
+                   : "place " + std::to_string(static_cast<int>(place));
+    }
     Result CreateKey(RegistryPlace place) override {
-        log_.push_back(place == RegistryPlace::ProductSettings ? "key:product" : "uninstall");
+        log_.push_back(place == RegistryPlace::ProductSettings ? "key:product"
+                       : place == RegistryPlace::UninstallEntry
+                           ? "uninstall"
+                           : "key:" + PlaceName(place));
         if (registryRefusal)
             return Failed(*registryRefusal);
-        (place == RegistryPlace::ProductSettings ? productKeyCreated : uninstallKey) = true;
+        if (place == RegistryPlace::ProductSettings)
+            productKeyCreated = true;
+        else
+            *KeyAt(place).Exists = true;
         return {};
     }
     Result WriteValue(RegistryPlace place, const RegistryValue& value,
@@ -614,19 +636,20 @@ public:
                 otherSettings[value.Name] = StoredForm(value);
             return {};
         }
-        if (uninstallWriteThrows) {
+        if (uninstallWriteThrows && place == RegistryPlace::UninstallEntry) {
             if (failure == WriteFailure::Raised)
                 throw std::runtime_error("A(z) DisplayName érték nem írható");
             return Failed("A(z) DisplayName érték nem írható");
         }
         if (registryRefusal)
             return Failed(*registryRefusal);
-        uninstallKey = true;
+        const PlaceKey key = KeyAt(place);
+        *key.Exists = true;
         const RegistryValue kept = plain ? *plain : value;
-        const auto it = std::find_if(uninstall.begin(), uninstall.end(),
+        const auto it = std::find_if(key.Values->begin(), key.Values->end(),
                                      [&](const RegistryValue& v) { return v.Name == value.Name; });
-        if (it == uninstall.end())
-            uninstall.push_back(kept);
+        if (it == key.Values->end())
+            key.Values->push_back(kept);
         else
             *it = kept;
         return {};
@@ -643,8 +666,9 @@ public:
                 else if (const auto other = otherSettings.find(name); other != otherSettings.end())
                     state.Values.push_back(other->second);
         } else {
-            state.KeyExists = uninstallKey;
-            for (const RegistryValue& value : uninstall)
+            const PlaceKey key = KeyAt(place);
+            state.KeyExists = *key.Exists;
+            for (const RegistryValue& value : *key.Values)
                 if (std::find(names.begin(), names.end(), value.Name) != names.end())
                     state.Values.push_back(StoredForm(value));
         }
@@ -656,22 +680,23 @@ public:
             settings.erase(name);
             otherSettings.erase(name);
         } else {
-            uninstall.erase(std::remove_if(uninstall.begin(), uninstall.end(),
-                                           [&](const RegistryValue& v) { return v.Name == name; }),
-                            uninstall.end());
+            std::vector<RegistryValue>& values = *KeyAt(place).Values;
+            values.erase(std::remove_if(values.begin(), values.end(),
+                                        [&](const RegistryValue& v) { return v.Name == name; }),
+                         values.end());
         }
         return {};
     }
     Result DeleteRegistryKey(RegistryPlace place) override {
-        log_.push_back(place == RegistryPlace::ProductSettings ? "keydel:product"
-                                                               : "keydel:uninstall");
+        log_.push_back("keydel:" + PlaceName(place));
         if (place == RegistryPlace::ProductSettings) {
             productKeyCreated = false;
             settings.clear();
             otherSettings.clear();
         } else {
-            uninstallKey = false;
-            uninstall.clear();
+            const PlaceKey key = KeyAt(place);
+            *key.Exists = false;
+            key.Values->clear();
         }
         return {};
     }
@@ -771,6 +796,8 @@ public:
     bool productKeyCreated = false;
     std::map<std::string, std::string> settings;
     std::map<std::string, RegistryValue> otherSettings; // Stored, by name
+    // Any other place: whether its key is there, and its values in order.
+    std::map<RegistryPlace, std::pair<bool, std::vector<RegistryValue>>> otherKeys;
     std::vector<RegistryValue> uninstall;
     std::vector<std::string> shortcuts;
     std::vector<std::string> started;
