@@ -825,6 +825,13 @@ private:
     std::filesystem::path root_;
 };
 
+// The bar's steps after it is set to 0 in a full run, as designed: the
+// server's status line and setting; the files step's two status lines, a
+// step per row of the folders table and per product file; the shortcuts'
+// status line; the two settings; the cleared status line.
+inline constexpr int kFullRunSteps =
+    2 + 2 + static_cast<int>(kFolders.size() + kInstalledFiles.size()) + 1 + 2 + 1;
+
 // The six product files, each with its own bytes.
 inline const std::map<std::string, Bytes> kProductBytes = {
     {"data\\Zelvona.fdb", SampleBytes(700000, 1)}, // two chunks

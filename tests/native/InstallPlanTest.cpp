@@ -272,8 +272,8 @@ TEST(InstallPlan, ThePlanSaysTheKeysTheServersSettingAndTheBar) {
         const char* name;
         bool program, server;
         int steps;
-    } cases[] = {{"both", true, true, 18},
-                 {"the program", true, false, 16},
+    } cases[] = {{"both", true, true, test::kFullRunSteps},
+                 {"the program", true, false, test::kFullRunSteps - 2},
                  {"the server", false, true, 3},
                  {"neither", false, false, 1}};
     for (const auto& c : cases) {
@@ -303,17 +303,21 @@ TEST(InstallPlan, TheBarsRangeFollowsTheSteps) {
     MachineFacts machine{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData", {}};
     InstallChoices choices;
     InstallPlan plan = Plan(choices, machine);
-    // A row more of the folders table, a file more: each a step.
-    plan.Folders.push_back({kPd + "\\import", NewFolderAccess::Inherited, true});
+    EXPECT_EQ(plan.ProgressMaximum, 20) << "the product's run fits the designed range";
+    // A row more of the folders table, a file more: each a step; a folder
+    // that is no row of the table, none.
     plan.Folders.push_back({kPd + "\\import", NewFolderAccess::Inherited, false});
+    while (plan.ProgressSteps < 20) {
+        plan.Folders.push_back({kPd + "\\import", NewFolderAccess::Inherited, true});
+        plan.Files.push_back(plan.Files.back());
+        CountProgress(plan);
+    }
+    const int steps = plan.ProgressSteps;
+    EXPECT_EQ(plan.ProgressMaximum, std::max(20, steps));
     plan.Files.push_back(plan.Files.back());
     CountProgress(plan);
-    EXPECT_EQ(plan.ProgressSteps, 20);
-    EXPECT_EQ(plan.ProgressMaximum, 20);
-    plan.Files.push_back(plan.Files.back());
-    CountProgress(plan);
-    EXPECT_EQ(plan.ProgressSteps, 21);
-    EXPECT_EQ(plan.ProgressMaximum, 21);
+    EXPECT_EQ(plan.ProgressSteps, steps + 1);
+    EXPECT_EQ(plan.ProgressMaximum, steps + 1);
     // An unknown system folder fails after the folders' status line.
     machine.CommonAppData.clear();
     EXPECT_EQ(Plan(choices, machine).ProgressSteps, 2 + 1 + 1);

@@ -38,12 +38,9 @@ const std::string kDbParameters =
     "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
     "/RESTARTEXITCODE=8";
 
-// The bar's steps after it is set to 0: a full run (the server's status line
-// and setting; two status lines, four folders and six files; the shortcuts'
-// status line; two settings; the cleared status line), one without the
-// server, one with the server only.
+// The bar's steps after it is set to 0 (a full run: kFullRunSteps): the
+// server step's, one without the server, one with the server only.
 constexpr int kServerSteps = 2;
-constexpr int kFullRunSteps = 18;
 constexpr int kProgramOnlySteps = kFullRunSteps - kServerSteps;
 constexpr int kServerOnlySteps = kServerSteps + 1;
 // The package check, then one extraction per installed file.
@@ -1296,11 +1293,12 @@ TEST_F(InstallRun, TheRunDoesWhatItsPlanSays) {
 // of work moves the bar by one, up to its end with the last.
 TEST_F(InstallRun, ALongerPlanMovesTheBarForEveryStepOfIt) {
     InstallPlan plan = PlanOn(sys, choices);
-    for (const char* sub : {"\\import", "\\export", "\\naplo", "\\sablon"})
-        plan.Folders.push_back(
-            {plan.DataDir + sub, NewFolderAccess::Inherited, true, false, false});
+    const int more = kProgressDesignedMax - kFullRunSteps + 2;
+    for (int folder = 0; folder < more; ++folder)
+        plan.Folders.push_back({plan.DataDir + "\\import" + std::to_string(folder),
+                                NewFolderAccess::Inherited, true, false, false});
     CountProgress(plan);
-    ASSERT_EQ(plan.ProgressSteps, kFullRunSteps + 4);
+    ASSERT_EQ(plan.ProgressSteps, kFullRunSteps + more);
     std::optional<int> atLastStep;
     ui.onProgress = [&] {
         if (ui.stepsSinceZero == plan.ProgressSteps && !atLastStep)
@@ -1309,10 +1307,10 @@ TEST_F(InstallRun, ALongerPlanMovesTheBarForEveryStepOfIt) {
     sequence.emplace(ui, sys, plan);
     outcome = sequence->Run();
     EXPECT_EQ(outcome, RunOutcome::Installed);
-    EXPECT_TRUE(fs::is_directory(Native(plan.DataDir + "\\sablon")));
-    EXPECT_EQ(ui.stepsSinceZero, kFullRunSteps + 4);
-    EXPECT_EQ(atLastStep, kFullRunSteps + 4) << "the bar stood at its end before the work did";
-    EXPECT_EQ(ui.max, kFullRunSteps + 4);
+    EXPECT_TRUE(fs::is_directory(Native(plan.DataDir + "\\import0")));
+    EXPECT_EQ(ui.stepsSinceZero, kFullRunSteps + more);
+    EXPECT_EQ(atLastStep, kFullRunSteps + more) << "the bar stood at its end before the work did";
+    EXPECT_EQ(ui.max, kFullRunSteps + more);
 }
 
 // What a killed run left at the plan's names is cleared before the first

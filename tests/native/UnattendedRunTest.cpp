@@ -25,9 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The bar's steps after it is set to 0 in a full run, as the wizard's bar takes them.
-constexpr int kFullRunSteps = 18;
-
 const std::string kFirebird = "C:\\Setup\\Firebird.exe";
 const std::string kCopyFolder = "C:\\Windows\\Temp\\Zelvona-1"; // the fake's first copy
 const std::string kProgramDir = "C:\\Program Files\\Zelvona";
