@@ -1,5 +1,7 @@
 #include "InstallPlan.h"
 
+#include "Archive.h" // StagedName
+#include "FileAccess.h"
 #include "InstallPorts.h"
 #include "InstallText.h"
 
@@ -46,7 +48,24 @@ std::string FolderOf(const InstallPlan& plan, TargetFolder target) {
     return target == TargetFolder::Program ? plan.ProgramDir : plan.DataDir;
 }
 
+// The names a cut run leaves beside a product file, in the order they are
+// cleared: its staged file, and unless it is a database (never replaced, so
+// never moved aside) its backup; `backup` tells which.
+template <typename Each> void LeftoverNames(const std::string& target, Each each) {
+    each(StagedPath(target), false);
+    if (!IsDatabaseFile(target))
+        each(BackupPath(target), true);
+}
+
 } // namespace
+
+std::string StagedPath(const std::string& target) {
+    return PathToUtf8(StagedName(PathFromUtf8(target)));
+}
+
+std::string BackupPath(const std::string& target) {
+    return target + ".zelvona-old";
+}
 
 MachineFacts ReadMachine(InstallSystem& system, const InstallChoices& choices) {
     MachineFacts machine;
@@ -67,10 +86,25 @@ MachineFacts ReadMachine(InstallSystem& system, const InstallChoices& choices) {
             std::find(machine.ExistingFolders.begin(), machine.ExistingFolders.end(), folder) ==
                 machine.ExistingFolders.end())
             machine.ExistingFolders.push_back(folder);
+    // Only a folder that is there can hold what a cut run left. A name that
+    // cannot be looked at counts: the files step looks again, through its hold.
+    for (const ProductFile& file : kInstalledFiles) {
+        const std::string folder =
+            file.Target == TargetFolder::Program ? folders.ProgramDir : folders.DataDir;
+        if (std::find(machine.ExistingFolders.begin(), machine.ExistingFolders.end(), folder) ==
+            machine.ExistingFolders.end())
+            continue;
+        LeftoverNames(JoinPath(folder, file.Name), [&](const std::string& name, bool) {
+            if (system.QueryPath(name).Kind != InstallSystem::PathKind::Missing)
+                machine.Leftovers.push_back(name);
+        });
+    }
     return machine;
 }
 
-InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine) {
+namespace {
+
+InstallPlan PlanSteps(const InstallChoices& choices, const MachineFacts& machine) {
     InstallPlan plan;
     plan.Choices = choices;
     plan.OsMajorVersion = machine.OsMajorVersion;
@@ -79,6 +113,9 @@ InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine) {
         plan.ServerInstaller = machine.InstallerDir + std::string(kDatabaseInstallerName);
         plan.ServerInstallerParameters =
             DatabaseInstallerParameters(machine.OsMajorVersion, choices.ServerInstaller);
+        // It records the server's own work, which stays installed whatever
+        // the run does next.
+        plan.ServerSetting = PlannedSetting{ProductSetting::FirebirdInstalled, "1", true};
     }
     if (!choices.InstallProgram)
         return plan;
@@ -121,6 +158,16 @@ InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine) {
         plan.Files.push_back({std::string(file.Name), folder, JoinPath(folder, file.Name),
                               IsDatabaseFile(file.Name)});
     }
+    // The files replaced first, then those kept, each as the machine showed it.
+    for (const bool kept : {false, true})
+        for (const PlannedFile& file : plan.Files)
+            if (file.KeepExisting == kept)
+                LeftoverNames(file.Target, [&](const std::string& name, bool backup) {
+                    if (std::find(machine.Leftovers.begin(), machine.Leftovers.end(), name) !=
+                        machine.Leftovers.end())
+                        plan.Leftovers.push_back(
+                            {file.Target, name.substr(file.Target.rfind('\\') + 1), backup});
+                });
     plan.UninstallValues = UninstallEntryValues(plan.ProgramDir);
     for (const ShortcutSpec& shortcut : kShortcuts)
         plan.Shortcuts.push_back({plan.ProgramDir, std::string(shortcut.TargetName),
@@ -129,6 +176,35 @@ InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine) {
                      {ProductSetting::DataPath, plan.DataDir}};
     plan.ProgramToStart = JoinPath(plan.ProgramDir, kProgramExeName);
     return plan;
+}
+
+} // namespace
+
+InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine) {
+    InstallPlan plan = PlanSteps(choices, machine);
+    CountProgress(plan);
+    return plan;
+}
+
+// The steps as the run takes them, one per status line, row of the folders
+// table, product file and setting.
+void CountProgress(InstallPlan& plan) {
+    int steps = 1; // the status line cleared at the end
+    if (plan.Choices.InstallDatabaseServer)
+        steps += 1 + (plan.ServerSetting ? 1 : 0); // the server step's status line, its setting
+    if (plan.Choices.InstallProgram) {
+        steps += 1; // the folders' status line, after which an unknown system folder fails
+        if (plan.Unknown.empty()) {
+            const auto tableRows =
+                std::count_if(plan.Folders.begin(), plan.Folders.end(),
+                              [](const PlannedFolder& folder) { return folder.TableRow; });
+            steps += static_cast<int>(tableRows) + 1 /* the files' status line */ +
+                     static_cast<int>(plan.Files.size()) + 1 /* the shortcuts' status line */ +
+                     static_cast<int>(plan.Settings.size());
+        }
+    }
+    plan.ProgressSteps = steps;
+    plan.ProgressMaximum = std::max(kProgressDesignedMax, steps);
 }
 
 std::vector<std::string> DescribePlan(const InstallPlan& plan) {

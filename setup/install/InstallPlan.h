@@ -42,11 +42,22 @@ struct MachineFacts {
     std::string CommonAppData; // empty when the shell cannot tell
     // Of the layout's program and data folders, those that are there already.
     std::vector<std::string> ExistingFolders;
+    // What a cut run may have left in them: the staged and backup names
+    // beside the product files at which something is there, or could not be
+    // looked at.
+    std::vector<std::string> Leftovers = {};
 };
 
 // Reads what Plan() needs: the system's folders only where the layout uses
-// them, and whether the layout's folders exist.
+// them, whether the layout's folders exist, and in those that do, the names a
+// cut run leaves.
 MachineFacts ReadMachine(InstallSystem& system, const InstallChoices& choices);
+
+// The name a file waits at, flushed, until all of the run's files are there
+// (ExistingTarget::Stage), and the name a replaced file is kept at until the
+// run has succeeded. Names only this setup makes.
+std::string StagedPath(const std::string& target);
+std::string BackupPath(const std::string& target);
 
 // A folder the files step holds, in order: outer ones first.
 struct PlannedFolder {
@@ -74,10 +85,34 @@ struct PlannedShortcut {
     bool operator==(const PlannedShortcut&) const = default;
 };
 
+// A value of the product's settings key.
 struct PlannedSetting {
     ProductSetting Setting;
     std::string Value;
+    // It records work that a failed run leaves done (the database server's
+    // install): a failed run leaves it too, and the key it went into.
+    bool KeptByAFailedRun = false;
     bool operator==(const PlannedSetting&) const = default;
+};
+
+// A registry key the run writes, and what a value that cannot be written
+// there means.
+struct PlannedKey {
+    RegistryPlace Place;
+    WriteFailure Failure;
+    bool operator==(const PlannedKey&) const = default;
+};
+
+// A name that a cut run left beside a product file, cleared before the files
+// are extracted (a link there is removed itself, never followed).
+struct PlannedLeftover {
+    std::string Target; // the product file's path
+    std::string Leaf;   // the name beside it, in the target's folder
+    // A backup: put back in its file's place when that is empty (the run was
+    // cut between moving the file aside and moving the new one in), else
+    // removed. Otherwise a staged file, removed.
+    bool Backup = false;
+    bool operator==(const PlannedLeftover&) const = default;
 };
 
 struct InstallPlan {
@@ -102,16 +137,39 @@ struct InstallPlan {
     std::vector<PlannedFolder> Folders;
     bool AccessStep = false; // whether the grants are given at all
     AccessGrants Grants;
+    // Cleared, in order, once the folders are held and before the first
+    // extraction; the database's backup name is never one (it is never
+    // replaced, so never moved aside).
+    std::vector<PlannedLeftover> Leftovers;
     std::vector<PlannedFile> Files;
 
+    // The product's settings key, made before the first step whatever is
+    // chosen (how that went shows in the values written later); a setting
+    // that cannot be written is missing afterwards.
+    PlannedKey SettingsKey{RegistryPlace::ProductSettings, WriteFailure::Reported};
+    // The database server step's setting, written once its installer has
+    // succeeded; none when the server is not chosen.
+    std::optional<PlannedSetting> ServerSetting;
     // Written after the shortcuts, in order, once the files are in place.
     std::vector<PlannedSetting> Settings;
     std::vector<PlannedShortcut> Shortcuts;
+    // The uninstall entry: its key, then its values in order, before the
+    // shortcuts. A key that can be neither opened nor made costs the entry;
+    // a value that cannot be written stops the step with an error.
+    PlannedKey UninstallKey{RegistryPlace::UninstallEntry, WriteFailure::Raised};
     std::vector<RegistryValue> UninstallValues;
     std::string ProgramToStart; // started after the success box when it is there
+
+    // The steps of the progress bar the run takes after it is set to 0, and
+    // the bar's maximum: the designed 0..20, or the steps where they are more.
+    int ProgressSteps = 0;
+    int ProgressMaximum = kProgressDesignedMax;
 };
 
 InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine);
+// Counts the steps of the bar the plan's run takes and sets its maximum
+// (Plan() does, from the plan's rows).
+void CountProgress(InstallPlan& plan);
 
 // The plan as lines for a log, each beginning "Terv: ".
 std::vector<std::string> DescribePlan(const InstallPlan& plan);

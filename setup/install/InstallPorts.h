@@ -1,6 +1,7 @@
-// The two doors of the install run: the window it reports to, and the
-// machine it works on. The sequence knows nothing else of either, so it runs
-// the same behind the wizard, without a window, or against test fakes.
+// The install run's ports: the front end it reports to (InstallUi) and the
+// machine it works on (InstallSystem). The run knows nothing else of either,
+// so it runs the same behind the wizard, without a window, or against test
+// fakes.
 //
 // Texts and paths are UTF-8; paths use '\' as on Windows.
 #pragma once
@@ -74,6 +75,10 @@ public:
     // A question the plan carries the answer to, given before the run
     // started: where it would be asked, the run takes that answer instead.
     virtual void QuestionAnsweredBefore(Question /*question*/, bool /*yes*/) {}
+    // A line for the run's log: what a failed run put back or left, a change
+    // left out because it could not have been put back, a cut run's leftover
+    // cleared. A front end without a log lets it go.
+    virtual void Noted(const std::string& /*line*/) {}
 };
 
 // What Windows provides. On a 64-bit build the registry and Program Files
@@ -288,21 +293,26 @@ public:
     virtual ProcessResult RunProcess(const std::string& program, const std::string& parameters,
                                      bool visible, bool wait, const std::string& workingFolder) = 0;
 
-    // The product settings key and its REG_SZ values. The run goes on
-    // whatever they give; the results are for the log.
-    virtual Result CreateProductKey() = 0;
-    virtual Result WriteProductSetting(const std::string& name, const std::string& value) = 0;
-    // Writes the values in order into the uninstall key, creating it. Failed
-    // when the key can be neither opened nor created (nothing written); a
-    // value that cannot be written raises an error.
-    virtual Result WriteUninstallEntry(const std::vector<RegistryValue>& values) = 0;
+    // The registry, by place: each a key of HKEY_LOCAL_MACHINE in the 32-bit
+    // view (kRegistryPlaces).
+    //
+    // Makes the place's key and the keys above it; one there counts as made.
+    virtual Result CreateKey(RegistryPlace place) = 0;
+    // Writes one value into the place's key, making the key when it is
+    // missing, in place of one of the same name: a String as REG_SZ, a Dword
+    // as REG_DWORD, a Stored value with its own type and bytes, exactly.
+    // What a value that cannot be written gives: a failed result with the
+    // system's reason (Reported), or a raised error (Raised).
+    virtual Result WriteValue(RegistryPlace place, const RegistryValue& value,
+                              WriteFailure failure) = 0;
     // The registry's earlier state, read before a change so that a failed run
     // can put it back. `Read` false: the key or a value could not be read
     // (other than missing), and the earlier state is unknown.
     struct RegistryState {
         bool Read = true;
         bool KeyExists = false;
-        std::vector<RegistryValue> Values; // those of `names` that exist
+        // Those of `names` that exist, each Stored: its type and bytes exactly.
+        std::vector<RegistryValue> Values;
     };
     virtual RegistryState ReadRegistry(RegistryPlace place,
                                        const std::vector<std::string>& names) = 0;
@@ -343,10 +353,6 @@ public:
     // Enables the shutdown privilege and asks Windows to restart.
     virtual RestartResult RequestRestart() = 0;
 
-    // A line for the log of the run (what a failed run put back); the
-    // machine does nothing with it.
-    virtual void Note(const std::string& /*line*/) {}
-
     // Runs long archive work (checking the package, extracting a file) so that
     // the program's windows keep painting and answering meanwhile (a log-off
     // question too); returns when the work is done and raises what it
@@ -360,8 +366,7 @@ public:
 };
 
 // Passes every call on to another machine: the base of the decorators (the
-// run's journal, the unattended log, test faults), which override only the
-// calls they add to.
+// unattended log, test faults), which override only the calls they add to.
 class ForwardingInstallSystem : public InstallSystem {
 public:
     explicit ForwardingInstallSystem(InstallSystem& inner) : inner_(inner) {}
@@ -425,12 +430,10 @@ public:
                              bool visible, bool wait, const std::string& workingFolder) override {
         return inner_.RunProcess(program, parameters, visible, wait, workingFolder);
     }
-    Result CreateProductKey() override { return inner_.CreateProductKey(); }
-    Result WriteProductSetting(const std::string& name, const std::string& value) override {
-        return inner_.WriteProductSetting(name, value);
-    }
-    Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override {
-        return inner_.WriteUninstallEntry(values);
+    Result CreateKey(RegistryPlace place) override { return inner_.CreateKey(place); }
+    Result WriteValue(RegistryPlace place, const RegistryValue& value,
+                      WriteFailure failure) override {
+        return inner_.WriteValue(place, value, failure);
     }
     RegistryState ReadRegistry(RegistryPlace place,
                                const std::vector<std::string>& names) override {
@@ -455,7 +458,6 @@ public:
         return inner_.StartProgram(program, workingFolder);
     }
     RestartResult RequestRestart() override { return inner_.RequestRestart(); }
-    void Note(const std::string& line) override { inner_.Note(line); }
     void KeepResponsiveWhile(const std::function<void()>& work) override {
         inner_.KeepResponsiveWhile(work);
     }

@@ -1,8 +1,11 @@
 #include "InstallRules.h"
 
+#include "Cp1250.h" // Utf8ToUtf16
 #include "InstallText.h"
 #include "ProductInfo.h"
 #include "TextRules.h" // QuoteIfNeeded
+
+#include <stdexcept>
 
 namespace zelvona::install {
 
@@ -171,8 +174,72 @@ std::string QuestionText(Question question) {
     return {};
 }
 
+RegistryValue StoredForm(const RegistryValue& value) {
+    RegistryValue stored{value.Name, RegistryValueKind::Stored, {}, 0};
+    switch (value.Kind) {
+    case RegistryValueKind::Stored:
+        return value;
+    case RegistryValueKind::String: {
+        const std::u16string text = Utf8ToUtf16(value.Text);
+        stored.Type = kRegSz;
+        for (const char16_t unit : text) {
+            stored.Bytes += static_cast<char>(unit & 0xFF);
+            stored.Bytes += static_cast<char>(unit >> 8);
+        }
+        stored.Bytes += std::string(2, '\0');
+        break;
+    }
+    case RegistryValueKind::Dword:
+        stored.Type = kRegDword;
+        for (int shift = 0; shift < 32; shift += 8)
+            stored.Bytes += static_cast<char>((value.Number >> shift) & 0xFF);
+        break;
+    }
+    return stored;
+}
+
+std::optional<RegistryValue> PlainForm(const RegistryValue& value) {
+    if (value.Kind != RegistryValueKind::Stored)
+        return value;
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(value.Bytes[at]); };
+    RegistryValue plain{value.Name, RegistryValueKind::String, {}, 0};
+    if (value.Type == kRegDword && value.Bytes.size() == 4) {
+        plain.Kind = RegistryValueKind::Dword;
+        plain.Number =
+            byte(0) | byte(1) << 8 | byte(2) << 16 | static_cast<uint32_t>(byte(3)) << 24;
+    } else if (value.Type == kRegSz && value.Bytes.size() % 2 == 0 && value.Bytes.size() >= 2) {
+        std::u16string text;
+        for (size_t at = 0; at + 2 < value.Bytes.size(); at += 2)
+            text += static_cast<char16_t>(byte(at) | byte(at + 1) << 8);
+        plain.Text = Utf16ToUtf8(text);
+    } else {
+        return std::nullopt;
+    }
+    // Only what a write gives back byte for byte: one NUL at the end, none
+    // inside, and text that survives the round trip through UTF-8.
+    if (plain.Text.find('\0') != std::string::npos || StoredForm(plain) != value)
+        return std::nullopt;
+    return plain;
+}
+
+namespace {
+
+// Each place's row stands at the place's own position.
+constexpr bool RowsInPlaceOrder() {
+    for (size_t at = 0; at < kRegistryPlaces.size(); ++at)
+        if (static_cast<size_t>(kRegistryPlaces[at].Place) != at)
+            return false;
+    return true;
+}
+static_assert(RowsInPlaceOrder());
+
+} // namespace
+
 std::string_view RegistryPath(RegistryPlace place) {
-    return place == RegistryPlace::ProductSettings ? kProductKeyPath : kUninstallKeyPath;
+    const auto at = static_cast<size_t>(place);
+    if (at >= kRegistryPlaces.size())
+        throw std::logic_error("a registry place without its row: " + std::to_string(at));
+    return kRegistryPlaces[at].Path;
 }
 
 } // namespace zelvona::install

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ProductFiles.h"
+#include "ProductInfo.h"
 
 #include <array>
 #include <cstdint>
@@ -132,21 +133,52 @@ inline constexpr uint32_t kChangingRights = 0x00000002   // FILE_WRITE_DATA, FIL
 std::string OtherWhoMayChange(const std::vector<AccessEntry>& list,
                               const std::function<bool(std::string_view sid)>& trusted);
 
-// The uninstall entry, in the order it is written.
-enum class RegistryValueKind { String, Dword };
+// A registry value the run writes: a text (REG_SZ) or a number (REG_DWORD),
+// as the plan has them; or, read back before the run writes over it, the
+// value exactly as the registry held it, whatever its type, so that putting
+// it back gives the same type and the same bytes.
+enum class RegistryValueKind { String, Dword, Stored };
+inline constexpr uint32_t kRegSz = 1;    // REG_SZ
+inline constexpr uint32_t kRegDword = 4; // REG_DWORD
 struct RegistryValue {
     std::string Name;
     RegistryValueKind Kind = RegistryValueKind::String;
     std::string Text;    // String
     uint32_t Number = 0; // Dword
+    // Stored: the registry's type (REG_SZ 1, REG_BINARY 3, REG_DWORD 4...) and its bytes.
+    uint32_t Type = 0;
+    std::string Bytes = {};
     bool operator==(const RegistryValue&) const = default;
 };
+// The value as a write of it leaves it in the registry: a String as UTF-16
+// with its terminating NUL, a Dword as four bytes, low byte first; a Stored
+// value as it is.
+RegistryValue StoredForm(const RegistryValue& value);
+// A stored value as a String or a Dword, when it is exactly what a write of
+// one leaves (StoredForm gives it back byte for byte); otherwise none.
+std::optional<RegistryValue> PlainForm(const RegistryValue& value);
+// The uninstall entry, in the order it is written.
 std::vector<RegistryValue> UninstallEntryValues(std::string_view programDir);
 
-// The two keys the run writes: the product's settings (kProductKeyPath) and
-// its uninstall entry (kUninstallKeyPath).
+// The keys the run writes, each a key of HKEY_LOCAL_MACHINE (the 32-bit
+// view, WinTwin.h): one row per place, in the order of the places, which
+// both the log's texts and the Windows adapter read.
 enum class RegistryPlace { ProductSettings, UninstallEntry };
+struct RegistryPlaceRow {
+    RegistryPlace Place;
+    std::string_view Path; // below HKEY_LOCAL_MACHINE
+};
+inline constexpr std::array<RegistryPlaceRow, 2> kRegistryPlaces = {{
+    {RegistryPlace::ProductSettings, kProductKeyPath},
+    {RegistryPlace::UninstallEntry, kUninstallKeyPath},
+}};
+// The place's key; a place without its row raises std::logic_error, so that
+// a new place can never be taken for another's key.
 std::string_view RegistryPath(RegistryPlace place);
+
+// What a value the run cannot write means: Reported, it is missing
+// afterwards and the run goes on; Raised, the step stops with an error.
+enum class WriteFailure { Reported, Raised };
 
 // The two shortcuts; the desktop copy is named after the target, the
 // Start-menu links after their link names.
@@ -202,21 +234,11 @@ bool IsDatabaseFile(std::string_view name);
 // "<folder>\<name>" (no separator added when the folder already ends in one).
 std::string JoinPath(std::string_view folder, std::string_view name);
 
-// The progress bar runs 0..20 and takes one step per status line, folder,
-// file and product setting. A full run with both components takes 18 steps
-// before it is set to its maximum, so it never runs past its end: a product
-// file or folder more is checked against the budget here.
-inline constexpr int kProgressMax = 20;
-inline constexpr int kProgressDatabaseStep = 2; // status line, FirebirdInstalled
-// Two status lines, then a step per folder and per product file.
-inline constexpr int kProgressFilesStep =
-    2 + static_cast<int>(kFolders.size() + kInstalledFiles.size());
-inline constexpr int kProgressShortcutsStep = 1;  // status line
-inline constexpr int kProgressFolderSettings = 2; // InstallPath, DataPath
-inline constexpr int kProgressFinalStatus = 1;    // cleared status line
-static_assert(kProgressDatabaseStep + kProgressFilesStep + kProgressShortcutsStep +
-                  kProgressFolderSettings + kProgressFinalStatus <=
-              kProgressMax);
+// The progress bar's range as designed, 0..20: one step per status line,
+// folder of the folders table, product file and setting, counted by the plan
+// (InstallPlan::ProgressSteps). A plan of more steps widens it, so that the
+// bar never stands at its end while the work goes on.
+inline constexpr int kProgressDesignedMax = 20;
 
 // The success text of a run whose database server needs a restart.
 std::string RestartQuestionText();

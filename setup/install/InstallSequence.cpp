@@ -44,19 +44,13 @@ std::string ExtractionFailure(const TXArchive& archive) {
 
 } // namespace
 
-InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices)
-    : ui_(ui), journal_(system), system_(journal_), choices_(std::move(choices)) {}
-
 InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallPlan plan)
-    : ui_(ui), journal_(system), system_(journal_), plan_(std::move(plan)) {}
+    : ui_(ui), system_(system), plan_(std::move(plan)),
+      rollback_(
+          system_, [this](const std::string& line) { ui_.Noted(line); },
+          [this](const std::string& path) { return HeldAt(path); }) {}
 
 RunOutcome InstallSequence::Run() {
-    // A second press can only come from messages processed inside the run,
-    // and the run closes the window when it ends: once is all there is.
-    if (ran_)
-        return RunOutcome::NotRun;
-    ran_ = true;
-
     // Before the first message is processed: no input may start a second
     // run or turn the page.
     ui_.RunStarted();
@@ -68,19 +62,19 @@ RunOutcome InstallSequence::Run() {
         // system's errors are met here: whatever is not one (the process
         // ending) leaves the undo on its first call.
         package_.Close();
-        journal_.Undo();
+        rollback_.Undo();
         ReleaseHeld();
         EndWork(false);
         throw;
     }
-    // The folders stay held until the journal is done: the undo and the
+    // The folders stay held until the rollback is done: the undo and the
     // finish reach what lies in them through the holds, and a folder the
     // run made is removed through its own.
     package_.Close();
     if (failed_)
-        journal_.Undo();
+        rollback_.Undo();
     else
-        journal_.Finish();
+        rollback_.Finish();
     ReleaseHeld();
     EndWork(completed);
     // Whatever the report does, the run ends after it.
@@ -97,17 +91,15 @@ RunOutcome InstallSequence::Run() {
 
 bool InstallSequence::ApplyPlan() {
     ShowStatus({}); // clears the line above the agreement; its bar step is undone below
-    SetProgress({0, kProgressMax});
+    SetProgress({0, plan_.ProgressMaximum});
 
-    if (choices_)
-        plan_ = install::Plan(*choices_, ReadMachine(system_, *choices_));
     if (!system_.FileExists(plan_.PackagePath)) {
         ReportError(Text(kPackageMissingText) + plan_.PackagePath);
         return false;
     }
     if (!PackageSound() || !ServerInstallerReleased())
         return false;
-    system_.CreateProductKey(); // its outcome shows in the values written later
+    rollback_.Do<KeyMade>(plan_.SettingsKey.Place); // its outcome shows in the values written later
     if (!RunStep(InstallUi::Step::DatabaseServer, &InstallSequence::InstallDatabaseServer) ||
         !RunStep(InstallUi::Step::ProgramFiles, &InstallSequence::InstallProgramFiles))
         return false;
@@ -116,7 +108,7 @@ bool InstallSequence::ApplyPlan() {
     // Without the program component the folders of an earlier installation
     // stay recorded.
     for (const PlannedSetting& setting : plan_.Settings)
-        WriteSetting(setting.Setting, setting.Value);
+        WriteSetting(setting);
     return true;
 }
 
@@ -171,10 +163,16 @@ void InstallSequence::ReportError(const std::string& message) {
     ui_.ShowMessage(InstallUi::MessageKind::Error, message);
 }
 
-void InstallSequence::WriteSetting(ProductSetting setting, const std::string& value) {
+void InstallSequence::WriteSetting(const PlannedSetting& setting) {
     // A setting that cannot be written is simply missing afterwards; the
     // outcome of the run does not depend on it.
-    system_.WriteProductSetting(Text(SettingValueName(setting)), value);
+    const RegistryValue value{Text(SettingValueName(setting.Setting)), RegistryValueKind::String,
+                              setting.Value, 0};
+    const PlannedKey& key = plan_.SettingsKey;
+    if (setting.KeptByAFailedRun)
+        rollback_.Do<ValueKept>(key.Place, value, key.Failure);
+    else
+        rollback_.Do<ValueSet>(key.Place, value, key.Failure);
     StepProgress();
 }
 
@@ -229,9 +227,8 @@ bool InstallSequence::InstallDatabaseServer() {
     const std::unique_ptr<InstallSystem::ProgramCopy> copy = std::move(serverCopy_);
     // Waited for, so the program is never started before its server is in
     // place and a failed server install is not reported as a success.
-    journal_.ServerInstallerRuns();
-    const InstallSystem::ProcessResult result = system_.RunProcess(
-        copy->Program(), plan_.ServerInstallerParameters, true, true, copy->Folder());
+    const InstallSystem::ProcessResult result = rollback_.Do<ServerInstalled>(
+        copy->Program(), plan_.ServerInstallerParameters, copy->Folder());
     copy->Remove(); // also by the owner's end, should the run raise
     if (!result) {
         ReportError(Text(kDatabaseInstallerNotStartedText) + installer + "): " + result.Error);
@@ -243,7 +240,8 @@ bool InstallSequence::InstallDatabaseServer() {
                     Text(kDatabaseInstallerExitCodeText) + std::to_string(result.ExitCode) + ".");
         return false;
     }
-    WriteSetting(ProductSetting::FirebirdInstalled, "1");
+    if (plan_.ServerSetting)
+        WriteSetting(*plan_.ServerSetting);
     return true;
 }
 
@@ -312,17 +310,12 @@ bool InstallSequence::InstallProgramFiles() {
     GrantEveryoneAccess(plan_.Grants.Folders);
 
     ShowStatus(Text(kStatusFiles));
-    // What a cut run left at our names goes first; the database is never one.
-    std::vector<HeldName> replaced, kept;
-    for (const PlannedFile& file : plan_.Files)
-        (file.KeepExisting ? kept : replaced).push_back(HeldNameOf(file.Target));
-    journal_.CleanUpLeftovers(replaced, true);
-    journal_.CleanUpLeftovers(kept, false);
+    ClearLeftovers();
 
     // All or nothing for the product as a whole: every file is extracted
     // and flushed at its staged name first, and only then are they moved
     // into place, one after the other; a failure on the way leaves the
-    // earlier version whole (the journal puts back what was moved).
+    // earlier version whole (the rollback puts back what was moved).
     TXArchive archive; // only while the files step runs
     for (const PlannedFile& file : plan_.Files) {
         if (!ExtractProgramFile(archive, file)) {
@@ -340,40 +333,40 @@ bool InstallSequence::InstallProgramFiles() {
 }
 
 bool InstallSequence::CommitProgramFiles() {
-    using Kind = InstallSystem::PathKind;
     for (const auto& [file, size] : staged_) {
-        const std::string& target = file->Target;
-        const HeldName name = HeldNameOf(target);
-        InstallSystem::FolderHold& folder = *name.Hold;
-        const std::string staged = StagedPath(name.Leaf);
-        if (file->KeepExisting) {
-            // Never over a database that appeared meanwhile.
-            const InstallSystem::Moved moved = system_.RenameIn(folder, staged, name.Leaf, false);
-            if (moved.TargetTaken) {
-                system_.RemoveIn(folder, staged);
-                ui_.ProductFileDone(target, InstallUi::FileResult::KeptExisting, 0, {});
-                continue;
-            }
-            if (!moved)
-                return FileFailed(target, moved.Error);
-        } else {
-            // The earlier file waits at its backup name until the run has succeeded.
-            const InstallSystem::PathState state = system_.QueryIn(folder, name.Leaf);
-            if (state.Kind == Kind::Unknown)
-                return FileFailed(target, state.Error);
-            if (state.Kind == Kind::Folder && !state.ReparsePoint)
-                return FileFailed(target, Text(kFolderInFilePlaceText));
-            if (state.Kind != Kind::Missing)
-                if (const InstallSystem::Moved aside = journal_.MoveAsideIn(name); !aside)
-                    return FileFailed(target, aside.Error);
-            if (const InstallSystem::Moved moved =
-                    system_.RenameIn(folder, staged, name.Leaf, true);
-                !moved)
-                return FileFailed(target, moved.Error);
-        }
-        ui_.ProductFileDone(target, InstallUi::FileResult::Extracted, size, {});
+        const FileCommitted::Outcome committed =
+            rollback_.Do<FileCommitted>(HeldNameOf(file->Target), file->KeepExisting);
+        if (!committed.Succeeded)
+            return FileFailed(file->Target, committed.Error);
+        ui_.ProductFileDone(file->Target,
+                            committed.KeptExisting ? InstallUi::FileResult::KeptExisting
+                                                   : InstallUi::FileResult::Extracted,
+                            committed.KeptExisting ? 0 : size, {});
     }
     return true;
+}
+
+void InstallSequence::ClearLeftovers() {
+    // Names only this setup makes, and never the database's backup. A link
+    // there is removed itself, never followed.
+    for (const PlannedLeftover& leftover : plan_.Leftovers) {
+        const HeldName target = HeldNameOf(leftover.Target);
+        InstallSystem::FolderHold& folder = *target.Hold;
+        const std::string path = folder.Path() + "\\" + leftover.Leaf;
+        if (!LeftAtName(system_.QueryIn(folder, leftover.Leaf)))
+            continue;
+        // Cut between moving a file aside and putting the new one in its
+        // place: the earlier file is the one to have there.
+        if (leftover.Backup &&
+            system_.QueryIn(folder, target.Leaf).Kind == InstallSystem::PathKind::Missing &&
+            system_.RenameIn(folder, leftover.Leaf, target.Leaf, false)) {
+            ui_.Noted(Text(kLeftoverRestoredText) + target.Path());
+            continue;
+        }
+        const InstallSystem::Result removed = system_.RemoveIn(folder, leftover.Leaf);
+        ui_.Noted(removed ? Text(kLeftoverRemovedText) + path
+                          : Text(kLeftoverNotRemovedText) + path + ": " + removed.Error);
+    }
 }
 
 bool InstallSequence::FileFailed(const std::string& target, const std::string& reason) {
@@ -457,7 +450,6 @@ bool InstallSequence::HoldInstallFolder(const PlannedFolder& folder) {
         ReportError(folder.Path + Text(kFolderRefusedText) + refusal);
         return false;
     }
-    journal_.FolderHeld(folder.Path, *facts.Hold);
     heldFolders_.push_back(std::move(facts.Hold));
     return true;
 }
@@ -471,7 +463,7 @@ std::string InstallSequence::ProtectedOrRefused(const PlannedFolder& folder,
         return {};
     // Given what a folder the setup makes gets, through the hold, in place of
     // a list that let others put their own files beside the program.
-    if (const InstallSystem::Result made = system_.ProtectFolder(hold, folder.Path); !made)
+    if (const InstallSystem::Result made = rollback_.Do<FolderProtected>(hold, folder.Path); !made)
         return Text(kFolderOthersMayChangeText) + access.Who + Text(kFolderNotProtectedText) +
                made.Error;
     return {};
@@ -487,8 +479,8 @@ InstallSystem::FolderHold* InstallSequence::HeldAt(const std::string& path) {
 bool InstallSequence::CreateFolder(const PlannedFolder& folder, InstallSystem::FolderHold* parent,
                                    const std::string& leaf) {
     const InstallSystem::Result made = parent
-                                           ? system_.CreateFolderIn(*parent, leaf)
-                                           : system_.CreateFolderTree(folder.Path, folder.Access);
+                                           ? rollback_.Do<FolderMadeIn>(*parent, leaf)
+                                           : rollback_.Do<FoldersMade>(folder.Path, folder.Access);
     if (folder.TableRow) {
         StepProgress();
     }
@@ -519,12 +511,16 @@ bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& 
         }
     }
     // Staged only: the move into place comes when every file is there.
-    bool extracted = false;
-    journal_.FileMadeIn({name.Hold, StagedPath(name.Leaf)});
-    system_.KeepResponsiveWhile([&] {
-        extracted = archive.ExtractFile(package_, ProductFilePath(file.Name), name.Hold->Handle(),
+    const bool extracted =
+        rollback_.Do<FileStaged>(HeldName{name.Hold, StagedPath(name.Leaf)}, [&] {
+            bool written = false;
+            system_.KeepResponsiveWhile([&] {
+                written =
+                    archive.ExtractFile(package_, ProductFilePath(file.Name), name.Hold->Handle(),
                                         PathFromUtf8(name.Leaf), ExistingTarget::Stage);
-    });
+            });
+            return written;
+        });
     if (!extracted) {
         return FileFailed(target, ExtractionFailure(archive));
     } else if (!archive.WantedFound()) {
@@ -554,11 +550,11 @@ void InstallSequence::GrantEveryoneAccess(const std::vector<std::string>& target
                 name = target.substr(slash + 1);
             }
             if (folder)
-                system_.GrantAccess(*folder, name, AllUsersFullControl(), target);
+                rollback_.Do<AccessGranted>(*folder, name, AllUsersFullControl(), target);
         } catch (const std::exception& e) {
             // Passed over as a refused grant is, but said.
-            system_.Note("Hozzáférés nem adható meg: " + Text(kEveryoneGroupText) + ": " + target +
-                         ": " + e.what());
+            ui_.Noted(Text(kGrantRefusedText) + Text(kEveryoneGroupText) + ": " + target + ": " +
+                      e.what());
         }
     }
 }
@@ -568,11 +564,14 @@ bool InstallSequence::CreateShortcutsAndRegister() {
         return true;
     // A key that can be neither opened nor created (no rights) costs the
     // entry, not the install.
-    system_.WriteUninstallEntry(plan_.UninstallValues);
+    const PlannedKey& entry = plan_.UninstallKey;
+    if (rollback_.Do<KeyMade>(entry.Place))
+        for (const RegistryValue& value : plan_.UninstallValues)
+            rollback_.Do<ValueSet>(entry.Place, value, entry.Failure);
     ShowStatus(Text(kStatusShortcuts));
     for (const PlannedShortcut& shortcut : plan_.Shortcuts)
-        system_.CreateShortcut(shortcut.Folder, shortcut.TargetName, shortcut.LinkName,
-                               shortcut.OnDesktop);
+        rollback_.Do<ShortcutSaved>(shortcut.Folder, shortcut.TargetName, shortcut.LinkName,
+                                    shortcut.OnDesktop);
     // Its failures are silent: registry writes and shortcut files do not
     // decide the outcome.
     return true;
@@ -584,7 +583,7 @@ RunOutcome InstallSequence::ReportOutcome() {
         return foldersDeclined_ ? RunOutcome::ExistingFoldersDeclined : RunOutcome::Failed;
     }
     ShowStatus({});
-    SetProgress({kProgressMax, kProgressMax});
+    SetProgress({plan_.ProgressMaximum, plan_.ProgressMaximum});
     if (restartNeeded_) {
         // The program needs its server, which works only after the restart:
         // it is not started in this case.
@@ -603,7 +602,7 @@ RunOutcome InstallSequence::ReportOutcome() {
             system_.StartProgram(plan_.ProgramToStart, plan_.ProgramDir);
     } catch (const std::exception& e) {
         // Passed over as a refused start is, but said.
-        system_.Note(Text(kProgramNotStartedText) + QuoteIfNeeded(plan_.ProgramToStart) + ": " +
+        ui_.Noted(Text(kProgramNotStartedText) + QuoteIfNeeded(plan_.ProgramToStart) + ": " +
                      e.what());
     }
     return RunOutcome::Installed;

@@ -1,25 +1,30 @@
-// One install run: what pressing Install on the agreement page does.
+// One install run: what pressing Install on the agreement page does, and
+// what the run without the wizard does.
 //
-// Everything runs on the window's thread and reaches the front end as events
-// of the run (InstallUi). Errors raised by the archive, the registry or the
-// shell (a target file in use, a value that cannot be written) leave Run() as
-// exceptions after the work has been ended; the window's event boundary shows
-// them, and the window stays open in its progress state.
+// It applies a plan made beforehand (Plan(choices, ReadMachine(...)); the run
+// without the wizard also states it in its log and settles the
+// existing-folders question first) in the steps' order, each change through
+// the rollback's actions, and reaches the front end as events of the run
+// (InstallUi), on the thread that called Run(): the window's. Only long
+// archive work runs beside it, while the front end keeps responsive.
+// Errors raised by the archive, the registry or the shell (a target file in
+// use, a value of the uninstall entry that cannot be written) leave Run() as
+// exceptions after the work has been ended and put back; the window's event
+// boundary shows them, and the window stays open in its progress state.
 //
 // The window, when Install is pressed (inside the program's install-running
 // scope, which every window asks before it closes or lets the session end):
-//   WindowsInstallSystem system(handle, osMajorVersion);
-//   InstallSequence run(window /* its InstallUi */, system, choices);
+//   InstallSequence run(window /* its InstallUi */, system,
+//                       Plan(choices, ReadMachine(system, choices)));
 //   run.Run(); // inside the window's error boundary
-// The run without the wizard plans first (Plan(choices, ReadMachine(...))),
-// logs the plan and settles the existing-folders question, then applies it.
 #pragma once
 
 #include "Archive.h"
 #include "FileAccess.h"
-#include "InstallJournal.h"
+#include "InstallActions.h"
 #include "InstallPlan.h"
 #include "InstallPorts.h"
+#include "InstallRollback.h"
 #include "InstallRules.h"
 #include "ProductInfo.h"
 
@@ -39,24 +44,20 @@ enum class RunOutcome {
     ExistingFoldersDeclined, // the existing target folders were not to be used
     RestartRequested,        // installed; Windows took the restart request
     RestartPending,          // installed; the database server waits for a restart not done
-    NotRun,                  // a second call: the run had started already
 };
 
 class InstallSequence {
 public:
-    // Plans the run itself when it starts, from what it then reads of the machine.
-    InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices);
-    // Applies a plan made (and perhaps stated and answered) beforehand.
+    // The plan is the run's only source: it was made, and perhaps stated and
+    // answered, beforehand.
     InstallSequence(InstallUi& ui, InstallSystem& system, InstallPlan plan);
     InstallSequence(const InstallSequence&) = delete;
     InstallSequence& operator=(const InstallSequence&) = delete;
 
-    // What pressing Install does: applies the plan in the steps' order.
-    // Runs at most once; a call while running returns at once with NotRun.
+    // Applies the plan in the steps' order, once: each press of Install
+    // makes a run of its own.
     RunOutcome Run();
 
-    // The plan being applied; empty until Run() has read the machine when
-    // the sequence plans itself.
     const InstallPlan& Plan() const { return plan_; }
 
 private:
@@ -67,7 +68,8 @@ private:
     void SetProgress(InstallUi::Progress progress);
     void StepProgress();
     void ReportError(const std::string& message);
-    void WriteSetting(ProductSetting setting, const std::string& value);
+    // A setting of the plan, with its step of the bar.
+    void WriteSetting(const PlannedSetting& setting);
 
     bool PackageSound();
     bool RunStep(InstallUi::Step step, bool (InstallSequence::*body)());
@@ -86,6 +88,8 @@ private:
     // A product file's name in the held folder it lies in; no hold when its
     // folder is none of the held ones.
     HeldName HeldNameOf(const std::string& target) const;
+    // What a cut run left at the plan's names goes, through the holds.
+    void ClearLeftovers();
     bool ExtractProgramFile(TXArchive& archive, const PlannedFile& file);
     bool CommitProgramFiles();
     // Reports the file as failed, its path and reason kept for the failure box.
@@ -100,12 +104,10 @@ private:
     RunOutcome ReportOutcome();
 
     InstallUi& ui_;
-    // Every change of the run goes through it: a failed run is undone.
-    InstallJournal journal_;
     InstallSystem& system_;
-    std::optional<InstallChoices> choices_; // planned when the run starts
     InstallPlan plan_;
-    bool ran_ = false;
+    // Every change of the run is one of its actions: a failed run is put back.
+    Rollback rollback_;
     bool workEnded_ = false;
     InstallUi::Progress progress_; // as the front end's bar stands
     bool failed_ = false;
@@ -114,7 +116,7 @@ private:
     // Held from the check to the last extraction: every pass reads the
     // package that was checked, and nobody can change it meanwhile.
     BinaryFile package_;
-    // Held from their check until the journal has finished or undone
+    // Held from their check until the rollback has finished or undone
     // everything (InstallSystem::HoldFolder); what is granted is reached
     // through these.
     std::vector<std::unique_ptr<InstallSystem::FolderHold>> heldFolders_;

@@ -11,14 +11,13 @@
 #include "UserLaunch.h"
 #include "WinError.h"
 #include "WinHandles.h"
-#include "WinTwin.h"
 #include "install/InstallText.h"
 
 #include <shlobj.h>
 
-#include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -472,111 +471,84 @@ InstallSystem::Result RegistryResult(bool done, LONG error) {
 
 } // namespace
 
-InstallSystem::Result WindowsInstallSystem::CreateProductKey() {
-    LONG error = ERROR_SUCCESS;
-    const bool created = CreateRegKey(HKEY_LOCAL_MACHINE, Wide(kProductKeyPath), &error);
-    return RegistryResult(created, error);
-}
-
-InstallSystem::Result WindowsInstallSystem::WriteProductSetting(const std::string& name,
-                                                                const std::string& value) {
-    LONG error = ERROR_SUCCESS;
-    const bool written =
-        WriteRegString(HKEY_LOCAL_MACHINE, Wide(kProductKeyPath), Wide(name), Wide(value), &error);
-    return RegistryResult(written, error);
-}
-
-InstallSystem::Result
-WindowsInstallSystem::WriteUninstallEntry(const std::vector<RegistryValue>& values) {
-    LONG error = ERROR_SUCCESS;
-    std::optional<RegistryKey> key = RegistryKey::CreateOrOpen(
-        HKEY_LOCAL_MACHINE, Wide(kUninstallKeyPath), KEY_ALL_ACCESS, &error);
-    if (!key)
-        return RegistryResult(false, error);
-    for (const RegistryValue& value : values) {
-        const bool written = value.Kind == RegistryValueKind::Dword
-                                 ? key->WriteDword(Wide(value.Name), value.Number, &error)
-                                 : key->WriteString(Wide(value.Name), Wide(value.Text), &error);
-        // The port raises here: the step stops, and the shortcuts are not made.
-        if (!written)
-            throw WinError("Failed to set data for '" + value.Name + "'", error);
-    }
-    return {};
-}
-
 namespace {
 
 bool Missing(LONG error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// The place's key below HKEY_LOCAL_MACHINE, from its row.
+std::wstring KeyOf(RegistryPlace place) {
+    return Wide(RegistryPath(place));
+}
+
 } // namespace
+
+InstallSystem::Result WindowsInstallSystem::CreateKey(RegistryPlace place) {
+    LONG error = ERROR_SUCCESS;
+    const bool created = CreateRegKey(HKEY_LOCAL_MACHINE, KeyOf(place), &error);
+    return RegistryResult(created, error);
+}
+
+InstallSystem::Result WindowsInstallSystem::WriteValue(RegistryPlace place,
+                                                       const RegistryValue& value,
+                                                       WriteFailure failure) {
+    LONG error = ERROR_SUCCESS;
+    bool written = false;
+    const std::wstring name = Wide(value.Name);
+    if (value.Kind == RegistryValueKind::String) {
+        written = WriteRegString(HKEY_LOCAL_MACHINE, KeyOf(place), name, Wide(value.Text), &error);
+    } else if (std::optional<RegistryKey> key = RegistryKey::CreateOrOpen(
+                   HKEY_LOCAL_MACHINE, KeyOf(place), KEY_READ | KEY_WRITE, &error)) {
+        written = value.Kind == RegistryValueKind::Dword
+                      ? key->WriteDword(name, value.Number, &error)
+                      : key->WriteData(name, value.Type, value.Bytes, &error);
+    }
+    // Raised, the step stops (the uninstall entry's: its shortcuts are not made).
+    if (!written && failure == WriteFailure::Raised)
+        throw WinError("Failed to set data for '" + value.Name + "'", error);
+    return RegistryResult(written, error);
+}
 
 InstallSystem::RegistryState
 WindowsInstallSystem::ReadRegistry(RegistryPlace place, const std::vector<std::string>& names) {
     RegistryState state;
-    UniqueHKey key;
-    const LONG opened = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(RegistryPath(place)).c_str(), 0,
-                                        KEY_QUERY_VALUE | kRegistryView, key.Put());
-    if (Missing(opened))
-        return state;
-    if (opened != ERROR_SUCCESS) {
-        state.Read = false;
+    LONG error = ERROR_SUCCESS;
+    const std::optional<RegistryKey> key =
+        RegistryKey::Open(HKEY_LOCAL_MACHINE, KeyOf(place), KEY_QUERY_VALUE, &error);
+    if (!key) {
+        state.Read = Missing(error);
         return state;
     }
     state.KeyExists = true;
     for (const std::string& name : names) {
-        DWORD type = 0, size = 0;
-        const std::wstring wideName = Wide(name);
-        LONG error =
-            ::RegQueryValueExW(key.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);
-        if (Missing(error))
-            continue;
-        std::vector<BYTE> data(size + sizeof(wchar_t));
-        if (error == ERROR_SUCCESS)
-            error =
-                ::RegQueryValueExW(key.Get(), wideName.c_str(), nullptr, &type, data.data(), &size);
-        if (error != ERROR_SUCCESS || (type != REG_SZ && type != REG_DWORD)) {
-            // Another type, or a value that changed meanwhile: not known well
-            // enough to be put back.
+        RegistryValue value{name, RegistryValueKind::Stored, {}, 0};
+        DWORD type = REG_NONE;
+        if (key->ReadData(Wide(name), type, value.Bytes, &error)) {
+            value.Type = type;
+            state.Values.push_back(std::move(value));
+        } else if (!Missing(error)) {
+            // A value that changed meanwhile, say: not known well enough to
+            // be put back.
             state.Read = false;
-            continue;
         }
-        RegistryValue value;
-        value.Name = name;
-        if (type == REG_DWORD) {
-            value.Kind = RegistryValueKind::Dword;
-            std::memcpy(&value.Number, data.data(), sizeof value.Number);
-        } else {
-            const std::wstring text(reinterpret_cast<const wchar_t*>(data.data()),
-                                    size / sizeof(wchar_t));
-            value.Text = WideToUtf8(text.c_str()); // without the terminating NUL
-        }
-        state.Values.push_back(std::move(value));
     }
     return state;
 }
 
 InstallSystem::Result WindowsInstallSystem::DeleteRegistryValue(RegistryPlace place,
                                                                 const std::string& name) {
-    UniqueHKey key;
-    LONG error = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(RegistryPath(place)).c_str(), 0,
-                                 KEY_SET_VALUE | kRegistryView, key.Put());
-    if (error == ERROR_SUCCESS)
-        error = ::RegDeleteValueW(key.Get(), Wide(name).c_str());
-    return Missing(error) ? Result{} : RegistryResult(error == ERROR_SUCCESS, error);
+    LONG error = ERROR_SUCCESS;
+    std::optional<RegistryKey> key =
+        RegistryKey::Open(HKEY_LOCAL_MACHINE, KeyOf(place), KEY_SET_VALUE, &error);
+    const bool deleted = key && key->DeleteValue(Wide(name), &error);
+    return deleted || Missing(error) ? Result{} : RegistryResult(false, error);
 }
 
 InstallSystem::Result WindowsInstallSystem::DeleteRegistryKey(RegistryPlace place) {
-    // RegDeleteKeyExW, the call that names a view, is missing on 32-bit XP;
-    // the 32-bit program is in its own view anyway.
-#ifdef _WIN64
-    const LONG error =
-        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Wide(RegistryPath(place)).c_str(), kRegistryView, 0);
-#else
-    const LONG error = ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(RegistryPath(place)).c_str());
-#endif
-    return Missing(error) ? Result{} : RegistryResult(error == ERROR_SUCCESS, error);
+    LONG error = ERROR_SUCCESS;
+    const bool deleted = DeleteRegKey(HKEY_LOCAL_MACHINE, KeyOf(place), &error);
+    return deleted || Missing(error) ? Result{} : RegistryResult(false, error);
 }
 
 std::vector<std::string> WindowsInstallSystem::ShortcutFiles(const std::string& baseName,

@@ -44,9 +44,10 @@ public:
     CopyResult CopyToAdminFolder(const std::string& program) override;
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
                              bool visible, bool wait, const std::string& workingFolder) override;
-    Result CreateProductKey() override;
-    Result WriteProductSetting(const std::string& name, const std::string& value) override;
-    Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override;
+    // Each place a row of kRegistryPlaces, a key of HKEY_LOCAL_MACHINE.
+    Result CreateKey(RegistryPlace place) override;
+    Result WriteValue(RegistryPlace place, const RegistryValue& value,
+                      WriteFailure failure) override;
     RegistryState ReadRegistry(RegistryPlace place, const std::vector<std::string>& names) override;
     Result DeleteRegistryValue(RegistryPlace place, const std::string& name) override;
     Result DeleteRegistryKey(RegistryPlace place) override;

@@ -6,8 +6,12 @@
 #include "install/InstallText.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 namespace zelvona::unattended {
 
@@ -41,13 +45,35 @@ template <typename F> auto LoggedCall(InstallLog& log, const std::string& what, 
     }
 }
 
+// A registry type as regedit names it.
+std::string RegistryTypeName(uint32_t type) {
+    static const char* const kNames[] = {"REG_NONE",
+                                         "REG_SZ",
+                                         "REG_EXPAND_SZ",
+                                         "REG_BINARY",
+                                         "REG_DWORD",
+                                         "REG_DWORD_BIG_ENDIAN",
+                                         "REG_LINK",
+                                         "REG_MULTI_SZ",
+                                         "REG_RESOURCE_LIST",
+                                         "REG_FULL_RESOURCE_DESCRIPTOR",
+                                         "REG_RESOURCE_REQUIREMENTS_LIST",
+                                         "REG_QWORD"};
+    return type < std::size(kNames) ? kNames[type]
+                                    : Text(kRegistryTypeNumberText) + std::to_string(type);
+}
+
 } // namespace
 
 std::string DescribeRegistryValue(std::string_view keyPath, const RegistryValue& value) {
     std::string text = kMachineRoot + std::string(keyPath) + "\\" + value.Name;
-    if (value.Kind == RegistryValueKind::Dword)
-        return text + " (REG_DWORD) = " + std::to_string(value.Number);
-    return text + " (REG_SZ) = " + value.Text;
+    const std::optional<RegistryValue> plain = install::PlainForm(value);
+    if (!plain)
+        return text + " (" + RegistryTypeName(value.Type) + ", " +
+               std::to_string(value.Bytes.size()) + Text(kRegistryBytesText);
+    if (plain->Kind == RegistryValueKind::Dword)
+        return text + " (REG_DWORD) = " + std::to_string(plain->Number);
+    return text + " (REG_SZ) = " + plain->Text;
 }
 
 install::InstallSystem::FolderMade
@@ -185,36 +211,41 @@ install::InstallSystem::Result LoggingInstallSystem::ProtectFolder(FolderHold& f
     return made;
 }
 
-install::InstallSystem::Result LoggingInstallSystem::CreateProductKey() {
-    const std::string key = kMachineRoot + std::string(kProductKeyPath);
-    const Result created =
-        LoggedCall(log_, Text(kKeyLogText) + key, [&] { return inner_.CreateProductKey(); });
-    log_.Write(created ? Text(kKeyMadeText) + key : Text(kKeyNotMadeText) + key + Because(created));
-    return created;
+install::InstallSystem::Result LoggingInstallSystem::CreateKey(install::RegistryPlace place) {
+    const std::string key = kMachineRoot + std::string(install::RegistryPath(place));
+    switch (place) {
+    case install::RegistryPlace::ProductSettings: {
+        const Result created =
+            LoggedCall(log_, Text(kKeyLogText) + key, [&] { return inner_.CreateKey(place); });
+        log_.Write(created ? Text(kKeyMadeText) + key
+                           : Text(kKeyNotMadeText) + key + Because(created));
+        return created;
+    }
+    case install::RegistryPlace::UninstallEntry: {
+        // Its values say that it is there.
+        const Result created = LoggedCall(log_, Text(kUninstallEntryLogText) + key,
+                                          [&] { return inner_.CreateKey(place); });
+        if (!created)
+            log_.Write(Text(kUninstallKeyNotMadeText) + key + Because(created));
+        return created;
+    }
+    }
+    throw std::logic_error("a registry place the log has no words for");
 }
 
-install::InstallSystem::Result LoggingInstallSystem::WriteProductSetting(const std::string& name,
-                                                                         const std::string& value) {
-    RegistryValue described{name, RegistryValueKind::String, value, 0};
-    const std::string text = DescribeRegistryValue(kProductKeyPath, described);
-    const Result written = LoggedCall(log_, Text(kValueLogText) + text,
-                                      [&] { return inner_.WriteProductSetting(name, value); });
+install::InstallSystem::Result LoggingInstallSystem::WriteValue(install::RegistryPlace place,
+                                                                const RegistryValue& value,
+                                                                install::WriteFailure failure) {
+    const std::string_view keyPath = install::RegistryPath(place);
+    const std::string text = DescribeRegistryValue(keyPath, value);
+    const std::string what =
+        place == install::RegistryPlace::UninstallEntry
+            ? Text(kUninstallEntryLogText) + kMachineRoot + std::string(keyPath)
+            : Text(kValueLogText) + text;
+    const Result written =
+        LoggedCall(log_, what, [&] { return inner_.WriteValue(place, value, failure); });
     log_.Write(written ? Text(kValueWrittenText) + text
                        : Text(kValueNotWrittenText) + text + Because(written));
-    return written;
-}
-
-install::InstallSystem::Result
-LoggingInstallSystem::WriteUninstallEntry(const std::vector<RegistryValue>& values) {
-    const std::string key = kMachineRoot + std::string(kUninstallKeyPath);
-    const Result written = LoggedCall(log_, Text(kUninstallEntryLogText) + key,
-                                      [&] { return inner_.WriteUninstallEntry(values); });
-    if (!written) {
-        log_.Write(Text(kUninstallKeyNotMadeText) + key + Because(written));
-        return written;
-    }
-    for (const RegistryValue& value : values)
-        log_.Write(Text(kValueWrittenText) + DescribeRegistryValue(kUninstallKeyPath, value));
     return written;
 }
 

@@ -3,9 +3,9 @@
 // full command lines and exit codes, access lists, shortcuts, the restart
 // request.
 // Look-ups pass through unlogged, and so do the commit's moves and the undo's
-// removals (the undo says what it put back itself, through Note, and the
-// files' lines say where each file went); errors raised below are logged and
-// raised on.
+// removals (the rollback says what it put back itself, to the run's log
+// through UnattendedUi, and the files' lines say where each file went);
+// errors raised below are logged and raised on.
 #pragma once
 
 #include "InstallLog.h"
@@ -20,10 +20,6 @@ public:
 
     FolderMade CreateFolderTree(const std::string& path, install::NewFolderAccess access) override;
     Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override;
-    void Note(const std::string& line) override {
-        log_.Write(line);
-        inner_.Note(line);
-    }
     CopyResult CopyToAdminFolder(const std::string& program) override;
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
                              bool visible, bool wait, const std::string& workingFolder) override;
@@ -32,9 +28,10 @@ public:
                        const install::AccessEntry& entry, const std::string& path) override;
     FolderAccess ReadFolderAccess(FolderHold& folder, const std::string& path) override;
     Result ProtectFolder(FolderHold& folder, const std::string& path) override;
-    Result CreateProductKey() override;
-    Result WriteProductSetting(const std::string& name, const std::string& value) override;
-    Result WriteUninstallEntry(const std::vector<install::RegistryValue>& values) override;
+    // The settings key and its values, and the uninstall entry's, each worded as its place is.
+    Result CreateKey(install::RegistryPlace place) override;
+    Result WriteValue(install::RegistryPlace place, const install::RegistryValue& value,
+                      install::WriteFailure failure) override;
     std::vector<SavedLink> CreateShortcut(const std::string& folder, const std::string& baseName,
                                           const std::string& linkName, bool onDesktop) override;
     StartResult StartProgram(const std::string& program, const std::string& workingFolder) override;
@@ -44,7 +41,8 @@ private:
     InstallLog& log_;
 };
 
-// "HKLM\SOFTWARE\Zelvona\InstallPath (REG_SZ) = C:\..." and the like.
+// "HKLM\SOFTWARE\Zelvona\InstallPath (REG_SZ) = C:\..." and the like; a
+// value of another type by its type's number and its size.
 std::string DescribeRegistryValue(std::string_view keyPath, const install::RegistryValue& value);
 
 } // namespace zelvona::unattended

@@ -29,7 +29,6 @@ Ending EndingOf(install::RunOutcome outcome) {
     case install::RunOutcome::RestartPending:
         return Ending::RestartNeeded;
     case install::RunOutcome::Failed:
-    case install::RunOutcome::NotRun:
         break;
     }
     return Ending::Failed;

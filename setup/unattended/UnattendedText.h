@@ -172,6 +172,10 @@ inline constexpr std::string_view kValueNotWrittenText = "Registry érték nem �
 inline constexpr std::string_view kUninstallEntryLogText = "Eltávolítási bejegyzés: ";
 inline constexpr std::string_view kUninstallKeyNotMadeText =
     "Eltávolítási bejegyzés kulcsa nem nyitható meg és nem hozható létre: ";
+// A value of a type the run does not write itself, when it is put back:
+// "(REG_BINARY, 3 bájt)", "(típus 99, 0 bájt)".
+inline constexpr std::string_view kRegistryTypeNumberText = "típus ";
+inline constexpr std::string_view kRegistryBytesText = " bájt)";
 // The shortcuts, by where they lie: "Asztal\<name>.lnk", "Start menü\Zelvona\<name>.lnk".
 inline constexpr std::string_view kShortcutLogText = "Parancsikon: ";
 inline constexpr std::string_view kShortcutNotSavedText = "Parancsikon nem menthető: ";

@@ -126,6 +126,12 @@ void UnattendedUi::QuestionAnsweredBefore(install::Question question, bool yes) 
                std::string(kAnsweredBeforeText) + ")");
 }
 
+void UnattendedUi::Noted(const std::string& line) {
+    log_.Write(line);
+    if (display_)
+        display_->Noted(line);
+}
+
 void UnattendedUi::StepStarted(Step step) {
     log_.Write(std::string(kStepStartedLogText) + StepName(step));
 }

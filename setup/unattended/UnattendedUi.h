@@ -1,9 +1,10 @@
 // The install run's window port for a run without the wizard.
 //
-// Every status text, progress step, message and answer goes to the log, in
-// the order the run produces them. What a person could see goes on to a
-// progress display (the window's progress page with /SILENT; none with
-// /VERYSILENT) and, unless boxes are suppressed, to real message boxes.
+// Every status text, progress step, message, answer and note of the run goes
+// to the log, in the order the run produces them. What a person could see
+// goes on to a progress display (the window's progress page with /SILENT;
+// none with /VERYSILENT), and so do the notes, for a display that keeps a
+// log; unless boxes are suppressed, messages go to real message boxes.
 // Questions are answered by the switches where they say something:
 //   existing folders  /EXISTING; with boxes suppressed and no /EXISTING: abort
 //   restart           No with /NORESTART or with boxes suppressed
@@ -34,6 +35,8 @@ public:
     void ShowMessage(MessageKind kind, const std::string& text) override;
     bool Confirm(install::Question question) override;
     void QuestionAnsweredBefore(install::Question question, bool yes) override;
+    // Written to the log as it is, and passed on to the display.
+    void Noted(const std::string& line) override;
 
     void StepStarted(Step step) override;
     void StepEnded(Step step, bool succeeded) override;

@@ -267,7 +267,11 @@ void TfrmTelepitoMain::btnTelepitClick() {
 
     if (!start_.System)
         throw std::logic_error("Install pressed on a window without a machine to install on");
-    install::InstallSequence run(*this, *start_.System, std::move(choices));
+    // Planned before the run, as the run without the wizard is: the plan is
+    // all the run goes by.
+    install::InstallSequence run(
+        *this, *start_.System,
+        install::Plan(choices, install::ReadMachine(*start_.System, choices)));
     // Close requests from the frame and the session's end are refused until
     // the run is over.
     const InstallRunScope running(handle_);

@@ -210,17 +210,20 @@ public:
             return NotStarted(ReasonNow());
         return inner_.RunProcess(program, parameters, visible, wait, folder);
     }
-    Result CreateProductKey() override {
-        return Hit("CreateProductKey") ? Failed(ReasonNow()) : inner_.CreateProductKey();
+    Result CreateKey(RegistryPlace place) override {
+        return Hit("CreateKey " + std::string(RegistryPath(place))) ? Failed(ReasonNow())
+                                                                    : inner_.CreateKey(place);
     }
-    Result WriteProductSetting(const std::string& name, const std::string& value) override {
-        const bool hit = Hit("WriteProductSetting " + name);
-        lastSetting = calls;
-        return hit ? Failed(ReasonNow()) : inner_.WriteProductSetting(name, value);
-    }
-    Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override {
-        return Hit("WriteUninstallEntry") ? Failed(ReasonNow())
-                                          : inner_.WriteUninstallEntry(values);
+    // A value that cannot be written fails as the call is told to: raised or reported.
+    Result WriteValue(RegistryPlace place, const RegistryValue& value,
+                      WriteFailure failure) override {
+        const std::string what = "WriteValue " + value.Name;
+        if (failure == WriteFailure::Raised)
+            Raise(what);
+        const bool hit = failure == WriteFailure::Reported && Hit(what);
+        if (place == RegistryPlace::ProductSettings)
+            lastSetting = calls;
+        return hit ? Failed(ReasonNow()) : inner_.WriteValue(place, value, failure);
     }
     RegistryState ReadRegistry(RegistryPlace place,
                                const std::vector<std::string>& names) override {
@@ -267,10 +270,10 @@ public:
         Raise("NativePath " + p);
         return inner_.NativePath(p);
     }
-    void Note(const std::string& line) override {
+    // Told each line of the run's log: the undo's first call follows its opening line.
+    void Noted(const std::string& line) {
         if (line.rfind(kUndoStartText, 0) == 0 && !undoFrom)
             undoFrom = calls + 1;
-        inner_.Note(line);
     }
 
 public:
@@ -314,6 +317,7 @@ struct Snapshot {
     std::set<std::string> folders;
     bool productKey = false, uninstallKey = false;
     std::map<std::string, std::string> settings;
+    std::map<std::string, RegistryValue> otherSettings;
     std::vector<RegistryValue> uninstall;
 
     bool operator==(const Snapshot&) const = default;
@@ -326,6 +330,8 @@ struct Snapshot {
         out << "  product key " << productKey << ", uninstall key " << uninstallKey << "\n";
         for (const auto& [k, v] : settings)
             out << "  " << k << "=" << v << "\n";
+        for (const auto& [k, v] : otherSettings)
+            out << "  " << k << " (type " << v.Type << ", " << v.Bytes.size() << " bytes)\n";
         for (const auto& v : uninstall)
             out << "  uninstall " << v.Name << "\n";
         return out.str();
@@ -345,6 +351,7 @@ Snapshot Take(const FakeSystem& sys, const fs::path& root) {
     s.productKey = sys.productKeyCreated;
     s.uninstallKey = sys.uninstallKey;
     s.settings = sys.settings;
+    s.otherSettings = sys.otherSettings;
     s.uninstall = sys.uninstall;
     return s;
 }
@@ -434,7 +441,7 @@ protected:
             Log log;
             FakeSystem sys(log, image_.Root());
             FakeUi ui(log);
-            InstallSequence(ui, sys, Choices()).Run();
+            InstallSequence(ui, sys, Plan(Choices(), ReadMachine(sys, Choices()))).Run();
             database_ = "a bróker adatai";
             WriteBytes(sys.NativePath(DatabasePath()), database_);
             WriteBytes(image_.Root() / "c" / "Setup" / "Zelvona.daz", package_);
@@ -491,21 +498,31 @@ protected:
                 env.WindowsLabel = "Windows 10";
                 env.TempFolder = m.dir.path();
                 env.StandardError = [&out](const std::string& text) { out.said += text + "\n"; };
+                // Nobody watches: the display is only told the run's log lines.
+                Log displayed;
+                FakeUi display(displayed);
+                display.onNote = [&](const std::string& line) { faulty.Noted(line); };
                 out.succeeded = unattended::RunUnattended(ParseCommandLine(args), env, faulty,
-                                                          nullptr, nullptr) == 0;
+                                                          &display, nullptr) == 0;
             } else {
                 unattended::InstallLog log(logFile, nullptr);
                 unattended::LoggingInstallSystem logged(faulty, log);
                 FakeUi ui(m.log);
                 ui.answers = {true};
+                ui.onNote = [&](const std::string& line) { faulty.Noted(line); };
                 try {
-                    InstallSequence run(ui, logged, Choices());
+                    // Planned first, as the wizard plans: what it reads may fail too.
+                    InstallSequence run(ui, logged,
+                                        Plan(Choices(), ReadMachine(logged, Choices())));
                     out.succeeded = run.Run() == RunOutcome::Installed;
                 } catch (const std::exception& e) {
                     out.said += std::string(e.what()) + "\n";
                 }
                 for (const std::string& box : ui.boxes)
                     out.said += box + "\n";
+                // What the rollback said, which the wizard has no log for.
+                for (const std::string& note : ui.notes)
+                    out.said += note + "\n";
             }
         } catch (const PowerCut&) {
         }
@@ -549,10 +566,9 @@ void ExpectInstalledWhole(const Snapshot& after, const Snapshot& clean, const st
 }
 
 TEST_P(FaultInjection, EveryCallFailingOrStoppingTheMachineKeepsTheInvariants) {
-    const std::string silentlyTolerated[] = {
-        "WriteProductSetting", "WriteUninstallEntry", "CreateProductKey",
-        "CreateShortcut",      "ShortcutFiles",       "GrantAccess",
-        "StartProgram",        "ReadRegistry"};
+    const std::string silentlyTolerated[] = {"WriteValue",    "CreateKey",   "CreateShortcut",
+                                             "ShortcutFiles", "GrantAccess", "StartProgram",
+                                             "ReadRegistry"};
     const auto tolerated = [&](const std::string& call) {
         return std::any_of(std::begin(silentlyTolerated), std::end(silentlyTolerated),
                            [&](const std::string& t) { return call.rfind(t, 0) == 0; });

@@ -100,6 +100,12 @@ public:
     void PackageChecked(bool sound, const std::string& problem) override {
         log_.push_back(sound ? "package:sound" : "package:damaged:" + problem);
     }
+    // The run's log lines, kept apart from the events.
+    void Noted(const std::string& line) override {
+        notes.push_back(line);
+        if (onNote)
+            onNote(line);
+    }
 
     int started = 0, ended = 0;
     bool working = false;          // between the run's start and the end of its work
@@ -110,8 +116,10 @@ public:
     std::vector<std::string> boxes;
     std::vector<bool> workingAtBoxes;
     std::deque<bool> answers;
+    std::vector<std::string> notes;
     std::function<void()> onProgress; // after each move of the bar, where the window catches up
     std::function<void()> onRunEnded;
+    std::function<void(const std::string&)> onNote;
 
 private:
     Log& log_;
@@ -581,73 +589,115 @@ public:
         const auto it = processResults.find(origin == copyOrigins.end() ? program : origin->second);
         return it == processResults.end() ? Exited(0) : it->second;
     }
-    Result CreateProductKey() override {
-        log_.push_back("key:product");
+    // The registry: the settings key's REG_SZ values as text, those of another
+    // type (or not as a write of a text leaves them) as stored; the uninstall
+    // entry's values as written, in order, and so those of any other place.
+    struct PlaceKey {
+        bool* Exists;
+        std::vector<RegistryValue>* Values;
+    };
+    PlaceKey KeyAt(RegistryPlace place) {
+        if (place == RegistryPlace::UninstallEntry)
+            return {&uninstallKey, &uninstall};
+        auto& other = otherKeys[place];
+        return {&other.first, &other.second};
+    }
+    static std::string PlaceName(RegistryPlace place) {
+        return place == RegistryPlace::ProductSettings ? "product"
+               : place == RegistryPlace::UninstallEntry
+                   ? "uninstall"
+                   : "place " + std::to_string(static_cast<int>(place));
+    }
+    Result CreateKey(RegistryPlace place) override {
+        log_.push_back(place == RegistryPlace::ProductSettings ? "key:product"
+                       : place == RegistryPlace::UninstallEntry
+                           ? "uninstall"
+                           : "key:" + PlaceName(place));
         if (registryRefusal)
             return Failed(*registryRefusal);
-        productKeyCreated = true;
+        if (place == RegistryPlace::ProductSettings)
+            productKeyCreated = true;
+        else
+            *KeyAt(place).Exists = true;
         return {};
     }
-    Result WriteProductSetting(const std::string& name, const std::string& value) override {
-        log_.push_back("setting:" + name + "=" + value);
-        if (registryRefusal)
-            return Failed(*registryRefusal);
-        settings[name] = value;
-        return {};
-    }
-    Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override {
-        log_.push_back("uninstall");
-        if (uninstallWriteThrows)
-            throw std::runtime_error("A(z) DisplayName érték nem írható");
-        if (registryRefusal)
-            return Failed(*registryRefusal);
-        uninstallKey = true;
-        for (const RegistryValue& value : values) {
-            const auto it =
-                std::find_if(uninstall.begin(), uninstall.end(),
-                             [&](const RegistryValue& v) { return v.Name == value.Name; });
-            if (it == uninstall.end())
-                uninstall.push_back(value);
+    Result WriteValue(RegistryPlace place, const RegistryValue& value,
+                      WriteFailure failure) override {
+        const std::optional<RegistryValue> plain = PlainForm(value);
+        if (place == RegistryPlace::ProductSettings) {
+            log_.push_back("setting:" + value.Name + "=" + (plain ? plain->Text : "(stored)"));
+            if (registryRefusal)
+                return Failed(*registryRefusal);
+            productKeyCreated = true;
+            settings.erase(value.Name);
+            otherSettings.erase(value.Name);
+            if (plain && plain->Kind == RegistryValueKind::String)
+                settings[value.Name] = plain->Text;
             else
-                *it = value;
+                otherSettings[value.Name] = StoredForm(value);
+            return {};
         }
+        if (uninstallWriteThrows && place == RegistryPlace::UninstallEntry) {
+            if (failure == WriteFailure::Raised)
+                throw std::runtime_error("A(z) DisplayName érték nem írható");
+            return Failed("A(z) DisplayName érték nem írható");
+        }
+        if (registryRefusal)
+            return Failed(*registryRefusal);
+        const PlaceKey key = KeyAt(place);
+        *key.Exists = true;
+        const RegistryValue kept = plain ? *plain : value;
+        const auto it = std::find_if(key.Values->begin(), key.Values->end(),
+                                     [&](const RegistryValue& v) { return v.Name == value.Name; });
+        if (it == key.Values->end())
+            key.Values->push_back(kept);
+        else
+            *it = kept;
         return {};
     }
     RegistryState ReadRegistry(RegistryPlace place,
                                const std::vector<std::string>& names) override {
         RegistryState state;
         if (place == RegistryPlace::ProductSettings) {
-            state.KeyExists = productKeyCreated || !settings.empty();
+            state.KeyExists = productKeyCreated || !settings.empty() || !otherSettings.empty();
             for (const std::string& name : names)
                 if (const auto it = settings.find(name); it != settings.end())
-                    state.Values.push_back({name, RegistryValueKind::String, it->second, 0});
+                    state.Values.push_back(
+                        StoredForm({name, RegistryValueKind::String, it->second, 0}));
+                else if (const auto other = otherSettings.find(name); other != otherSettings.end())
+                    state.Values.push_back(other->second);
         } else {
-            state.KeyExists = uninstallKey;
-            for (const RegistryValue& value : uninstall)
+            const PlaceKey key = KeyAt(place);
+            state.KeyExists = *key.Exists;
+            for (const RegistryValue& value : *key.Values)
                 if (std::find(names.begin(), names.end(), value.Name) != names.end())
-                    state.Values.push_back(value);
+                    state.Values.push_back(StoredForm(value));
         }
         return state;
     }
     Result DeleteRegistryValue(RegistryPlace place, const std::string& name) override {
         log_.push_back("regdel:" + name);
-        if (place == RegistryPlace::ProductSettings)
+        if (place == RegistryPlace::ProductSettings) {
             settings.erase(name);
-        else
-            uninstall.erase(std::remove_if(uninstall.begin(), uninstall.end(),
-                                           [&](const RegistryValue& v) { return v.Name == name; }),
-                            uninstall.end());
+            otherSettings.erase(name);
+        } else {
+            std::vector<RegistryValue>& values = *KeyAt(place).Values;
+            values.erase(std::remove_if(values.begin(), values.end(),
+                                        [&](const RegistryValue& v) { return v.Name == name; }),
+                         values.end());
+        }
         return {};
     }
     Result DeleteRegistryKey(RegistryPlace place) override {
-        log_.push_back(place == RegistryPlace::ProductSettings ? "keydel:product"
-                                                               : "keydel:uninstall");
+        log_.push_back("keydel:" + PlaceName(place));
         if (place == RegistryPlace::ProductSettings) {
             productKeyCreated = false;
             settings.clear();
+            otherSettings.clear();
         } else {
-            uninstallKey = false;
-            uninstall.clear();
+            const PlaceKey key = KeyAt(place);
+            *key.Exists = false;
+            key.Values->clear();
         }
         return {};
     }
@@ -709,8 +759,6 @@ public:
         std::filesystem::remove(native, ec);
         return ec ? Failed("A könyvtár nem üres.") : Result{};
     }
-    void Note(const std::string& line) override { notes.push_back(line); }
-    std::vector<std::string> notes;
     bool uninstallKey = false;
     StartResult StartProgram(const std::string& program,
                              const std::string& workingFolder) override {
@@ -748,6 +796,9 @@ public:
     std::vector<ProcessCall> processes;
     bool productKeyCreated = false;
     std::map<std::string, std::string> settings;
+    std::map<std::string, RegistryValue> otherSettings; // Stored, by name
+    // Any other place: whether its key is there, and its values in order.
+    std::map<RegistryPlace, std::pair<bool, std::vector<RegistryValue>>> otherKeys;
     std::vector<RegistryValue> uninstall;
     std::vector<std::string> shortcuts;
     std::vector<std::string> started;
@@ -774,6 +825,13 @@ private:
     Log& log_;
     std::filesystem::path root_;
 };
+
+// The bar's steps after it is set to 0 in a full run, as designed: the
+// server's status line and setting; the files step's two status lines, a
+// step per row of the folders table and per product file; the shortcuts'
+// status line; the two settings; the cleared status line.
+inline constexpr int kFullRunSteps =
+    2 + 2 + static_cast<int>(kFolders.size() + kInstalledFiles.size()) + 1 + 2 + 1;
 
 // The product files of the table, each with bytes of its own: the database
 // takes two chunks, the n-th file of the build n thousand bytes.

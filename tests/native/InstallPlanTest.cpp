@@ -264,6 +264,86 @@ TEST(InstallPlan, ComponentsDecideTheSteps) {
     EXPECT_TRUE(program.FoldersExist);
 }
 
+// What the run does is in the plan: its keys, the server step's setting and
+// the bar's steps, for each choice of components.
+TEST(InstallPlan, ThePlanSaysTheKeysTheServersSettingAndTheBar) {
+    const MachineFacts machine{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData", {}};
+    const struct {
+        const char* name;
+        bool program, server;
+        int steps;
+    } cases[] = {{"both", true, true, test::kFullRunSteps},
+                 {"the program", true, false, test::kFullRunSteps - 2},
+                 {"the server", false, true, 3},
+                 {"neither", false, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallChoices choices;
+        choices.InstallProgram = c.program;
+        choices.InstallDatabaseServer = c.server;
+        const InstallPlan plan = Plan(choices, machine);
+        EXPECT_EQ(plan.SettingsKey,
+                  (PlannedKey{RegistryPlace::ProductSettings, WriteFailure::Reported}));
+        EXPECT_EQ(plan.UninstallKey,
+                  (PlannedKey{RegistryPlace::UninstallEntry, WriteFailure::Raised}));
+        // It records the server's own work: a failed run leaves it.
+        EXPECT_EQ(plan.ServerSetting, c.server ? std::optional<PlannedSetting>(
+                                                     {ProductSetting::FirebirdInstalled, "1", true})
+                                               : std::nullopt);
+        for (const PlannedSetting& setting : plan.Settings)
+            EXPECT_FALSE(setting.KeptByAFailedRun);
+        EXPECT_EQ(plan.ProgressSteps, c.steps);
+        EXPECT_EQ(plan.ProgressMaximum, 20);
+    }
+}
+
+// The bar follows the plan: more folders or files than the designed range
+// holds widen it instead of leaving the bar at its end while the work goes on.
+TEST(InstallPlan, TheBarsRangeFollowsTheSteps) {
+    MachineFacts machine{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData", {}};
+    InstallChoices choices;
+    InstallPlan plan = Plan(choices, machine);
+    EXPECT_EQ(plan.ProgressMaximum, 20) << "the product's run fits the designed range";
+    // A row more of the folders table, a file more: each a step; a folder
+    // that is no row of the table, none.
+    plan.Folders.push_back({kPd + "\\import", NewFolderAccess::Inherited, false});
+    while (plan.ProgressSteps < 20) {
+        plan.Folders.push_back({kPd + "\\import", NewFolderAccess::Inherited, true});
+        plan.Files.push_back(plan.Files.back());
+        CountProgress(plan);
+    }
+    const int steps = plan.ProgressSteps;
+    EXPECT_EQ(plan.ProgressMaximum, std::max(20, steps));
+    plan.Files.push_back(plan.Files.back());
+    CountProgress(plan);
+    EXPECT_EQ(plan.ProgressSteps, steps + 1);
+    EXPECT_EQ(plan.ProgressMaximum, steps + 1);
+    // An unknown system folder fails after the folders' status line.
+    machine.CommonAppData.clear();
+    EXPECT_EQ(Plan(choices, machine).ProgressSteps, 2 + 1 + 1);
+}
+
+// What a cut run left, as ReadMachine found it, becomes the rows the files
+// step clears, in order: the replaced files' staged and backup names, then
+// the database's staged name; its backup name, which no run makes, never.
+TEST(InstallPlan, LeftoversFoundBecomeRowsInTheOrderTheyAreCleared) {
+    MachineFacts machine{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData", {kPf, kPd}};
+    machine.Leftovers = {
+        kPd + "\\data\\Zelvona.fdb.zelvona-tmp", kPd + "\\data\\Zelvona.fdb.zelvona-old",
+        kPd + "\\Zelvona.ini.zelvona-old",       kPf + "\\libeay32.dll.zelvona-old",
+        kPf + "\\libeay32.dll.zelvona-tmp",      "C:\\Zelvona\\Zelvona.exe.zelvona-tmp"};
+    const InstallPlan plan = Plan(InstallChoices{}, machine);
+    EXPECT_EQ(plan.Leftovers,
+              (std::vector<PlannedLeftover>{
+                  {kPf + "\\libeay32.dll", "libeay32.dll.zelvona-tmp", false},
+                  {kPf + "\\libeay32.dll", "libeay32.dll.zelvona-old", true},
+                  {kPd + "\\Zelvona.ini", "Zelvona.ini.zelvona-old", true},
+                  {kPd + "\\data\\Zelvona.fdb", "Zelvona.fdb.zelvona-tmp", false}}));
+    EXPECT_TRUE(
+        Plan(InstallChoices{}, {10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData", {kPf}})
+            .Leftovers.empty());
+}
+
 // The machine is read where the plan needs it, and nothing is changed.
 TEST(InstallPlan, ReadMachineLooksOnlyWhereTheLayoutGoes) {
     test::TempDir dir;
@@ -292,6 +372,33 @@ TEST(InstallPlan, ReadMachineLooksOnlyWhereTheLayoutGoes) {
     facts = ReadMachine(sys, choices);
     EXPECT_TRUE(facts.ProgramFiles.empty());
     EXPECT_TRUE(facts.ExistingFolders.empty());
+    EXPECT_TRUE(log.empty()) << "reading changed or held something";
+}
+
+// The names a cut run leaves are looked for beside the product files, in the
+// folders that are there; a name that cannot be looked at counts (the files
+// step looks again, through its hold).
+TEST(InstallPlan, ReadMachineFindsWhatACutRunLeft) {
+    test::TempDir dir;
+    test::Log log;
+    test::FakeSystem sys(log, dir.path());
+    const std::string staged = kPd + "\\data\\Zelvona.fdb.zelvona-tmp";
+    const std::string backup = kPd + "\\Zelvona.ini.zelvona-old";
+    const std::string unreadable = kPd + "\\Zelvona.ini.zelvona-tmp";
+    const std::string elsewhere = kPd + "\\docs\\Zelvona.ini.zelvona-old";
+    for (const std::string& file : {staged, backup, elsewhere})
+        test::WriteBytes(sys.NativePath(file), "left");
+    sys.unreadablePaths[unreadable] = "A megadott hálózati név már nem érhető el";
+    MachineFacts facts = ReadMachine(sys, InstallChoices{});
+    EXPECT_EQ(facts.Leftovers, (std::vector<std::string>{staged, unreadable, backup}));
+    EXPECT_EQ(Plan(InstallChoices{}, facts).Leftovers.size(), 3u);
+    // Nothing of a folder that is not there is looked at.
+    fs::create_directories(sys.NativePath(kPf + " másik"));
+    sys.onQueryPath = [&](const std::string& path) {
+        EXPECT_EQ(path.rfind(kPf, 0), std::string::npos) << path;
+    };
+    facts = ReadMachine(sys, InstallChoices{});
+    EXPECT_EQ(facts.Leftovers.size(), 3u);
     EXPECT_TRUE(log.empty()) << "reading changed or held something";
 }
 

@@ -38,14 +38,18 @@ const std::string kDbParameters =
     "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,ClientComponent\" "
     "/RESTARTEXITCODE=8";
 
-// The bar's steps after it is set to 0, from the progress constants: a full
-// run, one without the server, one with the server only.
-constexpr int kFullRunSteps = kProgressDatabaseStep + kProgressFilesStep + kProgressShortcutsStep +
-                              kProgressFolderSettings + kProgressFinalStatus;
-constexpr int kProgramOnlySteps = kFullRunSteps - kProgressDatabaseStep;
-constexpr int kServerOnlySteps = kProgressDatabaseStep + kProgressFinalStatus;
+// The bar's steps after it is set to 0 (a full run: kFullRunSteps): the
+// server step's, one without the server, one with the server only.
+constexpr int kServerSteps = 2;
+constexpr int kProgramOnlySteps = kFullRunSteps - kServerSteps;
+constexpr int kServerOnlySteps = kServerSteps + 1;
 // The package check, then one extraction per installed file.
 constexpr int kResponsiveRuns = 1 + static_cast<int>(kInstalledFiles.size());
+
+// The plan of a run on `sys`, made as both front ends make it.
+InstallPlan PlanOn(InstallSystem& sys, const InstallChoices& choices) {
+    return Plan(choices, ReadMachine(sys, choices));
+}
 
 class InstallRun : public ::testing::Test {
 protected:
@@ -64,7 +68,7 @@ protected:
     Bytes Package() { return ReadBytes(Native("C:\\Setup\\Zelvona.daz")); }
 
     void Run() {
-        sequence.emplace(ui, sys, choices);
+        sequence.emplace(ui, sys, PlanOn(sys, choices));
         outcome = sequence->Run();
     }
     InstallSequence& Seq() { return *sequence; }
@@ -107,7 +111,7 @@ struct Machine {
             WriteBytes(sys.NativePath(kFirebird), "MZ");
     }
     InstallSequence& Run(const InstallChoices& choices) {
-        run.emplace(ui, sys, choices);
+        run.emplace(ui, sys, PlanOn(sys, choices));
         outcome = run->Run();
         return *run;
     }
@@ -211,8 +215,9 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
                                  s.programDir + "|ZelvonaEltavolito|Zelvona eltávolítása|-"}));
     EXPECT_EQ(sys.started, std::vector<std::string>{QuoteIfNeeded(s.programDir + "\\Zelvona.exe")});
 
-    // 18 steps, then the bar is set to its end; the status line is empty.
+    // 18 steps, as the plan said, then the bar is set to its end; the status line is empty.
     EXPECT_EQ(ui.stepsSinceZero, kFullRunSteps);
+    EXPECT_EQ(Seq().Plan().ProgressSteps, kFullRunSteps);
     EXPECT_EQ(ui.position, 20);
     EXPECT_EQ(ui.max, 20);
     EXPECT_EQ(ui.status, "");
@@ -278,22 +283,6 @@ TEST_F(InstallRun, StepsRunInOrderAndTheWindowIsLockedFirst) {
     EXPECT_LT(at("box:Információ: A telepítés sikeresen befejeződött."),
               at("start:\"C:\\Program Files\\Zelvona\\Zelvona.exe\""));
     EXPECT_EQ(log.back(), "run:ended");
-}
-
-TEST_F(InstallRun, SecondPressesWhileTheWindowCatchesUpStartNothing) {
-    int passes = 0;
-    ui.onProgress = [&] {
-        // A second press reaching the handler while the window catches up.
-        EXPECT_EQ(Seq().Run(), RunOutcome::NotRun);
-        ++passes;
-    };
-    Run();
-    EXPECT_GT(passes, kFullRunSteps);
-    EXPECT_EQ(sys.processes.size(), 1u); // the server's installer
-    EXPECT_EQ(sys.grants.size(), 4u);
-    EXPECT_EQ(ui.started, 1);
-    EXPECT_EQ(ui.ended, 1);
-    EXPECT_EQ(Seq().Run(), RunOutcome::NotRun); // and none after it either
 }
 
 // ---- Components ------------------------------------------------------------
@@ -605,7 +594,6 @@ TEST_F(InstallRun, EachEndingHasItsOwnOutcome) {
         c.arrange(m);
         m.Run({});
         EXPECT_EQ(m.outcome, c.expected);
-        EXPECT_EQ(m.run->Run(), RunOutcome::NotRun); // a run happens once
     }
 }
 
@@ -708,7 +696,7 @@ TEST_F(InstallRun, DecliningToInstallOverExistingFoldersCreatesNothing) {
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona")));
     EXPECT_TRUE(fs::is_empty(Native("C:\\ProgramData\\Zelvona")));
     EXPECT_TRUE(sys.grants.empty());
-    EXPECT_EQ(ui.stepsSinceZero, kProgressDatabaseStep + 1); // then the files step's status line
+    EXPECT_EQ(ui.stepsSinceZero, kServerSteps + 1); // then the files step's status line
     EXPECT_TRUE(sys.uninstall.empty());
     EXPECT_EQ(sys.settings.count("InstallPath"), 0u);
 }
@@ -823,7 +811,7 @@ TEST_F(InstallRun, FolderThatCannotBeCreatedStopsAtIt) {
     EXPECT_FALSE(fs::exists(Native("C:\\ProgramData\\Zelvona")));
     EXPECT_FALSE(fs::exists(Native("C:\\Program Files\\Zelvona")));
     EXPECT_TRUE(sys.grants.empty());
-    EXPECT_EQ(ui.stepsSinceZero, kProgressDatabaseStep + 1 + 3); // status line, three folders tried
+    EXPECT_EQ(ui.stepsSinceZero, kServerSteps + 1 + 3); // status line, three folders tried
 }
 
 // ---- Folders made ready by someone else ------------------------------------------
@@ -1054,11 +1042,11 @@ TEST_F(InstallRun, AGivenAdministratorsListStaysWhenTheRunFails) {
     sys.uninstallWriteThrows = true;
     ui.answers = {true};
     choices.Drive = 'D';
-    sequence.emplace(ui, sys, choices);
+    sequence.emplace(ui, sys, PlanOn(sys, choices));
     EXPECT_ANY_THROW(sequence->Run());
     EXPECT_EQ(ReadBytes(Native(program + "\\Zelvona.exe")), "older program") << "undone";
     EXPECT_EQ(sys.ListOf(Native(program)), FakeSystem::AdministratorsList());
-    EXPECT_EQ(std::count(sys.notes.begin(), sys.notes.end(),
+    EXPECT_EQ(std::count(ui.notes.begin(), ui.notes.end(),
                          std::string(kNotUndoneProtectionText) + program),
               1);
 }
@@ -1265,10 +1253,10 @@ TEST_F(InstallRun, AccessStepFailuresNeverStopTheInstall) {
     EXPECT_EQ(m.sys.started.size(), 1u);
     // ...but said, for each folder, with what was raised.
     for (const std::string& folder : DataFolderGrants("C:\\ProgramData\\Zelvona"))
-        EXPECT_NE(std::find(m.sys.notes.begin(), m.sys.notes.end(),
+        EXPECT_NE(std::find(m.ui.notes.begin(), m.ui.notes.end(),
                             "Hozzáférés nem adható meg: Mindenki (S-1-1-0): " + folder +
                                 ": SetKernelObjectSecurity"),
-                  m.sys.notes.end())
+                  m.ui.notes.end())
             << folder;
 }
 
@@ -1282,7 +1270,7 @@ TEST_F(InstallRun, AStartThatRaisesIsSaidAndTheRunStillSucceeds) {
             throw std::runtime_error("CoCreateInstance: hibakód 5");
         }
     } machine(sys);
-    sequence.emplace(ui, machine, choices);
+    sequence.emplace(ui, machine, PlanOn(machine, choices));
     outcome = sequence->Run();
     EXPECT_EQ(outcome, RunOutcome::Installed);
     EXPECT_EQ(ui.boxes,
@@ -1290,7 +1278,154 @@ TEST_F(InstallRun, AStartThatRaisesIsSaidAndTheRunStillSucceeds) {
     const std::string said =
         "A program nem indult el: \"C:\\Program Files\\Zelvona\\Zelvona.exe\": "
         "CoCreateInstance: hibakód 5";
-    EXPECT_EQ(std::count(sys.notes.begin(), sys.notes.end(), said), 1) << said;
+    EXPECT_EQ(std::count(ui.notes.begin(), ui.notes.end(), said), 1) << said;
+}
+
+// ---- The plan is the run's only source ----------------------------------------------
+
+// The run does what its plan says, and only that: the settings, the server
+// step's setting, the uninstall values, the leftovers to clear and the bar
+// come from the plan, not from the choices or the machine again.
+TEST_F(InstallRun, TheRunDoesWhatItsPlanSays) {
+    const std::string program = "C:\\Program Files\\Zelvona";
+    WriteBytes(Native(program + "\\Zelvona.exe"), "older program");
+    WriteBytes(Native(program + "\\Zelvona.exe.zelvona-tmp"), "a cut run's");
+    ui.answers = {true};
+    InstallPlan plan = PlanOn(sys, choices);
+    ASSERT_EQ(plan.Leftovers.size(), 1u);
+    plan.Leftovers.clear();
+    plan.ServerSetting.reset();
+    plan.Settings = {{ProductSetting::DataPath, "E:\\Máshol"}};
+    plan.UninstallValues.resize(2);
+    CountProgress(plan);
+    sequence.emplace(ui, sys, plan);
+    outcome = sequence->Run();
+
+    EXPECT_EQ(outcome, RunOutcome::Installed);
+    EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"DataPath", "E:\\Máshol"}}));
+    EXPECT_EQ(sys.uninstall, (std::vector<RegistryValue>{UninstallEntryValues(program)[0],
+                                                         UninstallEntryValues(program)[1]}));
+    EXPECT_TRUE(ui.notes.empty()) << "no leftover was cleared: the plan named none";
+    EXPECT_EQ(ui.stepsSinceZero, plan.ProgressSteps);
+    EXPECT_EQ(plan.ProgressSteps, kFullRunSteps - 2);
+    EXPECT_EQ(ReadBytes(Native(program + "\\Zelvona.exe")), kProductBytes.at("Zelvona.exe"));
+}
+
+// A plan of more steps than the bar's designed range widens it: every unit
+// of work moves the bar by one, up to its end with the last.
+TEST_F(InstallRun, ALongerPlanMovesTheBarForEveryStepOfIt) {
+    InstallPlan plan = PlanOn(sys, choices);
+    const int more = kProgressDesignedMax - kFullRunSteps + 2;
+    for (int folder = 0; folder < more; ++folder)
+        plan.Folders.push_back({plan.DataDir + "\\import" + std::to_string(folder),
+                                NewFolderAccess::Inherited, true, false, false});
+    CountProgress(plan);
+    ASSERT_EQ(plan.ProgressSteps, kFullRunSteps + more);
+    std::optional<int> atLastStep;
+    ui.onProgress = [&] {
+        if (ui.stepsSinceZero == plan.ProgressSteps && !atLastStep)
+            atLastStep = ui.position;
+    };
+    sequence.emplace(ui, sys, plan);
+    outcome = sequence->Run();
+    EXPECT_EQ(outcome, RunOutcome::Installed);
+    EXPECT_TRUE(fs::is_directory(Native(plan.DataDir + "\\import0")));
+    EXPECT_EQ(ui.stepsSinceZero, kFullRunSteps + more);
+    EXPECT_EQ(atLastStep, kFullRunSteps + more) << "the bar stood at its end before the work did";
+    EXPECT_EQ(ui.max, kFullRunSteps + more);
+}
+
+// What a killed run left at the plan's names is cleared before the first
+// extraction, through the holds: a staged file goes (a link itself, never
+// where it leads), a backup whose file is missing comes back, one beside its
+// file goes; at the database's backup name nothing is touched, since no run
+// makes that name.
+TEST_F(InstallRun, ACutRunsLeftoversAreClearedAsPlanned) {
+    const std::string program = "C:\\Program Files\\Zelvona", data = "C:\\ProgramData\\Zelvona";
+    const std::string db = data + "\\data\\Zelvona.fdb";
+    WriteBytes(Native(program + "\\Zelvona.exe"), "older program");
+    WriteBytes(Native(program + "\\Zelvona.exe.zelvona-tmp"), "a cut run's");
+    WriteBytes(Native(program + "\\libeay32.dll.zelvona-old"), "older library");
+    WriteBytes(Native(data + "\\Zelvona.ini"), "older ini");
+    WriteBytes(Native(data + "\\Zelvona.ini.zelvona-old"), "an even older ini");
+    WriteBytes(tmp / "elsewhere.txt", "someone's file");
+    fs::create_symlink(tmp / "elsewhere.txt", Native(data + "\\Zelvona.ini.zelvona-tmp"));
+    WriteBytes(Native(db), "the broker's own data");
+    WriteBytes(Native(db + ".zelvona-tmp"), "a cut run's template");
+    WriteBytes(Native(db + ".zelvona-old"), "the broker's copy");
+    std::vector<std::string> extractedAfter;
+    sys.onQueryPath = [&](const std::string& path) {
+        if (path == db && extractedAfter.empty())
+            extractedAfter = ui.notes;
+    };
+    ui.answers = {true};
+    Run();
+
+    EXPECT_EQ(outcome, RunOutcome::Installed);
+    const std::vector<std::string> cleared = {
+        "Egy megszakadt telepítés maradéka törölve: " + program + "\\Zelvona.exe.zelvona-tmp",
+        "Egy megszakadt telepítés biztonsági másolata visszaállítva: " + program + "\\libeay32.dll",
+        "Egy megszakadt telepítés maradéka törölve: " + data + "\\Zelvona.ini.zelvona-tmp",
+        "Egy megszakadt telepítés maradéka törölve: " + data + "\\Zelvona.ini.zelvona-old",
+        "Egy megszakadt telepítés maradéka törölve: " + db + ".zelvona-tmp"};
+    EXPECT_EQ(ui.notes, cleared);
+    EXPECT_EQ(extractedAfter, cleared) << "cleared before the database's look";
+    EXPECT_EQ(ReadBytes(tmp / "elsewhere.txt"), "someone's file");
+    EXPECT_EQ(ReadBytes(Native(db)), "the broker's own data");
+    EXPECT_EQ(ReadBytes(Native(db + ".zelvona-old")), "the broker's copy");
+    EXPECT_EQ(ReadBytes(Native(program + "\\libeay32.dll")), kProductBytes.at("libeay32.dll"));
+    EXPECT_EQ(ReadBytes(Native(data + "\\Zelvona.ini")), kProductBytes.at("Zelvona.ini"));
+    for (const char* name : {"Zelvona.exe", "libeay32.dll"})
+        EXPECT_FALSE(fs::exists(Native(program + "\\" + name + ".zelvona-old"))) << name;
+    EXPECT_FALSE(fs::exists(Native(data + "\\Zelvona.ini.zelvona-old")));
+}
+
+// An earlier uninstall entry may hold one of its values with a type the run
+// does not write (another tool's, or an older setup's): the entry is still
+// written in full, and a run that fails after it puts the earlier entry back
+// exactly, that value's type and bytes included.
+TEST_F(InstallRun, AnEarlierEntryOfAnyTypesIsWrittenOverAndPutBackExactly) {
+    const std::string program = "C:\\Program Files\\Zelvona";
+    RegistryValue binary{"NoModify", RegistryValueKind::Stored, {}, 0};
+    binary.Type = 3;
+    binary.Bytes = std::string("\x01\x00", 2);
+    RegistryValue icon{"DisplayIcon", RegistryValueKind::Stored, {}, 0};
+    icon.Type = 2;
+    icon.Bytes = std::string("%\0P\0%\0\0\0", 8);
+    std::vector<RegistryValue> earlier = UninstallEntryValues("C:\\Régi");
+    earlier[5] = binary;
+    earlier.push_back(icon);
+    struct ShortcutsRaise final : ForwardingInstallSystem {
+        using ForwardingInstallSystem::ForwardingInstallSystem;
+        std::vector<SavedLink> CreateShortcut(const std::string&, const std::string&,
+                                              const std::string&, bool) override {
+            throw std::runtime_error("A parancsikon nem hozható létre");
+        }
+    };
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "a failed run" : "an installed one");
+        Machine m(Package());
+        m.sys.uninstallKey = true;
+        m.sys.uninstall = earlier;
+        ShortcutsRaise raising(m.sys);
+        InstallSystem& machine = fails ? static_cast<InstallSystem&>(raising) : m.sys;
+        InstallSequence run(m.ui, machine, PlanOn(machine, InstallChoices{}));
+        if (fails) {
+            EXPECT_ANY_THROW(run.Run());
+            EXPECT_EQ(m.sys.uninstall, earlier);
+            continue;
+        }
+        EXPECT_EQ(run.Run(), RunOutcome::Installed);
+        // Each of its nine values as the run writes it; the other program's stays.
+        EXPECT_EQ(m.sys.uninstall.size(), 10u);
+        for (const RegistryValue& value : UninstallEntryValues(program))
+            EXPECT_NE(std::find(m.sys.uninstall.begin(), m.sys.uninstall.end(), value),
+                      m.sys.uninstall.end())
+                << value.Name;
+        EXPECT_NE(std::find(m.sys.uninstall.begin(), m.sys.uninstall.end(), icon),
+                  m.sys.uninstall.end());
+        EXPECT_TRUE(m.ui.notes.empty()) << "nothing refused";
+    }
 }
 
 // ---- Raised errors: the window stays open in its progress state --------------------
@@ -1299,7 +1434,7 @@ class RaisedError : public InstallRun {
 protected:
     // The error leaves Run(); the window keeps its progress state.
     void ExpectWindowLeftOpen() {
-        sequence.emplace(ui, sys, choices);
+        sequence.emplace(ui, sys, PlanOn(sys, choices));
         EXPECT_ANY_THROW(sequence->Run());
         EXPECT_EQ(log.back(), "work:failed"); // ended, so the window shows the error
         EXPECT_EQ(ui.started, 1);

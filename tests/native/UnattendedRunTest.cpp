@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The bar's steps after it is set to 0 in a full run, from the progress constants.
-constexpr int kFullRunSteps = kProgressDatabaseStep + kProgressFilesStep + kProgressShortcutsStep +
-                              kProgressFolderSettings + kProgressFinalStatus;
-
 const std::string kFirebird = "C:\\Setup\\Firebird.exe";
 const std::string kCopyFolder = "C:\\Windows\\Temp\\Zelvona-1"; // the fake's first copy
 const std::string kProgramDir = "C:\\Program Files\\Zelvona";
