@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -240,47 +241,106 @@ InstallSystem::FolderMade WindowsInstallSystem::CreateFolderTree(const std::stri
     return made;
 }
 
+namespace {
+
+// The folder a call by path acts in, reached by its path as the system's
+// by-name calls reach it, and the name in it. The name itself is then moved
+// or removed relative to that folder's handle (FolderHandle): a link there
+// is the link, never where it leads; where the system can only open what a
+// link leads to (Wine, for one made on its Unix side), the call is refused.
+struct NameInFolder {
+    FolderHandle Folder; // not open when the folder is missing
+    std::filesystem::path Leaf;
+    DWORD Error = ERROR_SUCCESS; // why the folder could not be opened
+};
+
+std::string ParentOf(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    const std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    return !parent.empty() && parent.back() == ':' ? parent + "\\" : parent;
+}
+
+NameInFolder OpenNameInFolder(const std::string& path) {
+    NameInFolder name;
+    name.Leaf = PathFromUtf8(path.substr(path.rfind('\\') + 1));
+    const std::string parent = ParentOf(path);
+    const HANDLE folder = ::CreateFileW(
+        Wide(parent).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        name.Error = ::GetLastError();
+    else
+        name.Folder = FolderHandle::Adopt(folder, PathFromUtf8(parent));
+    return name;
+}
+
+bool Missing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+} // namespace
+
 InstallSystem::Moved WindowsInstallSystem::RenameFile(const std::string& from,
                                                       const std::string& to, bool replace) {
-    // The name itself moves: a link there is moved, never followed. Written
-    // through, so that the move is on the disk when the call returns.
+    // The name itself moves, relative to its folder: a link there is moved,
+    // never followed.
+    if (ParentOf(from) != ParentOf(to))
+        throw std::logic_error("a move between folders: " + from + " -> " + to);
     Moved moved;
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), flags))
-        return moved;
-    const DWORD error = ::GetLastError();
-    moved.Succeeded = false;
-    moved.TargetTaken = !replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
-    moved.Error = SystemErrorText(error);
+    NameInFolder name = OpenNameInFolder(from);
+    try {
+        if (!name.Folder.IsOpen()) {
+            moved.Succeeded = false;
+            moved.Error = SystemErrorText(name.Error);
+        } else if (!name.Folder.Rename(name.Leaf, PathFromUtf8(to.substr(to.rfind('\\') + 1)),
+                                       replace)) {
+            moved.Succeeded = false;
+            moved.TargetTaken = true;
+            moved.Error = SystemErrorText(ERROR_ALREADY_EXISTS);
+        }
+    } catch (const FileError& e) {
+        moved.Succeeded = false;
+        moved.Error = e.Reason();
+    }
     return moved;
 }
 
 InstallSystem::Result WindowsInstallSystem::RemoveFile(const std::string& path) {
-    // DeleteFileW removes a link to a file itself; one to a folder is a
-    // folder to it, and RemoveDirectoryW removes that link itself.
-    const DWORD attributes = Attributes(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                   ? Result{}
-                   : Failed(SystemErrorText(error));
+    // A link to a file or to a folder is removed itself; a folder is refused.
+    NameInFolder name = OpenNameInFolder(path);
+    if (!name.Folder.IsOpen())
+        return Missing(name.Error) ? Result{} : Failed(SystemErrorText(name.Error));
+    try {
+        name.Folder.Remove(name.Leaf);
+    } catch (const FileError& e) {
+        return Failed(e.Reason());
     }
-    const bool folderLink =
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY && !folderLink)
-        return Failed(SystemErrorText(ERROR_ACCESS_DENIED));
-    const BOOL removed =
-        folderLink ? ::RemoveDirectoryW(Wide(path).c_str()) : ::DeleteFileW(Wide(path).c_str());
-    return removed ? Result{} : Failed(LastErrorText());
+    return {};
 }
 
 InstallSystem::Result WindowsInstallSystem::RemoveFolder(const std::string& path) {
-    if (::RemoveDirectoryW(Wide(path).c_str()))
-        return {};
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-        return {};
-    return Failed(SystemErrorText(error));
+    NameInFolder name = OpenNameInFolder(path);
+    if (!name.Folder.IsOpen())
+        return Missing(name.Error) ? Result{} : Failed(SystemErrorText(name.Error));
+    try {
+        const FolderHandle::Entry entry = name.Folder.Query(name.Leaf);
+        if (entry.Kind == FolderHandle::EntryKind::Missing)
+            return {};
+        if (entry.Link) {
+            name.Folder.Remove(name.Leaf); // the link itself
+        } else if (entry.Kind != FolderHandle::EntryKind::Folder) {
+            return Failed(SystemErrorText(ERROR_DIRECTORY));
+        } else {
+            // Through a handle of its own, by its disposition: refused unless empty.
+            FolderHandle folder = name.Folder.OpenFolder(name.Leaf, true);
+            if (folder.IsOpen())
+                folder.RemoveSelf();
+        }
+    } catch (const FileError& e) {
+        return Failed(e.Reason());
+    }
+    return {};
 }
 
 // Inside a held folder: through its handle only (the archive's FolderHandle:
@@ -503,14 +563,6 @@ WindowsInstallSystem::WriteUninstallEntry(const std::vector<RegistryValue>& valu
     }
     return {};
 }
-
-namespace {
-
-bool Missing(LONG error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-} // namespace
 
 InstallSystem::RegistryState
 WindowsInstallSystem::ReadRegistry(RegistryPlace place, const std::vector<std::string>& names) {

@@ -592,6 +592,7 @@ public:
         if (registryRefusal)
             return Failed(*registryRefusal);
         settings[name] = value;
+        planted.erase({RegistryPlace::ProductSettings, name});
         return {};
     }
     Result WriteUninstallEntry(const std::vector<RegistryValue>& values) override {
@@ -602,6 +603,7 @@ public:
             return Failed(*registryRefusal);
         uninstallKey = true;
         for (const RegistryValue& value : values) {
+            planted.erase({RegistryPlace::UninstallEntry, value.Name});
             const auto it =
                 std::find_if(uninstall.begin(), uninstall.end(),
                              [&](const RegistryValue& v) { return v.Name == value.Name; });
@@ -612,24 +614,66 @@ public:
         }
         return {};
     }
+    // The values in the order of `names`, as the system reads them one by one.
     RegistryState ReadRegistry(RegistryPlace place,
                                const std::vector<std::string>& names) override {
         RegistryState state;
-        if (place == RegistryPlace::ProductSettings) {
-            state.KeyExists = productKeyCreated || !settings.empty();
-            for (const std::string& name : names)
-                if (const auto it = settings.find(name); it != settings.end())
-                    state.Values.push_back({name, RegistryValueKind::String, it->second, 0});
-        } else {
-            state.KeyExists = uninstallKey;
-            for (const RegistryValue& value : uninstall)
-                if (std::find(names.begin(), names.end(), value.Name) != names.end())
-                    state.Values.push_back(value);
+        const bool settingsKey = place == RegistryPlace::ProductSettings;
+        state.KeyExists = settingsKey ? productKeyCreated || !settings.empty() : uninstallKey;
+        for (const auto& [where, value] : planted)
+            state.KeyExists = state.KeyExists || where.first == place;
+        for (const std::string& name : names) {
+            if (const auto it = planted.find({place, name}); it != planted.end()) {
+                if (it->second)
+                    state.Values.push_back(*it->second);
+                else
+                    state.Read = false; // not known well enough to be put back
+            } else if (settingsKey) {
+                if (const auto setting = settings.find(name); setting != settings.end())
+                    state.Values.push_back({name, RegistryValueKind::String, setting->second, 0});
+            } else {
+                const auto value =
+                    std::find_if(uninstall.begin(), uninstall.end(),
+                                 [&](const RegistryValue& v) { return v.Name == name; });
+                if (value != uninstall.end())
+                    state.Values.push_back(*value);
+            }
         }
         return state;
     }
+    // A value someone else put in one of the run's keys, by its Windows type
+    // number (1 REG_SZ, 4 REG_DWORD, ...), making the key. A number among the
+    // settings, whose store holds text, and any other type, which the run
+    // cannot write back, are kept beside the stores (`planted`).
+    void PlantRegistryValue(RegistryPlace place, const std::string& name, uint32_t type,
+                            const std::string& text, uint32_t number) {
+        constexpr uint32_t kSz = 1, kDword = 4;
+        const bool settingsKey = place == RegistryPlace::ProductSettings;
+        planted.erase({place, name});
+        settings.erase(settingsKey ? name : std::string());
+        uninstall.erase(std::remove_if(uninstall.begin(), uninstall.end(),
+                                       [&](const RegistryValue& v) {
+                                           return !settingsKey && v.Name == name;
+                                       }),
+                        uninstall.end());
+        (settingsKey ? productKeyCreated : uninstallKey) = true;
+        const RegistryValue value = type == kDword
+                                        ? RegistryValue{name, RegistryValueKind::Dword, {}, number}
+                                        : RegistryValue{name, RegistryValueKind::String, text, 0};
+        if (type == kSz && settingsKey)
+            settings[name] = text;
+        else if ((type == kSz || type == kDword) && !settingsKey)
+            uninstall.push_back(value);
+        else if (type == kDword)
+            planted[{place, name}] = value;
+        else
+            planted[{place, name}] = std::nullopt;
+    }
+    // The planted values of no store: a value, or none for a type the run cannot write back.
+    std::map<std::pair<RegistryPlace, std::string>, std::optional<RegistryValue>> planted;
     Result DeleteRegistryValue(RegistryPlace place, const std::string& name) override {
         log_.push_back("regdel:" + name);
+        planted.erase({place, name});
         if (place == RegistryPlace::ProductSettings)
             settings.erase(name);
         else
@@ -641,6 +685,7 @@ public:
     Result DeleteRegistryKey(RegistryPlace place) override {
         log_.push_back(place == RegistryPlace::ProductSettings ? "keydel:product"
                                                                : "keydel:uninstall");
+        std::erase_if(planted, [&](const auto& value) { return value.first.first == place; });
         if (place == RegistryPlace::ProductSettings) {
             productKeyCreated = false;
             settings.clear();
