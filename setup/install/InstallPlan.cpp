@@ -62,8 +62,11 @@ MachineFacts ReadMachine(InstallSystem& system, const InstallChoices& choices) {
     const Folders folders = PlanFolders(choices, machine);
     if (!folders.Unknown.empty())
         return machine;
+    // A link or junction there counts as the folder, as the hold then
+    // refuses it; a look that fails counts as nothing there, and the hold
+    // refuses what it cannot open.
     for (const std::string& folder : {folders.ProgramDir, folders.DataDir})
-        if (system.FolderExists(folder) &&
+        if (system.QueryPath(folder).Kind == InstallSystem::PathKind::Folder &&
             std::find(machine.ExistingFolders.begin(), machine.ExistingFolders.end(), folder) ==
                 machine.ExistingFolders.end())
             machine.ExistingFolders.push_back(folder);

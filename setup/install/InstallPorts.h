@@ -96,9 +96,6 @@ public:
     };
     static Result Failed(std::string reason) { return {false, std::move(reason)}; }
 
-    virtual bool FileExists(const std::string& path) = 0;
-    virtual bool FolderExists(const std::string& path) = 0;
-
     // What is at a path, looked at without following a link or junction
     // there. Only "not found" means Missing: any other failure to look is
     // Unknown, with the system's reason.
@@ -366,8 +363,6 @@ class ForwardingInstallSystem : public InstallSystem {
 public:
     explicit ForwardingInstallSystem(InstallSystem& inner) : inner_(inner) {}
 
-    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
-    bool FolderExists(const std::string& path) override { return inner_.FolderExists(path); }
     PathState QueryPath(const std::string& path) override { return inner_.QueryPath(path); }
     HeldFolder HoldFolder(const std::string& path, bool owner) override {
         return inner_.HoldFolder(path, owner);

@@ -33,6 +33,12 @@ std::string NotReleased(const std::string& path) {
     return Text(kNotReleasedFileBefore) + path + Text(kNotReleasedFileAfter);
 }
 
+// " (<the system's reason>)" when a look failed for another reason than
+// nothing being there.
+std::string Because(const InstallSystem::PathState& state) {
+    return state.Error.empty() ? std::string() : " (" + state.Error + ")";
+}
+
 // Why an extraction failed: the archive's text, which can only guess at a
 // full disk, and the system's own reason where it gave one.
 std::string ExtractionFailure(const TXArchive& archive) {
@@ -100,8 +106,10 @@ bool InstallSequence::ApplyPlan() {
 
     if (choices_)
         plan_ = install::Plan(*choices_, ReadMachine(system_, *choices_));
-    if (!system_.FileExists(plan_.PackagePath)) {
-        ReportError(Text(kPackageMissingText) + plan_.PackagePath);
+    // Only a file there goes on; a look that failed says why.
+    if (const InstallSystem::PathState package = system_.QueryPath(plan_.PackagePath);
+        package.Kind != InstallSystem::PathKind::File) {
+        ReportError(Text(kPackageMissingText) + plan_.PackagePath + Because(package));
         return false;
     }
     if (!PackageSound() || !ServerInstallerReleased())
@@ -248,8 +256,10 @@ bool InstallSequence::InstallDatabaseServer() {
 
 bool InstallSequence::CopyServerInstaller() {
     const std::string& installer = plan_.ServerInstaller;
-    if (!system_.FileExists(installer)) {
-        ReportError(Text(kDatabaseInstallerMissingText) + installer + ")");
+    if (const InstallSystem::PathState state = system_.QueryPath(installer);
+        state.Kind != InstallSystem::PathKind::File) {
+        ReportError(Text(kDatabaseInstallerMissingText) + installer + ")" +
+                    (state.Error.empty() ? std::string() : ": " + state.Error));
         return false;
     }
     // It runs elevated. Beside the setup (Downloads, a share) anyone could
@@ -598,7 +608,8 @@ RunOutcome InstallSequence::ReportOutcome() {
     ui_.ShowMessage(InstallUi::MessageKind::Information, Text(kInstallSucceededText));
     // Said to have succeeded, the run has: starting the program decides nothing.
     try {
-        if (!plan_.ProgramToStart.empty() && system_.FileExists(plan_.ProgramToStart))
+        if (!plan_.ProgramToStart.empty() &&
+            system_.QueryPath(plan_.ProgramToStart).Kind == InstallSystem::PathKind::File)
             system_.StartProgram(plan_.ProgramToStart, plan_.ProgramDir);
     } catch (const std::exception&) {
     }

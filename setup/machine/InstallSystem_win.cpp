@@ -65,16 +65,6 @@ void WindowsInstallSystem::KeepResponsiveWhile(const std::function<void()>& work
 WindowsInstallSystem::WindowsInstallSystem(unsigned osMajorVersion)
     : osMajorVersion_(osMajorVersion) {}
 
-bool WindowsInstallSystem::FileExists(const std::string& path) {
-    const DWORD attributes = Attributes(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool WindowsInstallSystem::FolderExists(const std::string& path) {
-    const DWORD attributes = Attributes(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 InstallSystem::PathState WindowsInstallSystem::QueryPath(const std::string& path) {
     // The attributes are those of a link or junction itself, not of where it leads.
     PathState state;
@@ -231,7 +221,7 @@ InstallSystem::FolderMade WindowsInstallSystem::CreateFolderTree(const std::stri
     } else {
         std::filesystem::create_directories(native, error);
     }
-    if (FolderExists(path))
+    if (QueryPath(path).Kind == PathKind::Folder)
         return made;
     made.Succeeded = false;
     made.Error =

@@ -15,8 +15,6 @@ public:
     // the entry read once for either front end.
     explicit WindowsInstallSystem(unsigned osMajorVersion);
 
-    bool FileExists(const std::string& path) override;
-    bool FolderExists(const std::string& path) override;
     PathState QueryPath(const std::string& path) override;
     HeldFolder HoldFolder(const std::string& path, bool owner) override;
     Result GrantAccess(FolderHold& folder, const std::string& name, const AccessEntry& entry,

@@ -63,14 +63,6 @@ public:
         return "szimulált rendszerhiba a(z) " + std::to_string(call) + ". hívásnál";
     }
 
-    bool FileExists(const std::string& p) override {
-        Raise("FileExists " + p);
-        return inner_.FileExists(p);
-    }
-    bool FolderExists(const std::string& p) override {
-        Raise("FolderExists " + p);
-        return inner_.FolderExists(p);
-    }
     PathState QueryPath(const std::string& p) override {
         if (Hit("QueryPath " + p)) {
             PathState state;

@@ -164,18 +164,12 @@ public:
         }
         return native;
     }
-    bool FileExists(const std::string& path) override {
-        return std::filesystem::is_regular_file(NativePath(path));
-    }
     // Counts the archive work handed over to be run while the window paints.
     void KeepResponsiveWhile(const std::function<void()>& work) override {
         ++responsiveRuns;
         work();
     }
     int responsiveRuns = 0;
-    bool FolderExists(const std::string& path) override {
-        return std::filesystem::is_directory(NativePath(path));
-    }
     // A symbolic link on this side stands for a link or junction on Windows.
     PathState QueryPath(const std::string& path) override {
         const PathState state = LookAt(path);

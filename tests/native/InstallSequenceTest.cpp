@@ -363,6 +363,41 @@ TEST_F(InstallRun, MissingDatabaseInstallerStopsBeforeAnythingRuns) {
     EXPECT_EQ(ui.ended, 1);
 }
 
+// Only a file at the package's and the installer's names lets the run go on:
+// a folder there reads as missing, and a look that fails says why.
+TEST_F(InstallRun, PackageOrInstallerThatIsNoFileStopsTheRun) {
+    const std::string kPackage = "C:\\Setup\\Zelvona.daz";
+    const std::string packageBox = "Hiba: Nem található a telepítő csomag: " + kPackage;
+    const std::string installerBox =
+        "Hiba: Firebird adatbáziskezelő telepítő fájl nem található (" + kFirebird + ")";
+    const struct {
+        std::string path;
+        bool unreadable; // else a folder stands there
+        std::string box;
+    } cases[] = {
+        {kPackage, false, packageBox},
+        {kPackage, true, packageBox + " (Hozzáférés megtagadva.)"},
+        {kFirebird, false, installerBox},
+        {kFirebird, true, installerBox + ": Hozzáférés megtagadva."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        Machine m(Package());
+        if (c.unreadable) {
+            m.sys.unreadablePaths[c.path] = "Hozzáférés megtagadva.";
+        } else {
+            fs::remove(m.Native(c.path));
+            fs::create_directories(m.Native(c.path));
+        }
+        m.Run(choices);
+        EXPECT_TRUE(m.Failed());
+        EXPECT_EQ(m.ui.boxes, (std::vector<std::string>{c.box, "Hiba: A telepítés nem sikerült."}));
+        EXPECT_TRUE(m.sys.processes.empty());
+        EXPECT_FALSE(fs::exists(m.Native("C:\\Program Files")));
+        EXPECT_FALSE(m.sys.productKeyCreated);
+    }
+}
+
 TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
     struct Case {
         InstallSystem::ProcessResult result;
