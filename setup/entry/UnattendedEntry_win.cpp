@@ -59,6 +59,7 @@ UnattendedEnvironment MachineEnvironment(const StartupFacts& facts) {
     while (!environment.WindowsLabel.empty() && environment.WindowsLabel.back() == ' ')
         environment.WindowsLabel.pop_back();
     environment.FirebirdPresent = facts.Machine.FirebirdPresent;
+    environment.System = facts.System;
     environment.DriveKindOf = DriveKindOf;
     environment.TempFolder = std::filesystem::path(GetTempDir()); // any length
     environment.StandardError = [](const std::string& text) {
@@ -72,7 +73,7 @@ UnattendedEnvironment MachineEnvironment(const StartupFacts& facts) {
 // without a window).
 int RunOnThisMachine(const StartupFacts& facts, install::InstallUi* display, HWND owner) {
     const UnattendedEnvironment environment = MachineEnvironment(facts);
-    install::WindowsInstallSystem system(facts.Machine.Version.Major);
+    install::WindowsInstallSystem system;
     WindowsMessageBoxes boxes(owner);
     return RunUnattended(facts.CommandLine, environment, system, display, &boxes);
 }

@@ -18,7 +18,7 @@ struct Folders {
 // Where the files step puts the program and its data. A path built on an
 // empty look-up would land in the drive's root: an unknown system folder is
 // the step's failure instead.
-Folders PlanFolders(const InstallChoices& choices, const MachineFacts& machine) {
+Folders PlanFolders(const InstallChoices& choices, const SystemFacts& machine) {
     Folders folders;
     if (machine.ProgramFiles.empty()) {
         folders.Unknown = kProgramFilesUnknownText;
@@ -48,17 +48,11 @@ std::string FolderOf(const InstallPlan& plan, TargetFolder target) {
 
 } // namespace
 
-MachineFacts ReadMachine(InstallSystem& system, const InstallChoices& choices) {
-    MachineFacts machine;
-    machine.OsMajorVersion = system.OsMajorVersion();
-    machine.InstallerDir = system.GetInstallerDir();
+MachineReading ReadMachine(InstallSystem& system, const InstallChoices& choices,
+                           const SystemFacts& facts) {
+    MachineReading machine{facts, {}};
     if (!choices.InstallProgram)
         return machine;
-    machine.ProgramFiles = system.GetSpecialFolderPath(InstallSystem::SpecialFolder::ProgramFiles);
-    if (!machine.ProgramFiles.empty() &&
-        PlanFolders(choices, machine).FolderLayout != Layout::DriveRoot)
-        machine.CommonAppData =
-            system.GetSpecialFolderPath(InstallSystem::SpecialFolder::CommonAppData);
     const Folders folders = PlanFolders(choices, machine);
     if (!folders.Unknown.empty())
         return machine;
@@ -73,7 +67,7 @@ MachineFacts ReadMachine(InstallSystem& system, const InstallChoices& choices) {
     return machine;
 }
 
-InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine) {
+InstallPlan Plan(const InstallChoices& choices, const MachineReading& machine) {
     InstallPlan plan;
     plan.Choices = choices;
     plan.OsMajorVersion = machine.OsMajorVersion;

@@ -1,7 +1,8 @@
 // Everything one install run will do, worked out before it changes anything.
 //
-// The run reads the machine once (ReadMachine), Plan() turns that and the
-// choices into plain data, and InstallSequence applies the data in order.
+// The machine's facts are read once on its side and handed in (SystemFacts),
+// the run looks at the layout's folders (ReadMachine), Plan() turns that and
+// the choices into plain data, and InstallSequence applies the data in order.
 // So what a run will do is said in one place, can be shown before it is done
 // (the unattended log states it), and is tested as data; the sequence keeps
 // only the order, the questions, the failures and the defences that need
@@ -34,19 +35,27 @@ struct InstallChoices {
     ReleasePins Pins = ThisProgramsPins();
 };
 
-// What the run reads of the machine; nothing here changes it.
-struct MachineFacts {
+// What the machine says of itself, read once on its side before either
+// front end starts (machine/MachineProbes_win.h) and handed in: the port is
+// asked for none of it.
+struct SystemFacts {
     unsigned OsMajorVersion = 0;
     std::string InstallerDir;  // the setup's own folder, ending with '\'
     std::string ProgramFiles;  // empty when the shell cannot tell
     std::string CommonAppData; // empty when the shell cannot tell
+};
+
+// What the run reads of the machine: the facts handed in, and what it looks
+// at through the port. Nothing here changes the machine.
+struct MachineReading : SystemFacts {
     // Of the layout's program and data folders, those that are there already.
     std::vector<std::string> ExistingFolders;
 };
 
-// Reads what Plan() needs: the system's folders only where the layout uses
-// them, and whether the layout's folders exist.
-MachineFacts ReadMachine(InstallSystem& system, const InstallChoices& choices);
+// Reads what Plan() needs beside the facts: whether the layout's folders
+// exist.
+MachineReading ReadMachine(InstallSystem& system, const InstallChoices& choices,
+                           const SystemFacts& facts);
 
 // A folder the files step holds, in order: outer ones first.
 struct PlannedFolder {
@@ -111,7 +120,7 @@ struct InstallPlan {
     std::string ProgramToStart; // started after the success box when it is there
 };
 
-InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine);
+InstallPlan Plan(const InstallChoices& choices, const MachineReading& machine);
 
 // The plan as lines for a log, each beginning "Terv: ".
 std::vector<std::string> DescribePlan(const InstallPlan& plan);

@@ -228,14 +228,6 @@ public:
     // Makes the folder `leaf` in a held folder; one there already counts as made.
     virtual Result CreateFolderIn(FolderHold& parent, const std::string& leaf) = 0;
 
-    enum class SpecialFolder { ProgramFiles, CommonAppData };
-    // The folder without a trailing backslash, not created when missing;
-    // empty when the shell cannot tell.
-    virtual std::string GetSpecialFolderPath(SpecialFolder folder) = 0;
-    virtual unsigned OsMajorVersion() = 0;
-    // The setup program's own folder, ending with a backslash.
-    virtual std::string GetInstallerDir() = 0;
-
     // Opens the package for reading and holds it: while the file is open
     // nobody can write, replace or delete it, so every pass over it (the
     // check, each extraction) reads the package that was checked. Raises
@@ -407,11 +399,6 @@ public:
     Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override {
         return inner_.CreateFolderIn(parent, leaf);
     }
-    std::string GetSpecialFolderPath(SpecialFolder folder) override {
-        return inner_.GetSpecialFolderPath(folder);
-    }
-    unsigned OsMajorVersion() override { return inner_.OsMajorVersion(); }
-    std::string GetInstallerDir() override { return inner_.GetInstallerDir(); }
     BinaryFile OpenPackage(const std::string& path) override { return inner_.OpenPackage(path); }
     CopyResult CopyToAdminFolder(const std::string& program) override {
         return inner_.CopyToAdminFolder(program);

@@ -49,8 +49,10 @@ std::string ExtractionFailure(const TXArchive& archive) {
 
 } // namespace
 
-InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices)
-    : ui_(ui), journal_(system), system_(journal_), choices_(std::move(choices)) {}
+InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices,
+                                 SystemFacts facts)
+    : ui_(ui), journal_(system), system_(journal_), choices_(std::move(choices)),
+      facts_(std::move(facts)) {}
 
 InstallSequence::InstallSequence(InstallUi& ui, InstallSystem& system, InstallPlan plan)
     : ui_(ui), journal_(system), system_(journal_), plan_(std::move(plan)) {}
@@ -105,7 +107,7 @@ bool InstallSequence::ApplyPlan() {
     SetProgress({0, kProgressMax});
 
     if (choices_)
-        plan_ = install::Plan(*choices_, ReadMachine(system_, *choices_));
+        plan_ = install::Plan(*choices_, ReadMachine(system_, *choices_, facts_));
     // Only a file there goes on; a look that failed says why.
     if (const InstallSystem::PathState package = system_.QueryPath(plan_.PackagePath);
         package.Kind != InstallSystem::PathKind::File) {

@@ -8,8 +8,7 @@
 //
 // The window, when Install is pressed (inside the program's install-running
 // scope, which every window asks before it closes or lets the session end):
-//   WindowsInstallSystem system(handle, osMajorVersion);
-//   InstallSequence run(window /* its InstallUi */, system, choices);
+//   InstallSequence run(window /* its InstallUi */, system, choices, facts);
 //   run.Run(); // inside the window's error boundary
 // The run without the wizard plans first (Plan(choices, ReadMachine(...))),
 // logs the plan and settles the existing-folders question, then applies it.
@@ -44,8 +43,10 @@ enum class RunOutcome {
 
 class InstallSequence {
 public:
-    // Plans the run itself when it starts, from what it then reads of the machine.
-    InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices);
+    // Plans the run itself when it starts, from the machine's facts and what
+    // it then reads of the machine.
+    InstallSequence(InstallUi& ui, InstallSystem& system, InstallChoices choices,
+                    SystemFacts facts);
     // Applies a plan made (and perhaps stated and answered) beforehand.
     InstallSequence(InstallUi& ui, InstallSystem& system, InstallPlan plan);
     InstallSequence(const InstallSequence&) = delete;
@@ -104,6 +105,7 @@ private:
     InstallJournal journal_;
     InstallSystem& system_;
     std::optional<InstallChoices> choices_; // planned when the run starts
+    SystemFacts facts_;
     InstallPlan plan_;
     bool ran_ = false;
     bool workEnded_ = false;

@@ -62,9 +62,6 @@ void WindowsInstallSystem::KeepResponsiveWhile(const std::function<void()>& work
         std::rethrow_exception(error);
 }
 
-WindowsInstallSystem::WindowsInstallSystem(unsigned osMajorVersion)
-    : osMajorVersion_(osMajorVersion) {}
-
 InstallSystem::PathState WindowsInstallSystem::QueryPath(const std::string& path) {
     // The attributes are those of a link or junction itself, not of where it leads.
     PathState state;
@@ -427,16 +424,6 @@ InstallSystem::Result WindowsInstallSystem::RemoveHeldFolder(FolderHold& folder)
         return Failed(e.Reason());
     }
     return {};
-}
-
-std::string WindowsInstallSystem::GetSpecialFolderPath(SpecialFolder folder) {
-    const int csidl =
-        folder == SpecialFolder::ProgramFiles ? CSIDL_PROGRAM_FILES : CSIDL_COMMON_APPDATA;
-    return WideToUtf8(zelvona::GetSpecialFolderPath(csidl));
-}
-
-std::string WindowsInstallSystem::GetInstallerDir() {
-    return WideToUtf8(zelvona::GetInstallerDir());
 }
 
 BinaryFile WindowsInstallSystem::OpenPackage(const std::string& path) {

@@ -11,10 +11,6 @@ namespace zelvona::install {
 
 class WindowsInstallSystem final : public InstallSystem {
 public:
-    // `osMajorVersion`: from the start-up facts (MachineFacts::Version), which
-    // the entry read once for either front end.
-    explicit WindowsInstallSystem(unsigned osMajorVersion);
-
     PathState QueryPath(const std::string& path) override;
     HeldFolder HoldFolder(const std::string& path, bool owner) override;
     Result GrantAccess(FolderHold& folder, const std::string& name, const AccessEntry& entry,
@@ -35,9 +31,6 @@ public:
     HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
                             bool made) override;
     Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override;
-    std::string GetSpecialFolderPath(SpecialFolder folder) override;
-    unsigned OsMajorVersion() override { return osMajorVersion_; }
-    std::string GetInstallerDir() override;
     BinaryFile OpenPackage(const std::string& path) override;
     CopyResult CopyToAdminFolder(const std::string& program) override;
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
@@ -61,7 +54,6 @@ public:
 
 private:
     HeldFolder HoldByPath(const std::string& path, bool owner, bool made);
-    unsigned osMajorVersion_;
 };
 
 } // namespace zelvona::install

@@ -216,7 +216,7 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
         }
         choices = ChoicesFor(request, environment.FirebirdPresent);
         log.Write("Windows: " + environment.WindowsLabel + " (fő verziószám " +
-                  std::to_string(system.OsMajorVersion()) + ")");
+                  std::to_string(environment.System.OsMajorVersion) + ")");
         log.Write(std::string("Célmeghajtó: ") + choices.Drive + ":");
         log.Write("Összetevők: " + ComponentsText(choices) +
                   (request.Components ? " (/COMPONENTS)" : " (a varázsló első oldala szerint)"));
@@ -230,7 +230,7 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
     UnattendedUi ui(request, log, display, suppressed ? nullptr : boxes);
     install::InstallPlan plan;
     try {
-        plan = install::Plan(choices, install::ReadMachine(system, choices));
+        plan = install::Plan(choices, install::ReadMachine(system, choices, environment.System));
         // An unknown system folder is the files step's failure, said there.
         if (choices.InstallProgram && plan.Unknown.empty())
             log.Write("Mappaelrendezés: " + LayoutText(plan.FolderLayout));

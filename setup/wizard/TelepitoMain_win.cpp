@@ -273,7 +273,7 @@ void TfrmTelepitoMain::btnTelepitClick() {
 
     if (!start_.System)
         throw std::logic_error("Install pressed on a window without a machine to install on");
-    install::InstallSequence run(*this, *start_.System, std::move(choices));
+    install::InstallSequence run(*this, *start_.System, std::move(choices), start_.Facts);
     // Close requests from the frame and the session's end are refused until
     // the run is over.
     const InstallRunScope running(handle_);

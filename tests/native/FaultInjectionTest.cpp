@@ -172,17 +172,6 @@ public:
         return Hit("RemoveHeldFolder " + folder.Path()) ? Failed(ReasonNow())
                                                         : inner_.RemoveHeldFolder(folder);
     }
-    std::string GetSpecialFolderPath(SpecialFolder folder) override {
-        return Hit("GetSpecialFolderPath") ? std::string() : inner_.GetSpecialFolderPath(folder);
-    }
-    unsigned OsMajorVersion() override {
-        Raise("OsMajorVersion");
-        return inner_.OsMajorVersion();
-    }
-    std::string GetInstallerDir() override {
-        Raise("GetInstallerDir");
-        return inner_.GetInstallerDir();
-    }
     BinaryFile OpenPackage(const std::string& p) override {
         if (Hit("OpenPackage " + p))
             throw FileError(p + ": " + ReasonNow(), ReasonNow());
@@ -426,7 +415,7 @@ protected:
             Log log;
             FakeSystem sys(log, image_.Root());
             FakeUi ui(log);
-            InstallSequence(ui, sys, Choices()).Run();
+            InstallSequence(ui, sys, Choices(), sys.Facts()).Run();
             database_ = "a bróker adatai";
             WriteBytes(sys.NativePath(DatabasePath()), database_);
             WriteBytes(image_.Root() / "c" / "Setup" / "Zelvona.daz", package_);
@@ -482,6 +471,7 @@ protected:
                 unattended::UnattendedEnvironment env;
                 env.WindowsLabel = "Windows 10";
                 env.TempFolder = m.dir.path();
+                env.System = m.sys->Facts();
                 env.StandardError = [&out](const std::string& text) { out.said += text + "\n"; };
                 out.succeeded = unattended::RunUnattended(ParseCommandLine(args), env, faulty,
                                                           nullptr, nullptr) == 0;
@@ -491,7 +481,7 @@ protected:
                 FakeUi ui(m.log);
                 ui.answers = {true};
                 try {
-                    InstallSequence run(ui, logged, Choices());
+                    InstallSequence run(ui, logged, Choices(), m.sys->Facts());
                     out.succeeded = run.Run() == RunOutcome::Installed;
                 } catch (const std::exception& e) {
                     out.said += std::string(e.what()) + "\n";
@@ -600,13 +590,9 @@ TEST_P(FaultInjection, EveryCallFailingOrStoppingTheMachineKeepsTheInvariants) {
                 EXPECT_TRUE(after == expected) << at << "\nbefore:\n"
                                                << expected.Describe() << "after:\n"
                                                << after.Describe();
-                // The shell's folder look-up has no reason to give: the step says
-                // which folder it could not tell.
                 FaultySystem probe(*m->sys, FaultySystem::Mode::Fail, k);
-                const std::string reason = out.failedCall == "GetSpecialFolderPath"
-                                               ? "helye nem állapítható meg"
-                                               : probe.Reason();
-                EXPECT_NE(out.said.find(reason), std::string::npos) << at << "\n" << out.said;
+                EXPECT_NE(out.said.find(probe.Reason()), std::string::npos)
+                    << at << "\n" << out.said;
             }
         }
         // The machine stops dead at the k-th call; a second run goes over what is left.

@@ -6,6 +6,7 @@
 // are real; the registry, processes, shortcuts and restarts are recorded.
 #pragma once
 
+#include "install/InstallPlan.h" // SystemFacts
 #include "install/InstallPorts.h"
 
 #include <gtest/gtest.h>
@@ -502,12 +503,6 @@ public:
     }
     int mountPoints = 0;
 
-    std::string GetSpecialFolderPath(SpecialFolder folder) override {
-        return folder == SpecialFolder::ProgramFiles ? programFiles : commonAppData;
-    }
-    unsigned OsMajorVersion() override { return osMajor; }
-    std::string GetInstallerDir() override { return installerDir; }
-
     // Reads the package through its own handle, as the system's does; the
     // opens are counted.
     BinaryFile OpenPackage(const std::string& path) override {
@@ -766,10 +761,12 @@ public:
         return restartResult;
     }
 
+    // The machine's facts, which its side reads once and hands to the run.
     unsigned osMajor = 10;
     std::string installerDir = "C:\\Setup\\";
     std::string programFiles = "C:\\Program Files";
     std::string commonAppData = "C:\\ProgramData";
+    SystemFacts Facts() const { return {osMajor, installerDir, programFiles, commonAppData}; }
     std::map<std::string, ProcessResult> processResults;
     std::set<std::string> failingFolders;
     std::map<std::string, std::string> unreadablePaths; // path -> the system's reason

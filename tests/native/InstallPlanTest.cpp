@@ -188,7 +188,7 @@ TEST(InstallPlan, MachinesAndChoicesGiveTheirPlan) {
         choices.Drive = c.drive;
         choices.FirstArgument = c.argument;
         const InstallPlan plan =
-            Plan(choices, {c.os, "C:\\Setup\\", c.programFiles, c.commonData, c.existing});
+            Plan(choices, {{c.os, "C:\\Setup\\", c.programFiles, c.commonData}, c.existing});
         EXPECT_TRUE(plan.Unknown.empty());
         EXPECT_EQ(plan.FolderLayout, c.layout);
         EXPECT_EQ(plan.ProgramDir, c.programDir);
@@ -228,7 +228,7 @@ TEST(InstallPlan, AnUnknownSystemFolderPlansNoFilesStep) {
         InstallChoices choices;
         choices.Drive = c.drive;
         const InstallPlan plan =
-            Plan(choices, {10, "C:\\Setup\\", c.programFiles, c.commonData, {}});
+            Plan(choices, {{10, "C:\\Setup\\", c.programFiles, c.commonData}, {}});
         EXPECT_EQ(plan.Unknown, c.unknown);
         EXPECT_TRUE(plan.ProgramDir.empty());
         EXPECT_TRUE(plan.Folders.empty());
@@ -242,7 +242,8 @@ TEST(InstallPlan, AnUnknownSystemFolderPlansNoFilesStep) {
 }
 
 TEST(InstallPlan, ComponentsDecideTheSteps) {
-    const MachineFacts machine{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData", {kPf}};
+    const MachineReading machine{{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData"},
+                                 {kPf}};
     InstallChoices serverOnly;
     serverOnly.InstallProgram = false;
     serverOnly.ServerInstaller.NoWindow = true;
@@ -264,34 +265,45 @@ TEST(InstallPlan, ComponentsDecideTheSteps) {
     EXPECT_TRUE(program.FoldersExist);
 }
 
-// The machine is read where the plan needs it, and nothing is changed.
+// The machine's facts come as they were handed in; the run itself looks only
+// at the layout's folders, through the port, and changes nothing. A link or
+// junction there counts as the folder (its hold refuses it later), a file
+// does not, nor does a look that fails (the hold refuses what it cannot open).
 TEST(InstallPlan, ReadMachineLooksOnlyWhereTheLayoutGoes) {
     test::TempDir dir;
     test::Log log;
     test::FakeSystem sys(log, dir.path());
-    sys.osMajor = 10;
-    sys.installerDir = "C:\\Setup\\";
-    sys.programFiles = "C:\\Program Files";
-    sys.commonAppData = "C:\\ProgramData";
+    const SystemFacts facts{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData"};
     fs::create_directories(sys.NativePath(kPd));
     fs::create_directories(sys.NativePath("D:\\Zelvona"));
 
     InstallChoices choices;
-    MachineFacts facts = ReadMachine(sys, choices);
-    EXPECT_EQ(facts.OsMajorVersion, 10u);
-    EXPECT_EQ(facts.InstallerDir, "C:\\Setup\\");
-    EXPECT_EQ(facts.ExistingFolders, std::vector<std::string>{kPd});
+    MachineReading machine = ReadMachine(sys, choices, facts);
+    EXPECT_EQ(machine.OsMajorVersion, 10u);
+    EXPECT_EQ(machine.InstallerDir, "C:\\Setup\\");
+    EXPECT_EQ(machine.ProgramFiles, "C:\\Program Files");
+    EXPECT_EQ(machine.CommonAppData, "C:\\ProgramData");
+    EXPECT_EQ(machine.ExistingFolders, std::vector<std::string>{kPd});
+
+    fs::create_directories(sys.NativePath("C:\\elsewhere"));
+    fs::create_directories(sys.NativePath("C:\\Program Files"));
+    fs::create_directory_symlink(sys.NativePath("C:\\elsewhere"), sys.NativePath(kPf));
+    EXPECT_EQ(ReadMachine(sys, choices, facts).ExistingFolders,
+              (std::vector<std::string>{kPf, kPd}));
+    fs::remove(sys.NativePath(kPf));
+    test::WriteBytes(sys.NativePath(kPf), "a file");
+    sys.unreadablePaths[kPd] = "Hozzáférés megtagadva.";
+    EXPECT_TRUE(ReadMachine(sys, choices, facts).ExistingFolders.empty());
 
     choices.Drive = 'D';
-    facts = ReadMachine(sys, choices);
-    EXPECT_TRUE(facts.CommonAppData.empty()) << "the drive-root layout does not use it";
-    EXPECT_EQ(facts.ExistingFolders, std::vector<std::string>{"d:\\Zelvona"});
-    EXPECT_TRUE(Plan(choices, facts).FoldersExist);
+    machine = ReadMachine(sys, choices, facts);
+    EXPECT_EQ(machine.ExistingFolders, std::vector<std::string>{"d:\\Zelvona"});
+    EXPECT_TRUE(Plan(choices, machine).FoldersExist);
 
     choices.InstallProgram = false;
-    facts = ReadMachine(sys, choices);
-    EXPECT_TRUE(facts.ProgramFiles.empty());
-    EXPECT_TRUE(facts.ExistingFolders.empty());
+    machine = ReadMachine(sys, choices, facts);
+    EXPECT_TRUE(machine.ExistingFolders.empty());
+    EXPECT_EQ(machine.InstallerDir, "C:\\Setup\\");
     EXPECT_TRUE(log.empty()) << "reading changed or held something";
 }
 

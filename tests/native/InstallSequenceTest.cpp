@@ -64,7 +64,7 @@ protected:
     Bytes Package() { return ReadBytes(Native("C:\\Setup\\Zelvona.daz")); }
 
     void Run() {
-        sequence.emplace(ui, sys, choices);
+        sequence.emplace(ui, sys, choices, sys.Facts());
         outcome = sequence->Run();
     }
     InstallSequence& Seq() { return *sequence; }
@@ -107,7 +107,7 @@ struct Machine {
             WriteBytes(sys.NativePath(kFirebird), "MZ");
     }
     InstallSequence& Run(const InstallChoices& choices) {
-        run.emplace(ui, sys, choices);
+        run.emplace(ui, sys, choices, sys.Facts());
         outcome = run->Run();
         return *run;
     }
@@ -1088,7 +1088,7 @@ TEST_F(InstallRun, AGivenAdministratorsListStaysWhenTheRunFails) {
     sys.uninstallWriteThrows = true;
     ui.answers = {true};
     choices.Drive = 'D';
-    sequence.emplace(ui, sys, choices);
+    sequence.emplace(ui, sys, choices, sys.Facts());
     EXPECT_ANY_THROW(sequence->Run());
     EXPECT_EQ(ReadBytes(Native(program + "\\Zelvona.exe")), "older program") << "undone";
     EXPECT_EQ(sys.ListOf(Native(program)), FakeSystem::AdministratorsList());
@@ -1312,7 +1312,7 @@ class RaisedError : public InstallRun {
 protected:
     // The error leaves Run(); the window keeps its progress state.
     void ExpectWindowLeftOpen() {
-        sequence.emplace(ui, sys, choices);
+        sequence.emplace(ui, sys, choices, sys.Facts());
         EXPECT_ANY_THROW(sequence->Run());
         EXPECT_EQ(log.back(), "work:failed"); // ended, so the window shows the error
         EXPECT_EQ(ui.started, 1);

@@ -114,7 +114,9 @@ struct ShippedMachine {
             wide.push_back(Utf8ToUtf16(s));
         if (withLog)
             wide.push_back(Utf8ToUtf16("/LOG=" + PathToUtf8(LogFile())));
-        return RunUnattended(ParseCommandLine(wide), environment, system, display, boxes);
+        UnattendedEnvironment onThisMachine = environment;
+        onThisMachine.System = system.Facts();
+        return RunUnattended(ParseCommandLine(wide), onThisMachine, system, display, boxes);
     }
 
     TempDir dir;
@@ -136,6 +138,7 @@ protected:
         fs::create_directories(tmp / "temp");
 
         environment.WindowsLabel = "Windows 10";
+        environment.System = sys.Facts();
         environment.TempFolder = tmp / "temp";
         environment.DriveKindOf = [](char letter) {
             switch (letter) {

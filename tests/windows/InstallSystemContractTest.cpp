@@ -137,7 +137,7 @@ private:
     }
 
     TempFolder tmp_{L"zelvona-szerződés"};
-    WindowsInstallSystem system_{10};
+    WindowsInstallSystem system_;
     std::vector<std::unique_ptr<UnixLink>> links_;
 };
 
