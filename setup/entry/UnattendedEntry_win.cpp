@@ -8,6 +8,7 @@
 #include "frontend/Application_win.h"
 #include "frontend/DriveKinds_win.h"
 #include "frontend/MessageBoxes_win.h"
+#include "frontend/ResponsiveWork_win.h"
 #include "machine/InstallSystem_win.h"
 #include "machine/MachineProbes_win.h"
 #include "unattended/InstallLog.h"
@@ -65,6 +66,9 @@ UnattendedEnvironment MachineEnvironment(const StartupFacts& facts) {
     environment.StandardError = [](const std::string& text) {
         WriteToConsole(STD_ERROR_HANDLE, text);
     };
+    // With /VERYSILENT the hidden application window answers the session's
+    // end meanwhile.
+    environment.KeepResponsive = RunDispatchingMessages;
     return environment;
 }
 

@@ -74,6 +74,14 @@ public:
     // A question the plan carries the answer to, given before the run
     // started: where it would be asked, the run takes that answer instead.
     virtual void QuestionAnsweredBefore(Question /*question*/, bool /*yes*/) {}
+
+    // Runs long archive work (checking the package, extracting a file) so
+    // that the front end's windows keep painting and answering meanwhile (a
+    // log-off question too); returns when the work is done and raises what
+    // it raised. Without a window the work runs inline, as by default. The
+    // run's only way of staying responsive: between such works the front end
+    // brings itself up to date whenever it shows an event of the run.
+    virtual void KeepResponsiveWhile(const std::function<void()>& work) { work(); }
 };
 
 // What Windows provides. On a 64-bit build the registry and Program Files
@@ -336,14 +344,6 @@ public:
     // machine does nothing with it.
     virtual void Note(const std::string& /*line*/) {}
 
-    // Runs long archive work (checking the package, extracting a file) so that
-    // the program's windows keep painting and answering meanwhile (a log-off
-    // question too); returns when the work is done and raises what it
-    // raised. By default the work runs inline. The run's only way of staying
-    // responsive: between such works the window brings itself up to date
-    // whenever it shows an event of the run.
-    virtual void KeepResponsiveWhile(const std::function<void()>& work) { work(); }
-
     // The path in the form the archive's file access takes.
     virtual std::filesystem::path NativePath(const std::string& path) = 0;
 };
@@ -438,9 +438,6 @@ public:
     }
     RestartResult RequestRestart() override { return inner_.RequestRestart(); }
     void Note(const std::string& line) override { inner_.Note(line); }
-    void KeepResponsiveWhile(const std::function<void()>& work) override {
-        inner_.KeepResponsiveWhile(work);
-    }
     std::filesystem::path NativePath(const std::string& path) override {
         return inner_.NativePath(path);
     }

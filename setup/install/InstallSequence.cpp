@@ -201,7 +201,7 @@ bool InstallSequence::PackageSound() {
     // held handle: the bytes compared are the bytes checked and extracted.
     const ReleasePins& pins = plan_.Choices.Pins;
     PackageScan scan;
-    system_.KeepResponsiveWhile([&] { scan = ScanPackage(package_, true, 0, pins.Stamped); });
+    ui_.KeepResponsiveWhile([&] { scan = ScanPackage(package_, true, 0, pins.Stamped); });
     if (scan.Sound && pins.Stamped && scan.Digest != pins.Package) {
         const std::string refusal = NotReleased(plan_.PackagePath);
         ui_.PackageChecked(false, refusal);
@@ -532,7 +532,7 @@ bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& 
     // Staged only: the move into place comes when every file is there.
     bool extracted = false;
     journal_.FileMadeIn({name.Hold, StagedPath(name.Leaf)});
-    system_.KeepResponsiveWhile([&] {
+    ui_.KeepResponsiveWhile([&] {
         extracted = archive.ExtractFile(package_, ProductFilePath(file.Name), name.Hold->Handle(),
                                         PathFromUtf8(name.Leaf), ExistingTarget::Stage);
     });

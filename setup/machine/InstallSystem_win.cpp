@@ -21,7 +21,6 @@
 #include <stdexcept>
 #include <memory>
 #include <system_error>
-#include <thread>
 
 namespace zelvona::install {
 
@@ -40,27 +39,6 @@ std::string LastErrorText() {
 }
 
 } // namespace
-
-void WindowsInstallSystem::KeepResponsiveWhile(const std::function<void()>& work) {
-    UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!done) {
-        work();
-        return;
-    }
-    std::exception_ptr error;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        ::SetEvent(done.Get());
-    });
-    WaitDispatchingMessages(done.Get());
-    worker.join();
-    if (error)
-        std::rethrow_exception(error);
-}
 
 InstallSystem::PathState WindowsInstallSystem::QueryPath(const std::string& path) {
     // The attributes are those of a link or junction itself, not of where it leads.

@@ -47,9 +47,6 @@ public:
                                           const std::string& linkName, bool onDesktop) override;
     StartResult StartProgram(const std::string& program, const std::string& workingFolder) override;
     RestartResult RequestRestart() override;
-    // The work runs on a thread of its own while this one dispatches the
-    // window's messages, as during the database installer's run.
-    void KeepResponsiveWhile(const std::function<void()>& work) override;
     std::filesystem::path NativePath(const std::string& path) override;
 
 private:

@@ -227,7 +227,8 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
     }
 
     LoggingInstallSystem loggedSystem(system, log);
-    UnattendedUi ui(request, log, display, suppressed ? nullptr : boxes);
+    UnattendedUi ui(request, log, display, suppressed ? nullptr : boxes,
+                    environment.KeepResponsive);
     install::InstallPlan plan;
     try {
         plan = install::Plan(choices, install::ReadMachine(system, choices, environment.System));

@@ -41,6 +41,9 @@ struct UnattendedEnvironment {
     // Where a fault goes when there is neither a box nor a log: the
     // standard error stream unless set.
     std::function<void(const std::string&)> StandardError;
+    // How long archive work runs without a progress display, so that the
+    // program's windows keep answering (a log-off question); inline unless set.
+    UnattendedUi::ResponsiveRunner KeepResponsive;
 };
 
 // Where the log goes: the /LOG file (relative to the working folder), or

@@ -94,6 +94,8 @@ public:
     void ProgressChanged(Progress progress, bool stepped) override;
     void ShowMessage(MessageKind kind, const std::string& text) override;
     bool Confirm(install::Question question) override;
+    // On a thread of its own while the window dispatches its messages.
+    void KeepResponsiveWhile(const std::function<void()>& work) override;
 
 private:
     static constexpr int kWindowFontPx = 13;

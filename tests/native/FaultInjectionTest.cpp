@@ -240,10 +240,6 @@ public:
     RestartResult RequestRestart() override {
         return Hit("RequestRestart") ? RestartRefused(ReasonNow()) : inner_.RequestRestart();
     }
-    void KeepResponsiveWhile(const std::function<void()>& work) override {
-        Raise("KeepResponsiveWhile");
-        inner_.KeepResponsiveWhile(work);
-    }
     std::filesystem::path NativePath(const std::string& p) override {
         Raise("NativePath " + p);
         return inner_.NativePath(p);
@@ -257,6 +253,10 @@ public:
 public:
     // The reason of the call failing now: the first fault's or the second's.
     std::string ReasonNow() const { return ReasonAt(calls); }
+    // The run's call to its front end that can fail as the machine's do (the
+    // long archive work handed over to a thread), counted and failed in turn
+    // with them.
+    void FrontEndCall(const std::string& what) { Raise(what); }
 
 private:
     // Whether this call is the one to fail; a dead machine answers nothing.
@@ -472,6 +472,10 @@ protected:
                 env.WindowsLabel = "Windows 10";
                 env.TempFolder = m.dir.path();
                 env.System = m.sys->Facts();
+                env.KeepResponsive = [&faulty](const std::function<void()>& work) {
+                    faulty.FrontEndCall("KeepResponsiveWhile");
+                    work();
+                };
                 env.StandardError = [&out](const std::string& text) { out.said += text + "\n"; };
                 out.succeeded = unattended::RunUnattended(ParseCommandLine(args), env, faulty,
                                                           nullptr, nullptr) == 0;
@@ -480,6 +484,7 @@ protected:
                 unattended::LoggingInstallSystem logged(faulty, log);
                 FakeUi ui(m.log);
                 ui.answers = {true};
+                ui.onKeepResponsive = [&faulty] { faulty.FrontEndCall("KeepResponsiveWhile"); };
                 try {
                     InstallSequence run(ui, logged, Choices(), m.sys->Facts());
                     out.succeeded = run.Run() == RunOutcome::Installed;

@@ -100,6 +100,15 @@ public:
     void PackageChecked(bool sound, const std::string& problem) override {
         log_.push_back(sound ? "package:sound" : "package:damaged:" + problem);
     }
+    // Counts the archive work handed over to be run while the window paints.
+    void KeepResponsiveWhile(const std::function<void()>& work) override {
+        ++responsiveRuns;
+        if (onKeepResponsive)
+            onKeepResponsive();
+        work();
+    }
+    int responsiveRuns = 0;
+    std::function<void()> onKeepResponsive; // before the work, as a front end may fail to start it
 
     int started = 0, ended = 0;
     bool working = false;          // between the run's start and the end of its work
@@ -165,12 +174,6 @@ public:
         }
         return native;
     }
-    // Counts the archive work handed over to be run while the window paints.
-    void KeepResponsiveWhile(const std::function<void()>& work) override {
-        ++responsiveRuns;
-        work();
-    }
-    int responsiveRuns = 0;
     // A symbolic link on this side stands for a link or junction on Windows.
     PathState QueryPath(const std::string& path) override {
         const PathState state = LookAt(path);

@@ -199,7 +199,7 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
         EXPECT_TRUE(fs::is_directory(Native((sub[0] ? s.dataDir : s.programDir) + sub))) << sub;
     ExpectProductFiles(s.programDir, s.dataDir);
     // The package check and the six extractions run while the window keeps painting.
-    EXPECT_EQ(sys.responsiveRuns, kResponsiveRuns);
+    EXPECT_EQ(ui.responsiveRuns, kResponsiveRuns);
 
     EXPECT_TRUE(sys.productKeyCreated);
     EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"FirebirdInstalled", "1"},

@@ -331,6 +331,29 @@ TEST_F(UnattendedRun, SilentShowsTheSameSequenceOnTheWindowAndBoxesForAPerson) {
                              "Válasz: OK", "Eredmény: kilépési kód 0"});
 }
 
+// The package check and each extraction run as the front end keeps its
+// windows answering: the window's own way with /SILENT, the entry's (the
+// hidden application window's) with /VERYSILENT.
+TEST_F(UnattendedRun, LongWorkRunsAsTheFrontEndKeepsItsWindowsAnswering) {
+    const int checkAndExtractions = 1 + static_cast<int>(kInstalledFiles.size());
+    int handedOver = 0;
+    environment.KeepResponsive = [&](const std::function<void()>& work) {
+        ++handedOver;
+        work();
+    };
+    zelvona::test::Log windowCalls;
+    FakeUi window(windowCalls);
+    FakeBoxes boxes;
+    EXPECT_EQ(Run({"/SILENT"}, &window, &boxes), 0);
+    EXPECT_EQ(window.responsiveRuns, checkAndExtractions);
+    EXPECT_EQ(handedOver, 0) << "the window keeps itself answering";
+
+    ShippedMachine quiet(package);
+    EXPECT_EQ(quiet.Run({"/VERYSILENT", "/SUPPRESSMSGBOXES"}, environment, nullptr), 0);
+    EXPECT_EQ(handedOver, checkAndExtractions);
+    EXPECT_EQ(quiet.system.started.size(), 1u);
+}
+
 TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {
     struct Case {
         std::vector<std::string> switches;
