@@ -343,9 +343,6 @@ public:
     // A line for the log of the run (what a failed run put back); the
     // machine does nothing with it.
     virtual void Note(const std::string& /*line*/) {}
-
-    // The path in the form the archive's file access takes.
-    virtual std::filesystem::path NativePath(const std::string& path) = 0;
 };
 
 // Passes every call on to another machine: the base of the decorators (the
@@ -438,9 +435,6 @@ public:
     }
     RestartResult RequestRestart() override { return inner_.RequestRestart(); }
     void Note(const std::string& line) override { inner_.Note(line); }
-    std::filesystem::path NativePath(const std::string& path) override {
-        return inner_.NativePath(path);
-    }
 
 protected:
     InstallSystem& inner_;

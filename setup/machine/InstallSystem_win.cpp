@@ -185,7 +185,7 @@ InstallSystem::Result WindowsInstallSystem::ProtectFolder(FolderHold& folder,
 InstallSystem::FolderMade WindowsInstallSystem::CreateFolderTree(const std::string& path,
                                                                  NewFolderAccess access) {
     FolderMade made;
-    const std::filesystem::path native = NativePath(path);
+    const std::filesystem::path native = PathFromUtf8(path);
     std::error_code error;
     DWORD code = ERROR_SUCCESS;
     if (access == NewFolderAccess::AdministratorsOnly) {
@@ -407,7 +407,7 @@ InstallSystem::Result WindowsInstallSystem::RemoveHeldFolder(FolderHold& folder)
 BinaryFile WindowsInstallSystem::OpenPackage(const std::string& path) {
     // Read sharing only (the file layer's reading mode): other installs may
     // read it too, nobody may write, replace or delete it while it is held.
-    return BinaryFile::Open(NativePath(path), BinaryFile::Mode::Read);
+    return BinaryFile::Open(PathFromUtf8(path), BinaryFile::Mode::Read);
 }
 
 namespace {
@@ -669,10 +669,6 @@ InstallSystem::RestartResult WindowsInstallSystem::RequestRestart() {
     }
     result.Succeeded = true;
     return result;
-}
-
-std::filesystem::path WindowsInstallSystem::NativePath(const std::string& path) {
-    return PathFromUtf8(path);
 }
 
 } // namespace zelvona::install

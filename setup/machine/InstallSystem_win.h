@@ -47,7 +47,6 @@ public:
                                           const std::string& linkName, bool onDesktop) override;
     StartResult StartProgram(const std::string& program, const std::string& workingFolder) override;
     RestartResult RequestRestart() override;
-    std::filesystem::path NativePath(const std::string& path) override;
 
 private:
     HeldFolder HoldByPath(const std::string& path, bool owner, bool made);

@@ -240,10 +240,6 @@ public:
     RestartResult RequestRestart() override {
         return Hit("RequestRestart") ? RestartRefused(ReasonNow()) : inner_.RequestRestart();
     }
-    std::filesystem::path NativePath(const std::string& p) override {
-        Raise("NativePath " + p);
-        return inner_.NativePath(p);
-    }
     void Note(const std::string& line) override {
         if (line.rfind(kUndoStartText, 0) == 0 && !undoFrom)
             undoFrom = calls + 1;

@@ -160,7 +160,8 @@ class FakeSystem : public InstallSystem {
 public:
     FakeSystem(Log& log, std::filesystem::path root) : log_(log), root_(std::move(root)) {}
 
-    std::filesystem::path NativePath(const std::string& path) override {
+    // Where a Windows path of the fake machine lies on this side.
+    std::filesystem::path NativePath(const std::string& path) const {
         if (path.size() < 3 || path[1] != ':' || path[2] != '\\')
             throw std::logic_error("not an absolute Windows path: " + path);
         std::filesystem::path native =
