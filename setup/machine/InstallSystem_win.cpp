@@ -191,7 +191,7 @@ InstallSystem::FolderMade WindowsInstallSystem::CreateFolderTree(const std::stri
     if (access == NewFolderAccess::AdministratorsOnly) {
         // Given as the folder is made, so that it never stands with another list.
         std::filesystem::create_directories(native.parent_path(), error);
-        code = CreateAdministratorsFolder(native.wstring());
+        code = CreateAdministratorsFolder(native.wstring(), FolderUsers::ReadAndRun);
         made.AccessListKept = KeepsAccessLists(native.wstring());
     } else {
         std::filesystem::create_directories(native, error);
