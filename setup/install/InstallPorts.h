@@ -84,8 +84,12 @@ public:
     virtual void KeepResponsiveWhile(const std::function<void()>& work) { work(); }
 };
 
-// What Windows provides. On a 64-bit build the registry and Program Files
-// are the 32-bit ones, as they are for the shipped 32-bit program.
+// The machine the run works on: each call a capability of it (Windows, in
+// machine/InstallSystem_win.h; the native fake in the tests, which one
+// contract suite holds to the same cases, tests/contract/). What the machine
+// says of itself is read once on its side and handed to the plan
+// (SystemFacts), not asked here. On a 64-bit build the registry and Program
+// Files are the 32-bit ones, as they are for the shipped 32-bit program.
 class InstallSystem {
 public:
     virtual ~InstallSystem() = default;
@@ -204,16 +208,19 @@ public:
     virtual FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) = 0;
 
     // A file moved to another name in the same folder, the name itself (a
-    // link is moved, never followed). With `replace` whatever file is at `to`
-    // goes in the same step; without it the move is refused when anything is
-    // there (TargetTaken), and both stay as they were.
+    // link is moved, never followed; where the system can only open what a
+    // link leads to, the move is refused). With `replace` whatever file is at
+    // `to` goes in the same step; without it the move is refused when
+    // anything is there (TargetTaken), and both stay as they were.
     struct Moved : Result {
         bool TargetTaken = false;
     };
     virtual Moved RenameFile(const std::string& from, const std::string& to, bool replace) = 0;
-    // Removes a file, or a link itself; nothing there counts as removed.
+    // Removes a file, or a link itself (refused where the system can only
+    // open what it leads to); nothing there counts as removed.
     virtual Result RemoveFile(const std::string& path) = 0;
-    // Removes an empty folder (a link or junction itself); fails otherwise.
+    // Removes an empty folder (a link or junction itself, as RemoveFile);
+    // fails otherwise.
     virtual Result RemoveFolder(const std::string& path) = 0;
 
     // Inside a held folder: each name is a leaf of it, reached through the

@@ -1,10 +1,12 @@
 // One install run: what pressing Install on the agreement page does.
 //
-// Everything runs on the window's thread and reaches the front end as events
-// of the run (InstallUi). Errors raised by the archive, the registry or the
-// shell (a target file in use, a value that cannot be written) leave Run() as
-// exceptions after the work has been ended; the window's event boundary shows
-// them, and the window stays open in its progress state.
+// The run belongs to the front end's thread and reaches it as events of the
+// run (InstallUi); only long archive work runs beside it, handed to the front
+// end to keep its windows answering (InstallUi::KeepResponsiveWhile). Errors
+// raised by the archive, the registry or the shell (a target file in use, a
+// value that cannot be written) leave Run() as exceptions after the work has
+// been ended; the window's event boundary shows them, and the window stays
+// open in its progress state.
 //
 // The window, when Install is pressed (inside the program's install-running
 // scope, which every window asks before it closes or lets the session end):

@@ -1,6 +1,14 @@
-// The install run's door to Windows: a thin adapter over the service
-// routines (winsvc/). Registry and Program Files are the 32-bit program's in
-// every build (WinTwin.h).
+// The machine port (install::InstallSystem) on Windows. Each call is a
+// capability of the machine, made of the service routines (winsvc/) where
+// they have one (holds and their access lists, the administrators' folder,
+// processes, the shell, the registry's writers) and written out here where
+// the port asks more: the registry's earlier state, names moved and removed
+// relative to their folder's handle, the look of a held folder's name under
+// Wine, and raising where the port says a failure is raised. The machine's
+// facts are not asked here: they are read once at start-up
+// (MachineProbes_win.h). tests/windows/InstallSystemContractTest.cpp holds it
+// to the contract the native fake passes. Registry and Program Files are the
+// 32-bit program's in every build (WinTwin.h).
 #pragma once
 
 #include "install/InstallPorts.h"
