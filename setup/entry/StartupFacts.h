@@ -8,7 +8,7 @@
 
 #include "CommandLine.h"
 #include "frontend/StartupRules.h" // MachineAtStartup
-#include "install/InstallPlan.h"     // SystemFacts
+#include "install/InstallPlan.h"   // SystemFacts
 
 #include <string>
 

@@ -35,7 +35,7 @@ std::string OsLabel(const OsVersion& version, std::string_view servicePackField)
 }
 
 MachineAtStartup MachineAtStartupFrom(const OsVersion& version, std::string_view servicePackField,
-                                     bool firebirdPresent) {
+                                      bool firebirdPresent) {
     MachineAtStartup facts;
     facts.Version = version;
     facts.OsLabel = Cp1250ToUtf8(OsLabel(version, servicePackField));

@@ -42,7 +42,7 @@ struct MachineAtStartup {
 // as it lies in the record; the program's ANSI code page is Windows-1250
 // (Cp1250.h).
 MachineAtStartup MachineAtStartupFrom(const OsVersion& version, std::string_view servicePackField,
-                                     bool firebirdPresent);
+                                      bool firebirdPresent);
 
 // The build mode's trigger: the first argument that is not a switch,
 // lower-cased by the Windows-1250 rule, equals "létrehoz". A text that code

@@ -18,8 +18,8 @@
 
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 
 namespace zelvona::install {

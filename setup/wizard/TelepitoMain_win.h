@@ -11,7 +11,7 @@
 #include "WinHandles.h"
 #include "frontend/Application_win.h"
 #include "frontend/StartupRules.h" // MachineAtStartup
-#include "install/InstallPlan.h"     // SystemFacts
+#include "install/InstallPlan.h"   // SystemFacts
 #include "install/InstallPorts.h"
 
 #include <windows.h>

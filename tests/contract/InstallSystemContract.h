@@ -52,7 +52,7 @@ struct PlantedValue {
         Qword = 11,
     };
     uint32_t Kind = Sz;
-    std::string Text;  // Sz, ExpandSz, MultiSz (one string); the bytes of Binary
+    std::string Text;    // Sz, ExpandSz, MultiSz (one string); the bytes of Binary
     uint64_t Number = 0; // Dword, Qword
 };
 
@@ -194,8 +194,7 @@ TYPED_TEST_P(InstallSystemContract, AFolderLinkIsMovedAndRemovedAsItself) {
                 }
             };
             this->Link(target, this->At(link), true);
-            typename TestFixture::System::HeldFolder held =
-                this->sys.HoldFolder(this->root, false);
+            typename TestFixture::System::HeldFolder held = this->sys.HoldFolder(this->root, false);
             ASSERT_TRUE(held.Hold);
             const auto movedLink =
                 c.inHold ? this->sys.RenameIn(*held.Hold, link, moved, false)
@@ -222,8 +221,7 @@ TYPED_TEST_P(InstallSystemContract, AFolderLinkIsMovedAndRemovedAsItself) {
 TYPED_TEST_P(InstallSystemContract, AFileLinkIsSeenMovedAndRemovedAsItself) {
     auto& m = this->machine;
     m.WriteFile(this->At("másik.ini"), "someone else's");
-    if (const std::string problem =
-            m.MakeLink(this->At("másik.ini"), this->At("próba"), false);
+    if (const std::string problem = m.MakeLink(this->At("másik.ini"), this->At("próba"), false);
         !problem.empty() || !m.IsLink(this->At("próba")))
         GTEST_SKIP() << "no link to a file can be planted here: " << problem;
     ASSERT_TRUE(this->sys.RemoveFile(this->At("próba")));
@@ -416,7 +414,8 @@ TYPED_TEST_P(InstallSystemContract, ARegistryValueIsReadAsWhatItIs) {
     auto& m = this->machine;
     auto& sys = this->sys;
     m.ClearRegistry();
-    for (const RegistryPlace place : {RegistryPlace::ProductSettings, RegistryPlace::UninstallEntry}) {
+    for (const RegistryPlace place :
+         {RegistryPlace::ProductSettings, RegistryPlace::UninstallEntry}) {
         SCOPED_TRACE(std::string(install::RegistryPath(place)));
         const auto none = sys.ReadRegistry(place, {"Szöveg"});
         EXPECT_TRUE(none.Read);
@@ -428,9 +427,9 @@ TYPED_TEST_P(InstallSystemContract, ARegistryValueIsReadAsWhatItIs) {
         const auto known = sys.ReadRegistry(place, {"Szöveg", "Hiányzik", "Szám"});
         EXPECT_TRUE(known.Read);
         EXPECT_TRUE(known.KeyExists);
-        EXPECT_EQ(known.Values,
-                  (std::vector<RegistryValue>{{"Szöveg", RegistryValueKind::String, "C:\\Zelvona ő", 0},
-                                              {"Szám", RegistryValueKind::Dword, "", 7}}));
+        EXPECT_EQ(known.Values, (std::vector<RegistryValue>{
+                                    {"Szöveg", RegistryValueKind::String, "C:\\Zelvona ő", 0},
+                                    {"Szám", RegistryValueKind::Dword, "", 7}}));
 
         const struct {
             const char* what;

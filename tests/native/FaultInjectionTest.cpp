@@ -592,8 +592,8 @@ TEST_P(FaultInjection, EveryCallFailingOrStoppingTheMachineKeepsTheInvariants) {
                                                << expected.Describe() << "after:\n"
                                                << after.Describe();
                 FaultySystem probe(*m->sys, FaultySystem::Mode::Fail, k);
-                EXPECT_NE(out.said.find(probe.Reason()), std::string::npos)
-                    << at << "\n" << out.said;
+                EXPECT_NE(out.said.find(probe.Reason()), std::string::npos) << at << "\n"
+                                                                            << out.said;
             }
         }
         // The machine stops dead at the k-th call; a second run goes over what is left.

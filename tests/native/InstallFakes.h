@@ -644,11 +644,10 @@ public:
         const bool settingsKey = place == RegistryPlace::ProductSettings;
         planted.erase({place, name});
         settings.erase(settingsKey ? name : std::string());
-        uninstall.erase(std::remove_if(uninstall.begin(), uninstall.end(),
-                                       [&](const RegistryValue& v) {
-                                           return !settingsKey && v.Name == name;
-                                       }),
-                        uninstall.end());
+        uninstall.erase(
+            std::remove_if(uninstall.begin(), uninstall.end(),
+                           [&](const RegistryValue& v) { return !settingsKey && v.Name == name; }),
+            uninstall.end());
         (settingsKey ? productKeyCreated : uninstallKey) = true;
         const RegistryValue value = type == kDword
                                         ? RegistryValue{name, RegistryValueKind::Dword, {}, number}

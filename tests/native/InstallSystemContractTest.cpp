@@ -1,8 +1,8 @@
 // The machine port's contract (tests/contract/InstallSystemContract.h) held
 // against the native fake that the install tests and the fault-injection
 // test run on. A symbolic link here stands for a link or junction there.
-#include "InstallFakes.h"
 #include "InstallSystemContract.h"
+#include "InstallFakes.h"
 
 #include <filesystem>
 

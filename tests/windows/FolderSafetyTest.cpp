@@ -159,7 +159,8 @@ TEST(CreateAdministratorsFolder, ListIsProtectedAndUsersOnlyReadAndRun) {
 TEST(CreateAdministratorsFolder, FolderIsMadeWithItsListAndNotTwice) {
     TempFolder tmp;
     const fs::path folder = tmp / L"Zelvona", open = tmp / L"mindenkié";
-    ASSERT_EQ(CreateAdministratorsFolder(folder.wstring(), FolderUsers::ReadAndRun), static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(CreateAdministratorsFolder(folder.wstring(), FolderUsers::ReadAndRun),
+              static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_FALSE(EveryoneIsListed(folder));
     EXPECT_EQ(CreateAdministratorsFolder(folder.wstring(), FolderUsers::ReadAndRun),

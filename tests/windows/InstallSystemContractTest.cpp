@@ -3,8 +3,8 @@
 // Wine: the same cases the native fake passes. Links are made on Wine's Unix
 // side (Wine makes none itself), where CreateSymbolicLinkW makes none; another
 // process is the renamer helper.
-#include "InstallFixture.h"
 #include "InstallSystemContract.h"
+#include "InstallFixture.h"
 #include "TestSupport.h"
 #include "machine/InstallSystem_win.h"
 
