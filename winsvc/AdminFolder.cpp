@@ -1,10 +1,10 @@
 #include "AdminFolder.h"
 
+#include "FolderSafety.h"
 #include "ServiceRules.h"
 #include "WinHandles.h"
 
 #include <ntsecapi.h> // RtlGenRandom
-#include <sddl.h>
 
 #include <utility>
 
@@ -92,21 +92,10 @@ AdminOnlyFolder::Made AdminOnlyFolder::Create() {
         return made;
     }
     made.Path = parent + L"\\" + name;
-    UniqueLocalMemory access; // the security descriptor
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            std::wstring(kAdminOnlyFolderSddl).c_str(), SDDL_REVISION_1, access.Put(), nullptr)) {
-        made.Error = ::GetLastError();
+    // A folder someone else made is never taken for ours.
+    made.Error = CreateAdministratorsFolder(made.Path, FolderUsers::None);
+    if (made.Error != ERROR_SUCCESS)
         return made;
-    }
-    SECURITY_ATTRIBUTES attributes{};
-    attributes.nLength = sizeof attributes;
-    attributes.lpSecurityDescriptor = access.Get();
-    // Fails on anything at the name (ERROR_ALREADY_EXISTS), a link included:
-    // a folder someone else made is never taken for ours.
-    if (!::CreateDirectoryW(made.Path.c_str(), &attributes)) {
-        made.Error = ::GetLastError();
-        return made;
-    }
     made.Folder.path_ = made.Path;
     return made;
 }

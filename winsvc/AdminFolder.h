@@ -5,7 +5,8 @@
 //
 // It is made anew in the system's temporary folder (GetSystemWindowsDirectory
 // + "\Temp", not the user's: see docs/security.md) under an unpredictable
-// name, with the protected access list kAdminOnlyFolderSddl, and is refused
+// name by CreateAdministratorsFolder (FolderSafety.h), with nobody but
+// Administrators and SYSTEM in its protected access list, and is refused
 // when anything already stands at that name. It goes with everything in it
 // when its owner does.
 #pragma once

@@ -98,16 +98,17 @@ std::wstring AccountNameOfSid(const std::string& sid) {
     return AccountName(binary);
 }
 
-DWORD CreateAdministratorsFolder(const std::wstring& folder) {
+DWORD CreateAdministratorsFolder(const std::wstring& folder, FolderUsers users) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            AdministratorsFolderSddl().c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+            AdministratorsFolderSddl(users).c_str(), SDDL_REVISION_1, &descriptor, nullptr))
         return ::GetLastError();
     UniqueLocalMemory ownedDescriptor(descriptor);
     SECURITY_ATTRIBUTES attributes{};
     attributes.nLength = sizeof attributes;
     attributes.lpSecurityDescriptor = descriptor;
     attributes.bInheritHandle = FALSE;
+    // Fails on anything at the name, a link included.
     return ::CreateDirectoryW(folder.c_str(), &attributes) ? ERROR_SUCCESS : ::GetLastError();
 }
 
@@ -246,7 +247,8 @@ DWORD AddAllowEntry(HANDLE object, const std::string& sid, ACCESS_MASK mask, BYT
 DWORD ProtectForAdministrators(HANDLE object) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            AdministratorsFolderSddl().c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+            AdministratorsFolderSddl(FolderUsers::ReadAndRun).c_str(), SDDL_REVISION_1, &descriptor,
+            nullptr))
         return ::GetLastError();
     UniqueLocalMemory owned(descriptor);
     BOOL present = FALSE, defaulted = FALSE;

@@ -6,6 +6,7 @@
 // folder.
 #pragma once
 
+#include "ServiceRules.h" // FolderUsers
 #include "WinHandles.h"
 
 #include <windows.h>
@@ -64,11 +65,13 @@ bool IsTrustedSid(std::string_view sid);
 // "DOMAIN\name" of a SID text, or the text itself when it has no name.
 std::wstring AccountNameOfSid(const std::string& sid);
 
-// Makes the folder `folder` (the folder above it must exist) with the
-// protected access list of AdministratorsFolderSddl, given as it is made, so
-// that it never stands with another list. ERROR_ALREADY_EXISTS when something
-// is at that name.
-DWORD CreateAdministratorsFolder(const std::wstring& folder);
+// The one way a folder only administrators may change is made: the folder
+// `folder` anew (the folder above it must exist), with the protected access
+// list of AdministratorsFolderSddl(users) given as it is made, so that it
+// never stands with another list. Refused (ERROR_ALREADY_EXISTS) when
+// anything is at that name, a link included: a folder someone else made is
+// never taken for one made so.
+DWORD CreateAdministratorsFolder(const std::wstring& folder, FolderUsers users);
 
 // ---- Access lists, read and changed through a handle ---------------------
 // Each change sets the one object's own descriptor (SetKernelObjectSecurity):
@@ -102,7 +105,7 @@ using AclPlacement = std::function<std::pair<bool, size_t>(const std::vector<Acl
 DWORD AddAllowEntry(HANDLE object, const std::string& sid, ACCESS_MASK mask, BYTE flags,
                     const AclPlacement& place);
 // Gives the object, in place of its own list, the protected list of
-// AdministratorsFolderSddl (WRITE_DAC).
+// AdministratorsFolderSddl(FolderUsers::ReadAndRun) (WRITE_DAC).
 DWORD ProtectForAdministrators(HANDLE object);
 
 // Opens the file `name` directly in the folder held by `folder`, relative to

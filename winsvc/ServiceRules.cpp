@@ -29,9 +29,10 @@ std::wstring HiddenCommandLine(std::wstring_view commandProcessor, std::wstring_
     return line;
 }
 
-std::wstring AdministratorsFolderSddl() {
+std::wstring AdministratorsFolderSddl(FolderUsers users) {
     // OICI: this folder, its subfolders and files. FRFX: read and run, no write.
-    return L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;BU)";
+    return std::wstring(L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)") +
+           (users == FolderUsers::ReadAndRun ? L"(A;OICI;FRFX;;;BU)" : L"");
 }
 
 bool IsTrustedFolderOwner(std::string_view ownerSid, const OwnerJudge& token) {

@@ -35,20 +35,19 @@ std::wstring FolderOfModulePath(std::wstring_view modulePath);
 // backslash ("C:\" stays as the shell gives a drive root).
 std::wstring WithoutTrailingBackslash(std::wstring_view folder);
 
-// The access list of the folder a program is run from elevated
-// (AdminOnlyFolder), in the system's SDDL: protected ("P": nothing inherited
-// from the temporary folder it lies in, where users may add entries), full
-// control for SYSTEM and Administrators over the folder and all in it, and
-// no entry for anyone else, so nobody else may add, change, rename or remove
-// a file there.
-inline constexpr std::wstring_view kAdminOnlyFolderSddl = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 // ---- Folders the setup makes or trusts -----------------------------------
 
+// Who besides Administrators and SYSTEM may use a folder that only they may
+// change: nobody (the folder a program is run from elevated, AdminOnlyFolder,
+// in a temporary folder where users may add entries), or users reading and
+// running what is in it (the drive-root layout's program folder).
+enum class FolderUsers { None, ReadAndRun };
 // The access list of a folder that only administrators may change, as SDDL:
-// protected (nothing inherited from the folder above), Administrators and
-// SYSTEM full control, Users read and run, each entry inherited by the files
-// and folders made in it later.
-std::wstring AdministratorsFolderSddl();
+// protected ("P": nothing inherited from the folder above), Administrators
+// and SYSTEM full control, Users read and run with ReadAndRun, each entry
+// inherited by the files and folders made in it later, and no entry for
+// anyone else, so nobody else may add, change, rename or remove a file there.
+std::wstring AdministratorsFolderSddl(FolderUsers users);
 
 // The token of the process that looks at a folder's owner, as SID texts.
 struct OwnerJudge {

@@ -89,8 +89,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         break;
     }
 
-    install::WindowsInstallSystem system(facts.Machine.Version.Major);
+    install::WindowsInstallSystem system;
     start.System = &system;
+    start.Facts = facts.System;
     TfrmTelepitoMain form;
     try {
         form.Create(start);

@@ -8,7 +8,7 @@ SilentProgressWindow::SilentProgressWindow() : form_(std::make_unique<TfrmTelepi
 
 SilentProgressWindow::~SilentProgressWindow() = default;
 
-void SilentProgressWindow::Create(const MachineFacts& machine) {
+void SilentProgressWindow::Create(const MachineAtStartup& machine) {
     WizardStart start;
     start.Machine = machine;
     form_->Create(start);

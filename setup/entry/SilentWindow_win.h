@@ -3,7 +3,7 @@
 // without the wizard needs no more of the window than this.
 #pragma once
 
-#include "frontend/StartupRules.h" // MachineFacts
+#include "frontend/StartupRules.h" // MachineAtStartup
 #include "install/InstallPorts.h"
 
 #include <windows.h>
@@ -24,7 +24,7 @@ public:
     // Creates the window, hidden, on its agreement page: the first page is
     // never seen. Raises what the window's creation raises; the window lives
     // on until this object ends, as the owner of the box that reports it.
-    void Create(const MachineFacts& machine);
+    void Create(const MachineAtStartup& machine);
     void Show();
     HWND Handle() const;
     // The run's view of the user while it works.

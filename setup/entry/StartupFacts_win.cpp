@@ -13,9 +13,10 @@ StartupFacts GatherStartupFacts() {
     facts.CommandLineText = Utf16ToUtf8(std::u16string(raw.begin(), raw.end()));
     const OSVERSIONINFOA record = SystemVersionRecord();
     facts.Machine =
-        MachineFactsFrom({record.dwPlatformId, record.dwMajorVersion, record.dwMinorVersion},
-                         std::string_view(record.szCSDVersion, sizeof record.szCSDVersion),
-                         IsFirebirdInstalled(nullptr));
+        MachineAtStartupFrom({record.dwPlatformId, record.dwMajorVersion, record.dwMinorVersion},
+                             std::string_view(record.szCSDVersion, sizeof record.szCSDVersion),
+                             IsFirebirdInstalled(nullptr));
+    facts.System = ReadSystemFacts(record.dwMajorVersion);
     return facts;
 }
 

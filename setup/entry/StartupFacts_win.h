@@ -6,8 +6,8 @@
 namespace zelvona {
 
 // Reads this process's command line and asks the machine: the system's
-// version record and the database server probe. The probe shows nothing, so
-// it needs no owner window.
+// version record, the database server probe and the folders the install's
+// plan takes. The probe shows nothing, so it needs no owner window.
 StartupFacts GatherStartupFacts();
 
 } // namespace zelvona

@@ -6,6 +6,7 @@
 #include "frontend/Application_win.h"
 #include "frontend/DriveKinds_win.h"
 #include "frontend/MessageBoxes_win.h"
+#include "frontend/ResponsiveWork_win.h"
 #include "machine/InstallSystem_win.h"
 #include "machine/MachineProbes_win.h"
 #include "unattended/UnattendedRun.h"
@@ -56,11 +57,15 @@ UnattendedEnvironment MachineEnvironment(const StartupFacts& facts) {
     while (!environment.WindowsLabel.empty() && environment.WindowsLabel.back() == ' ')
         environment.WindowsLabel.pop_back();
     environment.FirebirdPresent = facts.Machine.FirebirdPresent;
+    environment.System = facts.System;
     environment.DriveKindOf = DriveKindOf;
     environment.TempFolder = std::filesystem::path(GetTempDir()); // any length
     environment.StandardError = [](const std::string& text) {
         WriteToConsole(STD_ERROR_HANDLE, text);
     };
+    // With /VERYSILENT the hidden application window answers the session's
+    // end meanwhile.
+    environment.KeepResponsive = RunDispatchingMessages;
     return environment;
 }
 
@@ -69,7 +74,7 @@ UnattendedEnvironment MachineEnvironment(const StartupFacts& facts) {
 // without a window).
 int RunOnThisMachine(const StartupFacts& facts, install::InstallUi* display, HWND owner) {
     const UnattendedEnvironment environment = MachineEnvironment(facts);
-    install::WindowsInstallSystem system(facts.Machine.Version.Major);
+    install::WindowsInstallSystem system;
     WindowsMessageBoxes boxes(owner);
     return RunUnattended(facts.CommandLine, environment, system, display, &boxes);
 }

@@ -35,9 +35,9 @@ std::string OsLabel(const OsVersion& version, std::string_view servicePackField)
     return std::string(kWindowsLabelText) + OsName(version) + " " + std::string(sp);
 }
 
-MachineFacts MachineFactsFrom(const OsVersion& version, std::string_view servicePackField,
-                              bool firebirdPresent) {
-    MachineFacts facts;
+MachineAtStartup MachineAtStartupFrom(const OsVersion& version, std::string_view servicePackField,
+                                      bool firebirdPresent) {
+    MachineAtStartup facts;
     facts.Version = version;
     facts.OsLabel = Cp1250ToUtf8(OsLabel(version, servicePackField));
     facts.FirebirdPresent = firebirdPresent;

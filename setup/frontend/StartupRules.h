@@ -25,8 +25,10 @@ std::string OsName(const OsVersion& version);
 // through unchanged: the service-pack text is in the system's ANSI code page.
 std::string OsLabel(const OsVersion& version, std::string_view servicePackField);
 
-// What the machine told the setup at start-up, for both front ends.
-struct MachineFacts {
+// What the machine told the setup at start-up that the front ends show and
+// preset, for both of them (the install's plan takes its own facts,
+// install::SystemFacts).
+struct MachineAtStartup {
     OsVersion Version;
     // The OS label ("Windows 7 Service Pack 1", "Windows 10 " without a
     // service pack), UTF-8: the window's bottom line and the log's.
@@ -39,8 +41,8 @@ struct MachineFacts {
 // for both front ends. `servicePackField` is the version record's ANSI field
 // as it lies in the record; the program's ANSI code page is Windows-1250
 // (Cp1250.h).
-MachineFacts MachineFactsFrom(const OsVersion& version, std::string_view servicePackField,
-                              bool firebirdPresent);
+MachineAtStartup MachineAtStartupFrom(const OsVersion& version, std::string_view servicePackField,
+                                      bool firebirdPresent);
 
 // The build mode's trigger: the first argument that is not a switch,
 // lower-cased by the Windows-1250 rule, equals "létrehoz". A text that code

@@ -20,7 +20,7 @@ struct Folders {
 // Where the files step puts the program and its data. A path built on an
 // empty look-up would land in the drive's root: an unknown system folder is
 // the step's failure instead.
-Folders PlanFolders(const InstallChoices& choices, const MachineFacts& machine) {
+Folders PlanFolders(const InstallChoices& choices, const SystemFacts& machine) {
     Folders folders;
     if (machine.ProgramFiles.empty()) {
         folders.Unknown = kProgramFilesUnknownText;
@@ -67,22 +67,19 @@ std::string BackupPath(const std::string& target) {
     return target + ".zelvona-old";
 }
 
-MachineFacts ReadMachine(InstallSystem& system, const InstallChoices& choices) {
-    MachineFacts machine;
-    machine.OsMajorVersion = system.OsMajorVersion();
-    machine.InstallerDir = system.GetInstallerDir();
+MachineReading ReadMachine(InstallSystem& system, const InstallChoices& choices,
+                           const SystemFacts& facts) {
+    MachineReading machine{facts, {}};
     if (!choices.InstallProgram)
         return machine;
-    machine.ProgramFiles = system.GetSpecialFolderPath(InstallSystem::SpecialFolder::ProgramFiles);
-    if (!machine.ProgramFiles.empty() &&
-        PlanFolders(choices, machine).FolderLayout != Layout::DriveRoot)
-        machine.CommonAppData =
-            system.GetSpecialFolderPath(InstallSystem::SpecialFolder::CommonAppData);
     const Folders folders = PlanFolders(choices, machine);
     if (!folders.Unknown.empty())
         return machine;
+    // A link or junction there counts as the folder, as the hold then
+    // refuses it; a look that fails counts as nothing there, and the hold
+    // refuses what it cannot open.
     for (const std::string& folder : {folders.ProgramDir, folders.DataDir})
-        if (system.FolderExists(folder) &&
+        if (system.QueryPath(folder).Kind == InstallSystem::PathKind::Folder &&
             std::find(machine.ExistingFolders.begin(), machine.ExistingFolders.end(), folder) ==
                 machine.ExistingFolders.end())
             machine.ExistingFolders.push_back(folder);
@@ -104,7 +101,7 @@ MachineFacts ReadMachine(InstallSystem& system, const InstallChoices& choices) {
 
 namespace {
 
-InstallPlan PlanSteps(const InstallChoices& choices, const MachineFacts& machine) {
+InstallPlan PlanSteps(const InstallChoices& choices, const MachineReading& machine) {
     InstallPlan plan;
     plan.Choices = choices;
     plan.OsMajorVersion = machine.OsMajorVersion;
@@ -180,7 +177,7 @@ InstallPlan PlanSteps(const InstallChoices& choices, const MachineFacts& machine
 
 } // namespace
 
-InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine) {
+InstallPlan Plan(const InstallChoices& choices, const MachineReading& machine) {
     InstallPlan plan = PlanSteps(choices, machine);
     CountProgress(plan);
     return plan;

@@ -1,7 +1,8 @@
 // Everything one install run will do, worked out before it changes anything.
 //
-// The run reads the machine once (ReadMachine), Plan() turns that and the
-// choices into plain data, and InstallSequence applies the data in order.
+// The machine's facts are read once on its side and handed in (SystemFacts),
+// the run looks at the layout's folders (ReadMachine), Plan() turns that and
+// the choices into plain data, and InstallSequence applies the data in order.
 // So what a run will do is said in one place, can be shown before it is done
 // (the unattended log states it), and is tested as data; the sequence keeps
 // only the order, the questions, the failures and the defences that need
@@ -34,12 +35,19 @@ struct InstallChoices {
     ReleasePins Pins = ThisProgramsPins();
 };
 
-// What the run reads of the machine; nothing here changes it.
-struct MachineFacts {
+// What the machine says of itself, read once on its side before either
+// front end starts (machine/MachineProbes_win.h) and handed in: the port is
+// asked for none of it.
+struct SystemFacts {
     unsigned OsMajorVersion = 0;
     std::string InstallerDir;  // the setup's own folder, ending with '\'
     std::string ProgramFiles;  // empty when the shell cannot tell
     std::string CommonAppData; // empty when the shell cannot tell
+};
+
+// What the run reads of the machine: the facts handed in, and what it looks
+// at through the port. Nothing here changes the machine.
+struct MachineReading : SystemFacts {
     // Of the layout's program and data folders, those that are there already.
     std::vector<std::string> ExistingFolders;
     // What a cut run may have left in them: the staged and backup names
@@ -48,10 +56,10 @@ struct MachineFacts {
     std::vector<std::string> Leftovers = {};
 };
 
-// Reads what Plan() needs: the system's folders only where the layout uses
-// them, whether the layout's folders exist, and in those that do, the names a
-// cut run leaves.
-MachineFacts ReadMachine(InstallSystem& system, const InstallChoices& choices);
+// Reads what Plan() needs beside the facts: whether the layout's folders
+// exist, and in those that do, the names a cut run leaves.
+MachineReading ReadMachine(InstallSystem& system, const InstallChoices& choices,
+                           const SystemFacts& facts);
 
 // The name a file waits at, flushed, until all of the run's files are there
 // (ExistingTarget::Stage), and the name a replaced file is kept at until the
@@ -166,7 +174,7 @@ struct InstallPlan {
     int ProgressMaximum = kProgressDesignedMax;
 };
 
-InstallPlan Plan(const InstallChoices& choices, const MachineFacts& machine);
+InstallPlan Plan(const InstallChoices& choices, const MachineReading& machine);
 // Counts the steps of the bar the plan's run takes and sets its maximum
 // (Plan() does, from the plan's rows).
 void CountProgress(InstallPlan& plan);

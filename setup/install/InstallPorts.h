@@ -79,10 +79,22 @@ public:
     // left out because it could not have been put back, a cut run's leftover
     // cleared. A front end without a log lets it go.
     virtual void Noted(const std::string& /*line*/) {}
+
+    // Runs long archive work (checking the package, extracting a file) so
+    // that the front end's windows keep painting and answering meanwhile (a
+    // log-off question too); returns when the work is done and raises what
+    // it raised. Without a window the work runs inline, as by default. The
+    // run's only way of staying responsive: between such works the front end
+    // brings itself up to date whenever it shows an event of the run.
+    virtual void KeepResponsiveWhile(const std::function<void()>& work) { work(); }
 };
 
-// What Windows provides. On a 64-bit build the registry and Program Files
-// are the 32-bit ones, as they are for the shipped 32-bit program.
+// The machine the run works on: each call a capability of it (Windows, in
+// machine/InstallSystem_win.h; the native fake in the tests, which one
+// contract suite holds to the same cases, tests/contract/). What the machine
+// says of itself is read once on its side and handed to the plan
+// (SystemFacts), not asked here. On a 64-bit build the registry and Program
+// Files are the 32-bit ones, as they are for the shipped 32-bit program.
 class InstallSystem {
 public:
     virtual ~InstallSystem() = default;
@@ -100,9 +112,6 @@ public:
         Attempt() { Succeeded = false; }
     };
     static Result Failed(std::string reason) { return {false, std::move(reason)}; }
-
-    virtual bool FileExists(const std::string& path) = 0;
-    virtual bool FolderExists(const std::string& path) = 0;
 
     // What is at a path, looked at without following a link or junction
     // there. Only "not found" means Missing: any other failure to look is
@@ -204,16 +213,19 @@ public:
     virtual FolderMade CreateFolderTree(const std::string& path, NewFolderAccess access) = 0;
 
     // A file moved to another name in the same folder, the name itself (a
-    // link is moved, never followed). With `replace` whatever file is at `to`
-    // goes in the same step; without it the move is refused when anything is
-    // there (TargetTaken), and both stay as they were.
+    // link is moved, never followed; where the system can only open what a
+    // link leads to, the move is refused). With `replace` whatever file is at
+    // `to` goes in the same step; without it the move is refused when
+    // anything is there (TargetTaken), and both stay as they were.
     struct Moved : Result {
         bool TargetTaken = false;
     };
     virtual Moved RenameFile(const std::string& from, const std::string& to, bool replace) = 0;
-    // Removes a file, or a link itself; nothing there counts as removed.
+    // Removes a file, or a link itself (refused where the system can only
+    // open what it leads to); nothing there counts as removed.
     virtual Result RemoveFile(const std::string& path) = 0;
-    // Removes an empty folder (a link or junction itself); fails otherwise.
+    // Removes an empty folder (a link or junction itself, as RemoveFile);
+    // fails otherwise.
     virtual Result RemoveFolder(const std::string& path) = 0;
 
     // Inside a held folder: each name is a leaf of it, reached through the
@@ -235,14 +247,6 @@ public:
                                     bool made) = 0;
     // Makes the folder `leaf` in a held folder; one there already counts as made.
     virtual Result CreateFolderIn(FolderHold& parent, const std::string& leaf) = 0;
-
-    enum class SpecialFolder { ProgramFiles, CommonAppData };
-    // The folder without a trailing backslash, not created when missing;
-    // empty when the shell cannot tell.
-    virtual std::string GetSpecialFolderPath(SpecialFolder folder) = 0;
-    virtual unsigned OsMajorVersion() = 0;
-    // The setup program's own folder, ending with a backslash.
-    virtual std::string GetInstallerDir() = 0;
 
     // Opens the package for reading and holds it: while the file is open
     // nobody can write, replace or delete it, so every pass over it (the
@@ -353,16 +357,6 @@ public:
     // Enables the shutdown privilege and asks Windows to restart.
     virtual RestartResult RequestRestart() = 0;
 
-    // Runs long archive work (checking the package, extracting a file) so that
-    // the program's windows keep painting and answering meanwhile (a log-off
-    // question too); returns when the work is done and raises what it
-    // raised. By default the work runs inline. The run's only way of staying
-    // responsive: between such works the window brings itself up to date
-    // whenever it shows an event of the run.
-    virtual void KeepResponsiveWhile(const std::function<void()>& work) { work(); }
-
-    // The path in the form the archive's file access takes.
-    virtual std::filesystem::path NativePath(const std::string& path) = 0;
 };
 
 // Passes every call on to another machine: the base of the decorators (the
@@ -371,8 +365,6 @@ class ForwardingInstallSystem : public InstallSystem {
 public:
     explicit ForwardingInstallSystem(InstallSystem& inner) : inner_(inner) {}
 
-    bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
-    bool FolderExists(const std::string& path) override { return inner_.FolderExists(path); }
     PathState QueryPath(const std::string& path) override { return inner_.QueryPath(path); }
     HeldFolder HoldFolder(const std::string& path, bool owner) override {
         return inner_.HoldFolder(path, owner);
@@ -417,11 +409,6 @@ public:
     Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override {
         return inner_.CreateFolderIn(parent, leaf);
     }
-    std::string GetSpecialFolderPath(SpecialFolder folder) override {
-        return inner_.GetSpecialFolderPath(folder);
-    }
-    unsigned OsMajorVersion() override { return inner_.OsMajorVersion(); }
-    std::string GetInstallerDir() override { return inner_.GetInstallerDir(); }
     BinaryFile OpenPackage(const std::string& path) override { return inner_.OpenPackage(path); }
     CopyResult CopyToAdminFolder(const std::string& program) override {
         return inner_.CopyToAdminFolder(program);
@@ -458,12 +445,6 @@ public:
         return inner_.StartProgram(program, workingFolder);
     }
     RestartResult RequestRestart() override { return inner_.RequestRestart(); }
-    void KeepResponsiveWhile(const std::function<void()>& work) override {
-        inner_.KeepResponsiveWhile(work);
-    }
-    std::filesystem::path NativePath(const std::string& path) override {
-        return inner_.NativePath(path);
-    }
 
 protected:
     InstallSystem& inner_;

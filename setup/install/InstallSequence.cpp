@@ -34,6 +34,12 @@ std::string NotReleased(const std::string& path) {
     return Text(kNotReleasedFileBefore) + path + Text(kNotReleasedFileAfter);
 }
 
+// " (<the system's reason>)" when a look failed for another reason than
+// nothing being there.
+std::string Because(const InstallSystem::PathState& state) {
+    return state.Error.empty() ? std::string() : " (" + state.Error + ")";
+}
+
 // Why an extraction failed: the archive's text, which can only guess at a
 // full disk, and the system's own reason where it gave one.
 std::string ExtractionFailure(const TXArchive& archive) {
@@ -93,8 +99,10 @@ bool InstallSequence::ApplyPlan() {
     ShowStatus({}); // clears the line above the agreement; its bar step is undone below
     SetProgress({0, plan_.ProgressMaximum});
 
-    if (!system_.FileExists(plan_.PackagePath)) {
-        ReportError(Text(kPackageMissingText) + plan_.PackagePath);
+    // Only a file there goes on; a look that failed says why.
+    if (const InstallSystem::PathState package = system_.QueryPath(plan_.PackagePath);
+        package.Kind != InstallSystem::PathKind::File) {
+        ReportError(Text(kPackageMissingText) + plan_.PackagePath + Because(package));
         return false;
     }
     if (!PackageSound() || !ServerInstallerReleased())
@@ -190,7 +198,7 @@ bool InstallSequence::PackageSound() {
     // held handle: the bytes compared are the bytes checked and extracted.
     const ReleasePins& pins = plan_.Choices.Pins;
     PackageScan scan;
-    system_.KeepResponsiveWhile([&] { scan = ScanPackage(package_, true, 0, pins.Stamped); });
+    ui_.KeepResponsiveWhile([&] { scan = ScanPackage(package_, true, 0, pins.Stamped); });
     if (scan.Sound && pins.Stamped && scan.Digest != pins.Package) {
         const std::string refusal = NotReleased(plan_.PackagePath);
         ui_.PackageChecked(false, refusal);
@@ -247,8 +255,10 @@ bool InstallSequence::InstallDatabaseServer() {
 
 bool InstallSequence::CopyServerInstaller() {
     const std::string& installer = plan_.ServerInstaller;
-    if (!system_.FileExists(installer)) {
-        ReportError(Text(kDatabaseInstallerMissingText) + installer + ")");
+    if (const InstallSystem::PathState state = system_.QueryPath(installer);
+        state.Kind != InstallSystem::PathKind::File) {
+        ReportError(Text(kDatabaseInstallerMissingText) + installer + ")" +
+                    (state.Error.empty() ? std::string() : ": " + state.Error));
         return false;
     }
     // It runs elevated. Beside the setup (Downloads, a share) anyone could
@@ -514,7 +524,7 @@ bool InstallSequence::ExtractProgramFile(TXArchive& archive, const PlannedFile& 
     const bool extracted =
         rollback_.Do<FileStaged>(HeldName{name.Hold, StagedPath(name.Leaf)}, [&] {
             bool written = false;
-            system_.KeepResponsiveWhile([&] {
+            ui_.KeepResponsiveWhile([&] {
                 written =
                     archive.ExtractFile(package_, ProductFilePath(file.Name), name.Hold->Handle(),
                                         PathFromUtf8(name.Leaf), ExistingTarget::Stage);
@@ -598,7 +608,8 @@ RunOutcome InstallSequence::ReportOutcome() {
     ui_.ShowMessage(InstallUi::MessageKind::Information, Text(kInstallSucceededText));
     // Said to have succeeded, the run has: starting the program decides nothing.
     try {
-        if (!plan_.ProgramToStart.empty() && system_.FileExists(plan_.ProgramToStart))
+        if (!plan_.ProgramToStart.empty() &&
+            system_.QueryPath(plan_.ProgramToStart).Kind == InstallSystem::PathKind::File)
             system_.StartProgram(plan_.ProgramToStart, plan_.ProgramDir);
     } catch (const std::exception& e) {
         // Passed over as a refused start is, but said.

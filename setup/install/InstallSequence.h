@@ -6,7 +6,8 @@
 // existing-folders question first) in the steps' order, each change through
 // the rollback's actions, and reaches the front end as events of the run
 // (InstallUi), on the thread that called Run(): the window's. Only long
-// archive work runs beside it, while the front end keeps responsive.
+// archive work runs beside it, handed to the front end to keep its windows
+// answering (InstallUi::KeepResponsiveWhile).
 // Errors raised by the archive, the registry or the shell (a target file in
 // use, a value of the uninstall entry that cannot be written) leave Run() as
 // exceptions after the work has been ended and put back; the window's event
@@ -15,7 +16,7 @@
 // The window, when Install is pressed (inside the program's install-running
 // scope, which every window asks before it closes or lets the session end):
 //   InstallSequence run(window /* its InstallUi */, system,
-//                       Plan(choices, ReadMachine(system, choices)));
+//                       Plan(choices, ReadMachine(system, choices, facts)));
 //   run.Run(); // inside the window's error boundary
 #pragma once
 

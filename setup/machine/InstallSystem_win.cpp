@@ -18,8 +18,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
-#include <thread>
 
 namespace zelvona::install {
 
@@ -38,40 +38,6 @@ std::string LastErrorText() {
 }
 
 } // namespace
-
-void WindowsInstallSystem::KeepResponsiveWhile(const std::function<void()>& work) {
-    UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!done) {
-        work();
-        return;
-    }
-    std::exception_ptr error;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        ::SetEvent(done.Get());
-    });
-    WaitDispatchingMessages(done.Get());
-    worker.join();
-    if (error)
-        std::rethrow_exception(error);
-}
-
-WindowsInstallSystem::WindowsInstallSystem(unsigned osMajorVersion)
-    : osMajorVersion_(osMajorVersion) {}
-
-bool WindowsInstallSystem::FileExists(const std::string& path) {
-    const DWORD attributes = Attributes(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool WindowsInstallSystem::FolderExists(const std::string& path) {
-    const DWORD attributes = Attributes(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 InstallSystem::PathState WindowsInstallSystem::QueryPath(const std::string& path) {
     // The attributes are those of a link or junction itself, not of where it leads.
@@ -218,18 +184,18 @@ InstallSystem::Result WindowsInstallSystem::ProtectFolder(FolderHold& folder,
 InstallSystem::FolderMade WindowsInstallSystem::CreateFolderTree(const std::string& path,
                                                                  NewFolderAccess access) {
     FolderMade made;
-    const std::filesystem::path native = NativePath(path);
+    const std::filesystem::path native = PathFromUtf8(path);
     std::error_code error;
     DWORD code = ERROR_SUCCESS;
     if (access == NewFolderAccess::AdministratorsOnly) {
         // Given as the folder is made, so that it never stands with another list.
         std::filesystem::create_directories(native.parent_path(), error);
-        code = CreateAdministratorsFolder(native.wstring());
+        code = CreateAdministratorsFolder(native.wstring(), FolderUsers::ReadAndRun);
         made.AccessListKept = KeepsAccessLists(native.wstring());
     } else {
         std::filesystem::create_directories(native, error);
     }
-    if (FolderExists(path))
+    if (QueryPath(path).Kind == PathKind::Folder)
         return made;
     made.Succeeded = false;
     made.Error =
@@ -239,47 +205,106 @@ InstallSystem::FolderMade WindowsInstallSystem::CreateFolderTree(const std::stri
     return made;
 }
 
+namespace {
+
+// The folder a call by path acts in, reached by its path as the system's
+// by-name calls reach it, and the name in it. The name itself is then moved
+// or removed relative to that folder's handle (FolderHandle): a link there
+// is the link, never where it leads; where the system can only open what a
+// link leads to (Wine, for one made on its Unix side), the call is refused.
+struct NameInFolder {
+    FolderHandle Folder; // not open when the folder is missing
+    std::filesystem::path Leaf;
+    DWORD Error = ERROR_SUCCESS; // why the folder could not be opened
+};
+
+std::string ParentOf(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    const std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    return !parent.empty() && parent.back() == ':' ? parent + "\\" : parent;
+}
+
+NameInFolder OpenNameInFolder(const std::string& path) {
+    NameInFolder name;
+    name.Leaf = PathFromUtf8(path.substr(path.rfind('\\') + 1));
+    const std::string parent = ParentOf(path);
+    const HANDLE folder = ::CreateFileW(
+        Wide(parent).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        name.Error = ::GetLastError();
+    else
+        name.Folder = FolderHandle::Adopt(folder, PathFromUtf8(parent));
+    return name;
+}
+
+bool Missing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+} // namespace
+
 InstallSystem::Moved WindowsInstallSystem::RenameFile(const std::string& from,
                                                       const std::string& to, bool replace) {
-    // The name itself moves: a link there is moved, never followed. Written
-    // through, so that the move is on the disk when the call returns.
+    // The name itself moves, relative to its folder: a link there is moved,
+    // never followed.
+    if (ParentOf(from) != ParentOf(to))
+        throw std::logic_error("a move between folders: " + from + " -> " + to);
     Moved moved;
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), flags))
-        return moved;
-    const DWORD error = ::GetLastError();
-    moved.Succeeded = false;
-    moved.TargetTaken = !replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
-    moved.Error = SystemErrorText(error);
+    NameInFolder name = OpenNameInFolder(from);
+    try {
+        if (!name.Folder.IsOpen()) {
+            moved.Succeeded = false;
+            moved.Error = SystemErrorText(name.Error);
+        } else if (!name.Folder.Rename(name.Leaf, PathFromUtf8(to.substr(to.rfind('\\') + 1)),
+                                       replace)) {
+            moved.Succeeded = false;
+            moved.TargetTaken = true;
+            moved.Error = SystemErrorText(ERROR_ALREADY_EXISTS);
+        }
+    } catch (const FileError& e) {
+        moved.Succeeded = false;
+        moved.Error = e.Reason();
+    }
     return moved;
 }
 
 InstallSystem::Result WindowsInstallSystem::RemoveFile(const std::string& path) {
-    // DeleteFileW removes a link to a file itself; one to a folder is a
-    // folder to it, and RemoveDirectoryW removes that link itself.
-    const DWORD attributes = Attributes(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                   ? Result{}
-                   : Failed(SystemErrorText(error));
+    // A link to a file or to a folder is removed itself; a folder is refused.
+    NameInFolder name = OpenNameInFolder(path);
+    if (!name.Folder.IsOpen())
+        return Missing(name.Error) ? Result{} : Failed(SystemErrorText(name.Error));
+    try {
+        name.Folder.Remove(name.Leaf);
+    } catch (const FileError& e) {
+        return Failed(e.Reason());
     }
-    const bool folderLink =
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY && !folderLink)
-        return Failed(SystemErrorText(ERROR_ACCESS_DENIED));
-    const BOOL removed =
-        folderLink ? ::RemoveDirectoryW(Wide(path).c_str()) : ::DeleteFileW(Wide(path).c_str());
-    return removed ? Result{} : Failed(LastErrorText());
+    return {};
 }
 
 InstallSystem::Result WindowsInstallSystem::RemoveFolder(const std::string& path) {
-    if (::RemoveDirectoryW(Wide(path).c_str()))
-        return {};
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-        return {};
-    return Failed(SystemErrorText(error));
+    NameInFolder name = OpenNameInFolder(path);
+    if (!name.Folder.IsOpen())
+        return Missing(name.Error) ? Result{} : Failed(SystemErrorText(name.Error));
+    try {
+        const FolderHandle::Entry entry = name.Folder.Query(name.Leaf);
+        if (entry.Kind == FolderHandle::EntryKind::Missing)
+            return {};
+        if (entry.Link) {
+            name.Folder.Remove(name.Leaf); // the link itself
+        } else if (entry.Kind != FolderHandle::EntryKind::Folder) {
+            return Failed(SystemErrorText(ERROR_DIRECTORY));
+        } else {
+            // Through a handle of its own, by its disposition: refused unless empty.
+            FolderHandle folder = name.Folder.OpenFolder(name.Leaf, true);
+            if (folder.IsOpen())
+                folder.RemoveSelf();
+        }
+    } catch (const FileError& e) {
+        return Failed(e.Reason());
+    }
+    return {};
 }
 
 // Inside a held folder: through its handle only (the archive's FolderHandle:
@@ -378,20 +403,10 @@ InstallSystem::Result WindowsInstallSystem::RemoveHeldFolder(FolderHold& folder)
     return {};
 }
 
-std::string WindowsInstallSystem::GetSpecialFolderPath(SpecialFolder folder) {
-    const int csidl =
-        folder == SpecialFolder::ProgramFiles ? CSIDL_PROGRAM_FILES : CSIDL_COMMON_APPDATA;
-    return WideToUtf8(zelvona::GetSpecialFolderPath(csidl));
-}
-
-std::string WindowsInstallSystem::GetInstallerDir() {
-    return WideToUtf8(zelvona::GetInstallerDir());
-}
-
 BinaryFile WindowsInstallSystem::OpenPackage(const std::string& path) {
     // Read sharing only (the file layer's reading mode): other installs may
     // read it too, nobody may write, replace or delete it while it is held.
-    return BinaryFile::Open(NativePath(path), BinaryFile::Mode::Read);
+    return BinaryFile::Open(PathFromUtf8(path), BinaryFile::Mode::Read);
 }
 
 namespace {
@@ -469,12 +484,8 @@ InstallSystem::Result RegistryResult(bool done, LONG error) {
     return InstallSystem::Failed(SystemErrorText(static_cast<DWORD>(error)));
 }
 
-} // namespace
-
-namespace {
-
 bool Missing(LONG error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return Missing(static_cast<DWORD>(error));
 }
 
 // The place's key below HKEY_LOCAL_MACHINE, from its row.
@@ -634,10 +645,6 @@ InstallSystem::RestartResult WindowsInstallSystem::RequestRestart() {
     }
     result.Succeeded = true;
     return result;
-}
-
-std::filesystem::path WindowsInstallSystem::NativePath(const std::string& path) {
-    return PathFromUtf8(path);
 }
 
 } // namespace zelvona::install

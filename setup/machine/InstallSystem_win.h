@@ -1,6 +1,14 @@
-// The install run's door to Windows: a thin adapter over the service
-// routines (winsvc/). Registry and Program Files are the 32-bit program's in
-// every build (WinTwin.h).
+// The machine port (install::InstallSystem) on Windows. Each call is a
+// capability of the machine, made of the service routines (winsvc/) where
+// they have one (holds and their access lists, the administrators' folder,
+// processes, the shell, the registry's writers) and written out here where
+// the port asks more: the registry's earlier state, names moved and removed
+// relative to their folder's handle, the look of a held folder's name under
+// Wine, and raising where the port says a failure is raised. The machine's
+// facts are not asked here: they are read once at start-up
+// (MachineProbes_win.h). tests/windows/InstallSystemContractTest.cpp holds it
+// to the contract the native fake passes. Registry and Program Files are the
+// 32-bit program's in every build (WinTwin.h).
 #pragma once
 
 #include "install/InstallPorts.h"
@@ -11,12 +19,6 @@ namespace zelvona::install {
 
 class WindowsInstallSystem final : public InstallSystem {
 public:
-    // `osMajorVersion`: from the start-up facts (MachineFacts::Version), which
-    // the entry read once for either front end.
-    explicit WindowsInstallSystem(unsigned osMajorVersion);
-
-    bool FileExists(const std::string& path) override;
-    bool FolderExists(const std::string& path) override;
     PathState QueryPath(const std::string& path) override;
     HeldFolder HoldFolder(const std::string& path, bool owner) override;
     Result GrantAccess(FolderHold& folder, const std::string& name, const AccessEntry& entry,
@@ -37,9 +39,6 @@ public:
     HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
                             bool made) override;
     Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override;
-    std::string GetSpecialFolderPath(SpecialFolder folder) override;
-    unsigned OsMajorVersion() override { return osMajorVersion_; }
-    std::string GetInstallerDir() override;
     BinaryFile OpenPackage(const std::string& path) override;
     CopyResult CopyToAdminFolder(const std::string& program) override;
     ProcessResult RunProcess(const std::string& program, const std::string& parameters,
@@ -57,14 +56,9 @@ public:
                                           const std::string& linkName, bool onDesktop) override;
     StartResult StartProgram(const std::string& program, const std::string& workingFolder) override;
     RestartResult RequestRestart() override;
-    // The work runs on a thread of its own while this one dispatches the
-    // window's messages, as during the database installer's run.
-    void KeepResponsiveWhile(const std::function<void()>& work) override;
-    std::filesystem::path NativePath(const std::string& path) override;
 
 private:
     HeldFolder HoldByPath(const std::string& path, bool owner, bool made);
-    unsigned osMajorVersion_;
 };
 
 } // namespace zelvona::install

@@ -1,6 +1,7 @@
 #include "MachineProbes_win.h"
 
 #include "ShellFolders.h"
+#include "WinError.h" // WideToUtf8
 
 #include <shlobj.h>
 
@@ -27,6 +28,15 @@ bool IsFirebirdInstalled(HWND owner) {
     const std::wstring path = programFiles + L"\\Firebird\\Firebird_2_1\\bin\\fbserver.exe";
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+install::SystemFacts ReadSystemFacts(unsigned osMajorVersion) {
+    install::SystemFacts facts;
+    facts.OsMajorVersion = osMajorVersion;
+    facts.InstallerDir = WideToUtf8(GetInstallerDir());
+    facts.ProgramFiles = WideToUtf8(GetSpecialFolderPath(CSIDL_PROGRAM_FILES));
+    facts.CommonAppData = WideToUtf8(GetSpecialFolderPath(CSIDL_COMMON_APPDATA));
+    return facts;
 }
 
 } // namespace zelvona

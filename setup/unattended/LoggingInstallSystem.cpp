@@ -78,7 +78,7 @@ std::string DescribeRegistryValue(std::string_view keyPath, const RegistryValue&
 
 install::InstallSystem::FolderMade
 LoggingInstallSystem::CreateFolderTree(const std::string& path, install::NewFolderAccess access) {
-    const bool existed = inner_.FolderExists(path);
+    const bool existed = inner_.QueryPath(path).Kind == PathKind::Folder;
     const FolderMade created = LoggedCall(log_, Text(kFolderLogText) + path,
                                           [&] { return inner_.CreateFolderTree(path, access); });
     const bool ownList = access == install::NewFolderAccess::AdministratorsOnly;

@@ -238,7 +238,8 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
         }
         choices = ChoicesFor(request, environment.FirebirdPresent);
         log.Write(std::string(kWindowsLogText) + environment.WindowsLabel +
-                  std::string(kMajorVersionText) + std::to_string(system.OsMajorVersion()) + ")");
+                  std::string(kMajorVersionText) +
+                  std::to_string(environment.System.OsMajorVersion) + ")");
         log.Write(std::string(kTargetDriveLogText) + choices.Drive + ":");
         log.Write(
             std::string(kComponentsLogText) + ComponentsText(choices) +
@@ -250,10 +251,11 @@ int RunUnattended(const Request& request, const UnattendedEnvironment& environme
     }
 
     LoggingInstallSystem loggedSystem(system, log);
-    UnattendedUi ui(request, log, display, suppressed ? nullptr : boxes);
+    UnattendedUi ui(request, log, display, suppressed ? nullptr : boxes,
+                    environment.KeepResponsive);
     install::InstallPlan plan;
     try {
-        plan = install::Plan(choices, install::ReadMachine(system, choices));
+        plan = install::Plan(choices, install::ReadMachine(system, choices, environment.System));
         // An unknown system folder is the files step's failure, said there.
         if (choices.InstallProgram && plan.Unknown.empty())
             log.Write(std::string(kLayoutLogText) + LayoutText(plan.FolderLayout));

@@ -29,11 +29,15 @@ struct UnattendedEnvironment {
     std::string CommandLineText;  // as the program received it, for the log
     std::string WindowsLabel;     // "Windows 10", as the window's OS label
     bool FirebirdPresent = false; // the start-up probe; presets the components
+    install::SystemFacts System;  // for the install's plan
     std::function<install::DriveKind(char letter)> DriveKindOf;
     std::filesystem::path TempFolder; // for the default log
     // Where a fault goes when there is neither a box nor a log: the
     // standard error stream unless set.
     std::function<void(const std::string&)> StandardError;
+    // How long archive work runs without a progress display, so that the
+    // program's windows keep answering (a log-off question); inline unless set.
+    UnattendedUi::ResponsiveRunner KeepResponsive;
 };
 
 // Where the log goes: the /LOG file (relative to the working folder), or

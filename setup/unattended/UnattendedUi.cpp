@@ -6,6 +6,7 @@
 #include "install/InstallText.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace zelvona::unattended {
 
@@ -32,8 +33,9 @@ std::string StepName(install::InstallUi::Step step) {
 } // namespace
 
 UnattendedUi::UnattendedUi(const Request& request, InstallLog& log, install::InstallUi* display,
-                           MessageBoxes* boxes)
-    : request_(request), log_(log), display_(display), boxes_(boxes) {
+                           MessageBoxes* boxes, ResponsiveRunner keepResponsive)
+    : request_(request), log_(log), display_(display), boxes_(boxes),
+      keepResponsive_(std::move(keepResponsive)) {
     if (!boxes_ && !request_.BoxesSuppressed())
         throw std::logic_error("message boxes are needed unless suppressed");
 }
@@ -163,6 +165,15 @@ void UnattendedUi::ProductFileDone(const std::string& path, FileResult result, u
         log_.Write(std::string(kFileNotExtractedLogText) + path + ": " + reason);
         break;
     }
+}
+
+void UnattendedUi::KeepResponsiveWhile(const std::function<void()>& work) {
+    if (display_)
+        display_->KeepResponsiveWhile(work);
+    else if (keepResponsive_)
+        keepResponsive_(work);
+    else
+        work();
 }
 
 } // namespace zelvona::unattended

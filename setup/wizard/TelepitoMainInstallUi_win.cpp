@@ -3,6 +3,7 @@
 // and its message boxes.
 #include "TelepitoMain_win.h"
 #include "frontend/MessageBoxes_win.h"
+#include "frontend/ResponsiveWork_win.h"
 #include "install/InstallText.h"
 
 #include <commctrl.h>
@@ -64,6 +65,10 @@ void TfrmTelepitoMain::ShowMessage(MessageKind kind, const std::string& text) {
 
 bool TfrmTelepitoMain::Confirm(install::Question question) {
     return WindowsMessageBoxes(handle_).Confirm(install::QuestionText(question));
+}
+
+void TfrmTelepitoMain::KeepResponsiveWhile(const std::function<void()>& work) {
+    RunDispatchingMessages(work);
 }
 
 void TfrmTelepitoMain::CloseWindow() {

@@ -271,7 +271,7 @@ void TfrmTelepitoMain::btnTelepitClick() {
     // all the run goes by.
     install::InstallSequence run(
         *this, *start_.System,
-        install::Plan(choices, install::ReadMachine(*start_.System, choices)));
+        install::Plan(choices, install::ReadMachine(*start_.System, choices, start_.Facts)));
     // Close requests from the frame and the session's end are refused until
     // the run is over.
     const InstallRunScope running(handle_);

@@ -10,7 +10,8 @@
 #include "KeyboardNavigator_win.h"
 #include "WinHandles.h"
 #include "frontend/Application_win.h"
-#include "frontend/StartupRules.h" // MachineFacts
+#include "frontend/StartupRules.h" // MachineAtStartup
+#include "install/InstallPlan.h"   // SystemFacts
 #include "install/InstallPorts.h"
 
 #include <windows.h>
@@ -26,7 +27,7 @@ namespace zelvona {
 
 // What the wizard starts from, handed over by the entry.
 struct WizardStart {
-    MachineFacts Machine;
+    MachineAtStartup Machine;
     // The command line's first argument: "Win7" chooses the folder layout.
     std::optional<std::string> FirstArgument;
     // False after an error of the start-up (a package build that could not
@@ -35,6 +36,8 @@ struct WizardStart {
     // The machine Install works on, the entry's as for the run without the
     // wizard; none for a window that only shows a run's progress (/SILENT).
     install::InstallSystem* System = nullptr;
+    // What the machine's side read of it once for the install's plan.
+    install::SystemFacts Facts{};
 };
 
 // The window is also the install run's view of the user: status line,
@@ -92,6 +95,8 @@ public:
     void ProgressChanged(Progress progress, bool stepped) override;
     void ShowMessage(MessageKind kind, const std::string& text) override;
     bool Confirm(install::Question question) override;
+    // On a thread of its own while the window dispatches its messages.
+    void KeepResponsiveWhile(const std::function<void()>& work) override;
 
 private:
     static constexpr int kWindowFontPx = 13;

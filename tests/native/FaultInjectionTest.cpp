@@ -63,14 +63,6 @@ public:
         return "szimulált rendszerhiba a(z) " + std::to_string(call) + ". hívásnál";
     }
 
-    bool FileExists(const std::string& p) override {
-        Raise("FileExists " + p);
-        return inner_.FileExists(p);
-    }
-    bool FolderExists(const std::string& p) override {
-        Raise("FolderExists " + p);
-        return inner_.FolderExists(p);
-    }
     PathState QueryPath(const std::string& p) override {
         if (Hit("QueryPath " + p)) {
             PathState state;
@@ -180,17 +172,6 @@ public:
         return Hit("RemoveHeldFolder " + folder.Path()) ? Failed(ReasonNow())
                                                         : inner_.RemoveHeldFolder(folder);
     }
-    std::string GetSpecialFolderPath(SpecialFolder folder) override {
-        return Hit("GetSpecialFolderPath") ? std::string() : inner_.GetSpecialFolderPath(folder);
-    }
-    unsigned OsMajorVersion() override {
-        Raise("OsMajorVersion");
-        return inner_.OsMajorVersion();
-    }
-    std::string GetInstallerDir() override {
-        Raise("GetInstallerDir");
-        return inner_.GetInstallerDir();
-    }
     BinaryFile OpenPackage(const std::string& p) override {
         if (Hit("OpenPackage " + p))
             throw FileError(p + ": " + ReasonNow(), ReasonNow());
@@ -262,14 +243,6 @@ public:
     RestartResult RequestRestart() override {
         return Hit("RequestRestart") ? RestartRefused(ReasonNow()) : inner_.RequestRestart();
     }
-    void KeepResponsiveWhile(const std::function<void()>& work) override {
-        Raise("KeepResponsiveWhile");
-        inner_.KeepResponsiveWhile(work);
-    }
-    std::filesystem::path NativePath(const std::string& p) override {
-        Raise("NativePath " + p);
-        return inner_.NativePath(p);
-    }
     // Told each line of the run's log: the undo's first call follows its opening line.
     void Noted(const std::string& line) {
         if (line.rfind(kUndoStartText, 0) == 0 && !undoFrom)
@@ -279,6 +252,10 @@ public:
 public:
     // The reason of the call failing now: the first fault's or the second's.
     std::string ReasonNow() const { return ReasonAt(calls); }
+    // The run's call to its front end that can fail as the machine's do (the
+    // long archive work handed over to a thread), counted and failed in turn
+    // with them.
+    void FrontEndCall(const std::string& what) { Raise(what); }
 
 private:
     // Whether this call is the one to fail; a dead machine answers nothing.
@@ -441,7 +418,8 @@ protected:
             Log log;
             FakeSystem sys(log, image_.Root());
             FakeUi ui(log);
-            InstallSequence(ui, sys, Plan(Choices(), ReadMachine(sys, Choices()))).Run();
+            InstallSequence(ui, sys, Plan(Choices(), ReadMachine(sys, Choices(), sys.Facts())))
+                .Run();
             database_ = "a bróker adatai";
             WriteBytes(sys.NativePath(DatabasePath()), database_);
             WriteBytes(image_.Root() / "c" / "Setup" / "Zelvona.daz", package_);
@@ -497,11 +475,20 @@ protected:
                 unattended::UnattendedEnvironment env;
                 env.WindowsLabel = "Windows 10";
                 env.TempFolder = m.dir.path();
+                env.System = m.sys->Facts();
+                env.KeepResponsive = [&faulty](const std::function<void()>& work) {
+                    faulty.FrontEndCall("KeepResponsiveWhile");
+                    work();
+                };
                 env.StandardError = [&out](const std::string& text) { out.said += text + "\n"; };
                 // Nobody watches: the display is only told the run's log lines.
                 Log displayed;
                 FakeUi display(displayed);
                 display.onNote = [&](const std::string& line) { faulty.Noted(line); };
+                // The display keeps itself responsive where there is one.
+                display.onKeepResponsive = [&faulty] {
+                    faulty.FrontEndCall("KeepResponsiveWhile");
+                };
                 out.succeeded = unattended::RunUnattended(ParseCommandLine(args), env, faulty,
                                                           &display, nullptr) == 0;
             } else {
@@ -510,10 +497,11 @@ protected:
                 FakeUi ui(m.log);
                 ui.answers = {true};
                 ui.onNote = [&](const std::string& line) { faulty.Noted(line); };
+                ui.onKeepResponsive = [&faulty] { faulty.FrontEndCall("KeepResponsiveWhile"); };
                 try {
                     // Planned first, as the wizard plans: what it reads may fail too.
-                    InstallSequence run(ui, logged,
-                                        Plan(Choices(), ReadMachine(logged, Choices())));
+                    InstallSequence run(
+                        ui, logged, Plan(Choices(), ReadMachine(logged, Choices(), m.sys->Facts())));
                     out.succeeded = run.Run() == RunOutcome::Installed;
                 } catch (const std::exception& e) {
                     out.said += std::string(e.what()) + "\n";
@@ -624,13 +612,9 @@ TEST_P(FaultInjection, EveryCallFailingOrStoppingTheMachineKeepsTheInvariants) {
                 EXPECT_TRUE(after == expected) << at << "\nbefore:\n"
                                                << expected.Describe() << "after:\n"
                                                << after.Describe();
-                // The shell's folder look-up has no reason to give: the step says
-                // which folder it could not tell.
                 FaultySystem probe(*m->sys, FaultySystem::Mode::Fail, k);
-                const std::string reason = out.failedCall == "GetSpecialFolderPath"
-                                               ? "helye nem állapítható meg"
-                                               : probe.Reason();
-                EXPECT_NE(out.said.find(reason), std::string::npos) << at << "\n" << out.said;
+                EXPECT_NE(out.said.find(probe.Reason()), std::string::npos) << at << "\n"
+                                                                            << out.said;
             }
         }
         // The machine stops dead at the k-th call; a second run goes over what is left.

@@ -6,6 +6,7 @@
 // are real; the registry, processes, shortcuts and restarts are recorded.
 #pragma once
 
+#include "install/InstallPlan.h" // SystemFacts
 #include "install/InstallPorts.h"
 #include "install/InstallRules.h" // IsDatabaseFile
 
@@ -106,6 +107,15 @@ public:
         if (onNote)
             onNote(line);
     }
+    // Counts the archive work handed over to be run while the window paints.
+    void KeepResponsiveWhile(const std::function<void()>& work) override {
+        ++responsiveRuns;
+        if (onKeepResponsive)
+            onKeepResponsive();
+        work();
+    }
+    int responsiveRuns = 0;
+    std::function<void()> onKeepResponsive; // before the work, as a front end may fail to start it
 
     int started = 0, ended = 0;
     bool working = false;          // between the run's start and the end of its work
@@ -159,7 +169,8 @@ class FakeSystem : public InstallSystem {
 public:
     FakeSystem(Log& log, std::filesystem::path root) : log_(log), root_(std::move(root)) {}
 
-    std::filesystem::path NativePath(const std::string& path) override {
+    // Where a Windows path of the fake machine lies on this side.
+    std::filesystem::path NativePath(const std::string& path) const {
         if (path.size() < 3 || path[1] != ':' || path[2] != '\\')
             throw std::logic_error("not an absolute Windows path: " + path);
         std::filesystem::path native =
@@ -172,18 +183,6 @@ public:
             start = end + 1;
         }
         return native;
-    }
-    bool FileExists(const std::string& path) override {
-        return std::filesystem::is_regular_file(NativePath(path));
-    }
-    // Counts the archive work handed over to be run while the window paints.
-    void KeepResponsiveWhile(const std::function<void()>& work) override {
-        ++responsiveRuns;
-        work();
-    }
-    int responsiveRuns = 0;
-    bool FolderExists(const std::string& path) override {
-        return std::filesystem::is_directory(NativePath(path));
     }
     // A symbolic link on this side stands for a link or junction on Windows.
     PathState QueryPath(const std::string& path) override {
@@ -517,12 +516,6 @@ public:
     }
     int mountPoints = 0;
 
-    std::string GetSpecialFolderPath(SpecialFolder folder) override {
-        return folder == SpecialFolder::ProgramFiles ? programFiles : commonAppData;
-    }
-    unsigned OsMajorVersion() override { return osMajor; }
-    std::string GetInstallerDir() override { return installerDir; }
-
     // Reads the package through its own handle, as the system's does; the
     // opens are counted.
     BinaryFile OpenPackage(const std::string& path) override {
@@ -655,6 +648,7 @@ public:
             *it = kept;
         return {};
     }
+    // The values in the order of `names`, as the system reads them one by one.
     RegistryState ReadRegistry(RegistryPlace place,
                                const std::vector<std::string>& names) override {
         RegistryState state;
@@ -669,11 +663,40 @@ public:
         } else {
             const PlaceKey key = KeyAt(place);
             state.KeyExists = *key.Exists;
-            for (const RegistryValue& value : *key.Values)
-                if (std::find(names.begin(), names.end(), value.Name) != names.end())
-                    state.Values.push_back(StoredForm(value));
+            for (const std::string& name : names)
+                if (const auto it =
+                        std::find_if(key.Values->begin(), key.Values->end(),
+                                     [&](const RegistryValue& v) { return v.Name == name; });
+                    it != key.Values->end())
+                    state.Values.push_back(StoredForm(*it));
         }
         return state;
+    }
+    // A value someone else put in one of the run's keys, by its Windows type
+    // number (1 REG_SZ, 2 REG_EXPAND_SZ, 3 REG_BINARY, 4 REG_DWORD, 7
+    // REG_MULTI_SZ, 11 REG_QWORD), making the key: stored as the system
+    // stores it, text as UTF-16 with its NUL (a multi-string with two), a
+    // number low byte first, binary bytes as given.
+    void PlantRegistryValue(RegistryPlace place, const std::string& name, uint32_t type,
+                            const std::string& text, uint64_t number) {
+        constexpr uint32_t kBinary = 3, kDword = 4, kMultiSz = 7, kQword = 11;
+        RegistryValue stored;
+        if (type == kDword) {
+            stored = StoredForm({name, RegistryValueKind::Dword, {}, static_cast<uint32_t>(number)});
+        } else if (type == kBinary || type == kQword) {
+            stored = {name, RegistryValueKind::Stored, {}, 0, type, text};
+            if (type == kQword)
+                for (int byte = 0; byte < 8; ++byte)
+                    stored.Bytes.push_back(static_cast<char>((number >> (8 * byte)) & 0xff));
+        } else {
+            stored = StoredForm({name, RegistryValueKind::String, text, 0});
+            stored.Type = type;
+            if (type == kMultiSz)
+                stored.Bytes.append(2, '\0');
+        }
+        const Log::size_type logged = log_.size();
+        (void)WriteValue(place, stored, WriteFailure::Reported);
+        log_.resize(logged); // someone else's work, not the run's
     }
     Result DeleteRegistryValue(RegistryPlace place, const std::string& name) override {
         log_.push_back("regdel:" + name);
@@ -776,10 +799,12 @@ public:
         return restartResult;
     }
 
+    // The machine's facts, which its side reads once and hands to the run.
     unsigned osMajor = 10;
     std::string installerDir = "C:\\Setup\\";
     std::string programFiles = "C:\\Program Files";
     std::string commonAppData = "C:\\ProgramData";
+    SystemFacts Facts() const { return {osMajor, installerDir, programFiles, commonAppData}; }
     std::map<std::string, ProcessResult> processResults;
     std::set<std::string> failingFolders;
     std::map<std::string, std::string> unreadablePaths; // path -> the system's reason

@@ -188,7 +188,7 @@ TEST(InstallPlan, MachinesAndChoicesGiveTheirPlan) {
         choices.Drive = c.drive;
         choices.FirstArgument = c.argument;
         const InstallPlan plan =
-            Plan(choices, {c.os, "C:\\Setup\\", c.programFiles, c.commonData, c.existing});
+            Plan(choices, {{c.os, "C:\\Setup\\", c.programFiles, c.commonData}, c.existing});
         EXPECT_TRUE(plan.Unknown.empty());
         EXPECT_EQ(plan.FolderLayout, c.layout);
         EXPECT_EQ(plan.ProgramDir, c.programDir);
@@ -228,7 +228,7 @@ TEST(InstallPlan, AnUnknownSystemFolderPlansNoFilesStep) {
         InstallChoices choices;
         choices.Drive = c.drive;
         const InstallPlan plan =
-            Plan(choices, {10, "C:\\Setup\\", c.programFiles, c.commonData, {}});
+            Plan(choices, {{10, "C:\\Setup\\", c.programFiles, c.commonData}, {}});
         EXPECT_EQ(plan.Unknown, c.unknown);
         EXPECT_TRUE(plan.ProgramDir.empty());
         EXPECT_TRUE(plan.Folders.empty());
@@ -242,7 +242,8 @@ TEST(InstallPlan, AnUnknownSystemFolderPlansNoFilesStep) {
 }
 
 TEST(InstallPlan, ComponentsDecideTheSteps) {
-    const MachineFacts machine{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData", {kPf}};
+    const MachineReading machine{{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData"},
+                                 {kPf}};
     InstallChoices serverOnly;
     serverOnly.InstallProgram = false;
     serverOnly.ServerInstaller.NoWindow = true;
@@ -267,7 +268,7 @@ TEST(InstallPlan, ComponentsDecideTheSteps) {
 // What the run does is in the plan: its keys, the server step's setting and
 // the bar's steps, for each choice of components.
 TEST(InstallPlan, ThePlanSaysTheKeysTheServersSettingAndTheBar) {
-    const MachineFacts machine{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData", {}};
+    const MachineReading machine{{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData"}, {}};
     const struct {
         const char* name;
         bool program, server;
@@ -300,7 +301,7 @@ TEST(InstallPlan, ThePlanSaysTheKeysTheServersSettingAndTheBar) {
 // The bar follows the plan: more folders or files than the designed range
 // holds widen it instead of leaving the bar at its end while the work goes on.
 TEST(InstallPlan, TheBarsRangeFollowsTheSteps) {
-    MachineFacts machine{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData", {}};
+    MachineReading machine{{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData"}, {}};
     InstallChoices choices;
     InstallPlan plan = Plan(choices, machine);
     EXPECT_EQ(plan.ProgressMaximum, 20) << "the product's run fits the designed range";
@@ -327,7 +328,7 @@ TEST(InstallPlan, TheBarsRangeFollowsTheSteps) {
 // step clears, in order: the replaced files' staged and backup names, then
 // the database's staged name; its backup name, which no run makes, never.
 TEST(InstallPlan, LeftoversFoundBecomeRowsInTheOrderTheyAreCleared) {
-    MachineFacts machine{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData", {kPf, kPd}};
+    MachineReading machine{{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData"}, {kPf, kPd}};
     machine.Leftovers = {
         kPd + "\\data\\Zelvona.fdb.zelvona-tmp", kPd + "\\data\\Zelvona.fdb.zelvona-old",
         kPd + "\\Zelvona.ini.zelvona-old",       kPf + "\\libeay32.dll.zelvona-old",
@@ -340,38 +341,51 @@ TEST(InstallPlan, LeftoversFoundBecomeRowsInTheOrderTheyAreCleared) {
                   {kPd + "\\Zelvona.ini", "Zelvona.ini.zelvona-old", true},
                   {kPd + "\\data\\Zelvona.fdb", "Zelvona.fdb.zelvona-tmp", false}}));
     EXPECT_TRUE(
-        Plan(InstallChoices{}, {10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData", {kPf}})
+        Plan(InstallChoices{},
+             MachineReading{{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData"}, {kPf}})
             .Leftovers.empty());
 }
 
 // The machine is read where the plan needs it, and nothing is changed.
+// The machine's facts come as they were handed in; the run itself looks only
+// at the layout's folders, through the port, and changes nothing. A link or
+// junction there counts as the folder (its hold refuses it later), a file
+// does not, nor does a look that fails (the hold refuses what it cannot open).
 TEST(InstallPlan, ReadMachineLooksOnlyWhereTheLayoutGoes) {
     test::TempDir dir;
     test::Log log;
     test::FakeSystem sys(log, dir.path());
-    sys.osMajor = 10;
-    sys.installerDir = "C:\\Setup\\";
-    sys.programFiles = "C:\\Program Files";
-    sys.commonAppData = "C:\\ProgramData";
+    const SystemFacts facts{10, "C:\\Setup\\", "C:\\Program Files", "C:\\ProgramData"};
     fs::create_directories(sys.NativePath(kPd));
     fs::create_directories(sys.NativePath("D:\\Zelvona"));
 
     InstallChoices choices;
-    MachineFacts facts = ReadMachine(sys, choices);
-    EXPECT_EQ(facts.OsMajorVersion, 10u);
-    EXPECT_EQ(facts.InstallerDir, "C:\\Setup\\");
-    EXPECT_EQ(facts.ExistingFolders, std::vector<std::string>{kPd});
+    MachineReading machine = ReadMachine(sys, choices, facts);
+    EXPECT_EQ(machine.OsMajorVersion, 10u);
+    EXPECT_EQ(machine.InstallerDir, "C:\\Setup\\");
+    EXPECT_EQ(machine.ProgramFiles, "C:\\Program Files");
+    EXPECT_EQ(machine.CommonAppData, "C:\\ProgramData");
+    EXPECT_EQ(machine.ExistingFolders, std::vector<std::string>{kPd});
+
+    fs::create_directories(sys.NativePath("C:\\elsewhere"));
+    fs::create_directories(sys.NativePath("C:\\Program Files"));
+    fs::create_directory_symlink(sys.NativePath("C:\\elsewhere"), sys.NativePath(kPf));
+    EXPECT_EQ(ReadMachine(sys, choices, facts).ExistingFolders,
+              (std::vector<std::string>{kPf, kPd}));
+    fs::remove(sys.NativePath(kPf));
+    test::WriteBytes(sys.NativePath(kPf), "a file");
+    sys.unreadablePaths[kPd] = "Hozzáférés megtagadva.";
+    EXPECT_TRUE(ReadMachine(sys, choices, facts).ExistingFolders.empty());
 
     choices.Drive = 'D';
-    facts = ReadMachine(sys, choices);
-    EXPECT_TRUE(facts.CommonAppData.empty()) << "the drive-root layout does not use it";
-    EXPECT_EQ(facts.ExistingFolders, std::vector<std::string>{"d:\\Zelvona"});
-    EXPECT_TRUE(Plan(choices, facts).FoldersExist);
+    machine = ReadMachine(sys, choices, facts);
+    EXPECT_EQ(machine.ExistingFolders, std::vector<std::string>{"d:\\Zelvona"});
+    EXPECT_TRUE(Plan(choices, machine).FoldersExist);
 
     choices.InstallProgram = false;
-    facts = ReadMachine(sys, choices);
-    EXPECT_TRUE(facts.ProgramFiles.empty());
-    EXPECT_TRUE(facts.ExistingFolders.empty());
+    machine = ReadMachine(sys, choices, facts);
+    EXPECT_TRUE(machine.ExistingFolders.empty());
+    EXPECT_EQ(machine.InstallerDir, "C:\\Setup\\");
     EXPECT_TRUE(log.empty()) << "reading changed or held something";
 }
 
@@ -389,15 +403,15 @@ TEST(InstallPlan, ReadMachineFindsWhatACutRunLeft) {
     for (const std::string& file : {staged, backup, elsewhere})
         test::WriteBytes(sys.NativePath(file), "left");
     sys.unreadablePaths[unreadable] = "A megadott hálózati név már nem érhető el";
-    MachineFacts facts = ReadMachine(sys, InstallChoices{});
+    MachineReading facts = ReadMachine(sys, InstallChoices{}, sys.Facts());
     EXPECT_EQ(facts.Leftovers, (std::vector<std::string>{staged, unreadable, backup}));
     EXPECT_EQ(Plan(InstallChoices{}, facts).Leftovers.size(), 3u);
-    // Nothing of a folder that is not there is looked at.
+    // Nothing in a folder that is not there is looked at, only the folder.
     fs::create_directories(sys.NativePath(kPf + " másik"));
     sys.onQueryPath = [&](const std::string& path) {
-        EXPECT_EQ(path.rfind(kPf, 0), std::string::npos) << path;
+        EXPECT_TRUE(path == kPf || path.rfind(kPf + "\\", 0) == std::string::npos) << path;
     };
-    facts = ReadMachine(sys, InstallChoices{});
+    facts = ReadMachine(sys, InstallChoices{}, sys.Facts());
     EXPECT_EQ(facts.Leftovers.size(), 3u);
     EXPECT_TRUE(log.empty()) << "reading changed or held something";
 }

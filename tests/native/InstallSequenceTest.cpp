@@ -46,9 +46,13 @@ constexpr int kServerOnlySteps = kServerSteps + 1;
 // The package check, then one extraction per installed file.
 constexpr int kResponsiveRuns = 1 + static_cast<int>(kInstalledFiles.size());
 
-// The plan of a run on `sys`, made as both front ends make it.
-InstallPlan PlanOn(InstallSystem& sys, const InstallChoices& choices) {
-    return Plan(choices, ReadMachine(sys, choices));
+// The plan of a run on `sys`, made as both front ends make it, from the
+// facts the fake machine `facts` hands in.
+InstallPlan PlanOn(InstallSystem& sys, const InstallChoices& choices, const SystemFacts& facts) {
+    return Plan(choices, ReadMachine(sys, choices, facts));
+}
+InstallPlan PlanOn(FakeSystem& sys, const InstallChoices& choices) {
+    return PlanOn(sys, choices, sys.Facts());
 }
 
 class InstallRun : public ::testing::Test {
@@ -203,7 +207,7 @@ TEST_P(InstallLayout, BothComponentsInstallCompletely) {
         EXPECT_TRUE(fs::is_directory(Native((sub[0] ? s.dataDir : s.programDir) + sub))) << sub;
     ExpectProductFiles(s.programDir, s.dataDir);
     // The package check and each extraction run while the window keeps painting.
-    EXPECT_EQ(sys.responsiveRuns, kResponsiveRuns);
+    EXPECT_EQ(ui.responsiveRuns, kResponsiveRuns);
 
     EXPECT_TRUE(sys.productKeyCreated);
     EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"FirebirdInstalled", "1"},
@@ -350,6 +354,41 @@ TEST_F(InstallRun, MissingDatabaseInstallerStopsBeforeAnythingRuns) {
     EXPECT_EQ(ui.stepsSinceZero, 1);
     EXPECT_EQ(ui.completed, false);
     EXPECT_EQ(ui.ended, 1);
+}
+
+// Only a file at the package's and the installer's names lets the run go on:
+// a folder there reads as missing, and a look that fails says why.
+TEST_F(InstallRun, PackageOrInstallerThatIsNoFileStopsTheRun) {
+    const std::string kPackage = "C:\\Setup\\Zelvona.daz";
+    const std::string packageBox = "Hiba: Nem található a telepítő csomag: " + kPackage;
+    const std::string installerBox =
+        "Hiba: Firebird adatbáziskezelő telepítő fájl nem található (" + kFirebird + ")";
+    const struct {
+        std::string path;
+        bool unreadable; // else a folder stands there
+        std::string box;
+    } cases[] = {
+        {kPackage, false, packageBox},
+        {kPackage, true, packageBox + " (Hozzáférés megtagadva.)"},
+        {kFirebird, false, installerBox},
+        {kFirebird, true, installerBox + ": Hozzáférés megtagadva."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        Machine m(Package());
+        if (c.unreadable) {
+            m.sys.unreadablePaths[c.path] = "Hozzáférés megtagadva.";
+        } else {
+            fs::remove(m.Native(c.path));
+            fs::create_directories(m.Native(c.path));
+        }
+        m.Run(choices);
+        EXPECT_TRUE(m.Failed());
+        EXPECT_EQ(m.ui.boxes, (std::vector<std::string>{c.box, "Hiba: A telepítés nem sikerült."}));
+        EXPECT_TRUE(m.sys.processes.empty());
+        EXPECT_FALSE(fs::exists(m.Native("C:\\Program Files")));
+        EXPECT_FALSE(m.sys.productKeyCreated);
+    }
 }
 
 TEST_F(InstallRun, ServerInstallerExitCodeDecidesTheOutcome) {
@@ -1270,7 +1309,7 @@ TEST_F(InstallRun, AStartThatRaisesIsSaidAndTheRunStillSucceeds) {
             throw std::runtime_error("CoCreateInstance: hibakód 5");
         }
     } machine(sys);
-    sequence.emplace(ui, machine, PlanOn(machine, choices));
+    sequence.emplace(ui, machine, PlanOn(machine, choices, sys.Facts()));
     outcome = sequence->Run();
     EXPECT_EQ(outcome, RunOutcome::Installed);
     EXPECT_EQ(ui.boxes,
@@ -1409,7 +1448,7 @@ TEST_F(InstallRun, AnEarlierEntryOfAnyTypesIsWrittenOverAndPutBackExactly) {
         m.sys.uninstall = earlier;
         ShortcutsRaise raising(m.sys);
         InstallSystem& machine = fails ? static_cast<InstallSystem&>(raising) : m.sys;
-        InstallSequence run(m.ui, machine, PlanOn(machine, InstallChoices{}));
+        InstallSequence run(m.ui, machine, PlanOn(machine, InstallChoices{}, m.sys.Facts()));
         if (fails) {
             EXPECT_ANY_THROW(run.Run());
             EXPECT_EQ(m.sys.uninstall, earlier);

@@ -118,7 +118,7 @@ TEST(FolderOwners, OnlyAdministratorsAndTheDefaultOwnerAreTrusted) {
 // The drive-root program folder's list: protected, every entry inherited by
 // what is made in it, and no entry that lets users or everyone change it.
 TEST(FolderOwners, AdministratorsFolderListProtectsAndLetsUsersOnlyReadAndRun) {
-    const std::wstring sddl = AdministratorsFolderSddl();
+    const std::wstring sddl = AdministratorsFolderSddl(FolderUsers::ReadAndRun);
     ASSERT_EQ(sddl.rfind(L"D:P(", 0), 0u) << "protected: nothing inherited from the drive root";
     std::vector<std::wstring> entries;
     for (size_t open = sddl.find(L'('); open != std::wstring::npos;
@@ -248,7 +248,7 @@ Dacl ReadDacl(std::wstring_view sddl) {
 // there, or any entry for another group, would let a user plant a library
 // beside the installer or swap it.
 TEST(AdminOnlyFolder, OnlyAdministratorsAndSystemMayChangeItAndNothingIsInherited) {
-    const Dacl dacl = ReadDacl(kAdminOnlyFolderSddl);
+    const Dacl dacl = ReadDacl(AdministratorsFolderSddl(FolderUsers::None));
     ASSERT_TRUE(dacl.present);
     EXPECT_NE(dacl.flags.find(L'P'), std::wstring::npos) << "not protected from inheritance";
     std::set<std::wstring> trustees;

@@ -40,14 +40,15 @@ TEST(OsLabel, JoinsNameAndServicePackTextWithBlanks) {
 
 // Worked out once at start-up for the window and the log alike: the record's
 // ANSI service-pack text read as the program's ANSI code page.
-TEST(MachineFacts, OsLabelOnceInUtf8) {
+TEST(MachineAtStartup, OsLabelOnceInUtf8) {
     const std::string record = *Utf8ToCp1250("Szervizcsomag 1 – magyar") + std::string(100, '\0');
-    const MachineFacts facts = MachineFactsFrom({2, 6, 1}, record, true);
+    const MachineAtStartup facts = MachineAtStartupFrom({2, 6, 1}, record, true);
     EXPECT_EQ(facts.OsLabel, "Windows 7 Szervizcsomag 1 – magyar");
     EXPECT_EQ(facts.Version.Major, 6u);
     EXPECT_TRUE(facts.FirebirdPresent);
     // Without a service pack the blank stays, as the window has always shown it.
-    EXPECT_EQ(MachineFactsFrom({2, 10, 0}, std::string(128, '\0'), false).OsLabel, "Windows 10 ");
+    EXPECT_EQ(MachineAtStartupFrom({2, 10, 0}, std::string(128, '\0'), false).OsLabel,
+              "Windows 10 ");
 }
 
 TEST(BuildModeTrigger, FirstArgumentLowerCasedByWindows1250MustReadLetrehoz) {

@@ -110,7 +110,9 @@ struct ShippedMachine {
             wide.push_back(Utf8ToUtf16(s));
         if (withLog)
             wide.push_back(Utf8ToUtf16("/LOG=" + PathToUtf8(LogFile())));
-        return RunUnattended(ParseCommandLine(wide), environment, system, display, boxes);
+        UnattendedEnvironment onThisMachine = environment;
+        onThisMachine.System = system.Facts();
+        return RunUnattended(ParseCommandLine(wide), onThisMachine, system, display, boxes);
     }
 
     TempDir dir;
@@ -132,6 +134,7 @@ protected:
         fs::create_directories(tmp / "temp");
 
         environment.WindowsLabel = "Windows 10";
+        environment.System = sys.Facts();
         environment.TempFolder = tmp / "temp";
         environment.DriveKindOf = [](char letter) {
             switch (letter) {
@@ -325,6 +328,29 @@ TEST_F(UnattendedRun, SilentShowsTheSameSequenceOnTheWindowAndBoxesForAPerson) {
     EXPECT_EQ(windowStatus.size(), 4u);
     ExpectInOrder(Events(), {"Üzenetablak (Információ): A telepítés sikeresen befejeződött.",
                              "Válasz: OK", "Eredmény: kilépési kód 0"});
+}
+
+// The package check and each extraction run as the front end keeps its
+// windows answering: the window's own way with /SILENT, the entry's (the
+// hidden application window's) with /VERYSILENT.
+TEST_F(UnattendedRun, LongWorkRunsAsTheFrontEndKeepsItsWindowsAnswering) {
+    const int checkAndExtractions = 1 + static_cast<int>(kInstalledFiles.size());
+    int handedOver = 0;
+    environment.KeepResponsive = [&](const std::function<void()>& work) {
+        ++handedOver;
+        work();
+    };
+    zelvona::test::Log windowCalls;
+    FakeUi window(windowCalls);
+    FakeBoxes boxes;
+    EXPECT_EQ(Run({"/SILENT"}, &window, &boxes), 0);
+    EXPECT_EQ(window.responsiveRuns, checkAndExtractions);
+    EXPECT_EQ(handedOver, 0) << "the window keeps itself answering";
+
+    ShippedMachine quiet(package);
+    EXPECT_EQ(quiet.Run({"/VERYSILENT", "/SUPPRESSMSGBOXES"}, environment, nullptr), 0);
+    EXPECT_EQ(handedOver, checkAndExtractions);
+    EXPECT_EQ(quiet.system.started.size(), 1u);
 }
 
 TEST_F(UnattendedRun, ExistingFoldersFollowTheAnswerGiven) {

@@ -120,28 +120,36 @@ bool EveryoneIsListed(const fs::path& folder) {
 }
 
 // The list as Windows reads the SDDL the folder is made with: protected,
-// administrators and the system in full, users reading and running, each
-// entry inherited by what is made inside.
+// administrators and the system in full, users reading and running where
+// they may (the program folder) and nowhere else (the folder a program runs
+// from elevated), each entry inherited by what is made inside.
 TEST(CreateAdministratorsFolder, ListIsProtectedAndUsersOnlyReadAndRun) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-        AdministratorsFolderSddl().c_str(), SDDL_REVISION_1, &descriptor, nullptr));
-    UniqueLocalMemory owned(descriptor);
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    ASSERT_TRUE(::GetSecurityDescriptorControl(descriptor, &control, &revision));
-    EXPECT_TRUE(control & SE_DACL_PROTECTED);
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
-    ASSERT_TRUE(present);
     constexpr BYTE inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
-    EXPECT_EQ(Entries(dacl),
-              (std::vector<Entry>{
-                  {"S-1-5-32-544", FILE_ALL_ACCESS, inherited},
-                  {"S-1-5-18", FILE_ALL_ACCESS, inherited},
-                  {"S-1-5-32-545", FILE_GENERIC_READ | FILE_GENERIC_EXECUTE, inherited}}));
-    EXPECT_EQ(dacl->AceCount, 3u) << "no other entry, a denying one neither";
+    const std::vector<Entry> administrators = {{"S-1-5-32-544", FILE_ALL_ACCESS, inherited},
+                                               {"S-1-5-18", FILE_ALL_ACCESS, inherited}};
+    std::vector<Entry> withUsers = administrators;
+    withUsers.push_back({"S-1-5-32-545", FILE_GENERIC_READ | FILE_GENERIC_EXECUTE, inherited});
+    const struct {
+        FolderUsers users;
+        std::vector<Entry> entries;
+    } cases[] = {{FolderUsers::ReadAndRun, withUsers}, {FolderUsers::None, administrators}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries.size());
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            AdministratorsFolderSddl(c.users).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+        UniqueLocalMemory owned(descriptor);
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        ASSERT_TRUE(::GetSecurityDescriptorControl(descriptor, &control, &revision));
+        EXPECT_TRUE(control & SE_DACL_PROTECTED);
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL dacl = nullptr;
+        ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+        ASSERT_TRUE(present);
+        EXPECT_EQ(Entries(dacl), c.entries);
+        EXPECT_EQ(dacl->AceCount, c.entries.size()) << "no other entry, a denying one neither";
+    }
 }
 
 // Made with that list as it is made. Wine keeps no list, but turns the one
@@ -151,10 +159,11 @@ TEST(CreateAdministratorsFolder, ListIsProtectedAndUsersOnlyReadAndRun) {
 TEST(CreateAdministratorsFolder, FolderIsMadeWithItsListAndNotTwice) {
     TempFolder tmp;
     const fs::path folder = tmp / L"Zelvona", open = tmp / L"mindenkié";
-    ASSERT_EQ(CreateAdministratorsFolder(folder.wstring()), static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(CreateAdministratorsFolder(folder.wstring(), FolderUsers::ReadAndRun),
+              static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_FALSE(EveryoneIsListed(folder));
-    EXPECT_EQ(CreateAdministratorsFolder(folder.wstring()),
+    EXPECT_EQ(CreateAdministratorsFolder(folder.wstring(), FolderUsers::ReadAndRun),
               static_cast<DWORD>(ERROR_ALREADY_EXISTS));
 
     PSECURITY_DESCRIPTOR everyone = nullptr;

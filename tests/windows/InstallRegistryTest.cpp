@@ -96,7 +96,7 @@ protected:
             test::DeleteKeyTree(HKEY_LOCAL_MACHINE, KeyOf(place));
     }
 
-    install::WindowsInstallSystem system{10};
+    install::WindowsInstallSystem system;
     std::vector<std::string> said;
     install::Rollback rollback{system, [this](const std::string& line) { said.push_back(line); },
                                [](const std::string&) { return nullptr; }};
