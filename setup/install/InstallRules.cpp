@@ -107,6 +107,10 @@ std::string OtherWhoMayChange(const std::vector<AccessEntry>& list,
     return {};
 }
 
+std::string GrantedGroupName(const AccessEntry& entry) {
+    return entry.Sid == kEveryoneSid ? std::string(kEveryoneGroupText) : entry.Sid;
+}
+
 AccessGrants AccessGrantsFor(std::string_view programDir, std::string_view dataDir) {
     AccessGrants grants;
     if (programDir != dataDir)

@@ -212,10 +212,15 @@ inline constexpr std::array<FolderSpec, 4> kFolders = {{
 // itself writes (its ini): the program, its libraries and the uninstaller,
 // which the uninstall entry runs as administrator, stay writable by
 // administrators only.
+// Each is given `Entry`, placed as PlaceGrantedEntry says.
 struct AccessGrants {
     std::vector<std::string> Folders;
     std::vector<std::string> FilesAfterExtraction;
+    AccessEntry Entry = AllUsersFullControl();
 };
+// Whom an entry names, for the log: the group's name where the run knows it,
+// else its SID.
+std::string GrantedGroupName(const AccessEntry& entry);
 AccessGrants AccessGrantsFor(std::string_view programDir, std::string_view dataDir);
 
 // The access list a folder gets when the files step makes it.

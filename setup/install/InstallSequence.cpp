@@ -560,11 +560,11 @@ void InstallSequence::GrantEveryoneAccess(const std::vector<std::string>& target
                 name = target.substr(slash + 1);
             }
             if (folder)
-                rollback_.Do<AccessGranted>(*folder, name, AllUsersFullControl(), target);
+                rollback_.Do<AccessGranted>(*folder, name, plan_.Grants.Entry, target);
         } catch (const std::exception& e) {
             // Passed over as a refused grant is, but said.
-            ui_.Noted(Text(kGrantRefusedText) + Text(kEveryoneGroupText) + ": " + target + ": " +
-                      e.what());
+            ui_.Noted(Text(kGrantRefusedText) + GrantedGroupName(plan_.Grants.Entry) + ": " +
+                      target + ": " + e.what());
         }
     }
 }

@@ -181,9 +181,7 @@ install::InstallSystem::Result LoggingInstallSystem::GrantAccess(FolderHold& fol
                                                                 const std::string& name,
                                                                 const install::AccessEntry& entry,
                                                                 const std::string& path) {
-    const std::string group = entry.Sid == install::kEveryoneSid
-                                  ? std::string(install::kEveryoneGroupText)
-                                  : entry.Sid;
+    const std::string group = install::GrantedGroupName(entry);
     const Result granted = LoggedCall(log_, Text(kAccessLogText) + path, [&] {
         return inner_.GrantAccess(folder, name, entry, path);
     });

@@ -1336,11 +1336,16 @@ TEST_F(InstallRun, TheRunDoesWhatItsPlanSays) {
     plan.ServerSetting.reset();
     plan.Settings = {{ProductSetting::DataPath, "E:\\Máshol"}};
     plan.UninstallValues.resize(2);
+    // Users may change the data, no more: the plan's entry, not the rule's.
+    plan.Grants.Entry = {AccessEntry::Kind::Allow, "S-1-5-32-545", 0x1301bf,
+                         kObjectInherit | kContainerInherit};
     CountProgress(plan);
     sequence.emplace(ui, sys, plan);
     outcome = sequence->Run();
 
     EXPECT_EQ(outcome, RunOutcome::Installed);
+    EXPECT_EQ(sys.ListOf(Native(plan.DataDir)),
+              WithGrantedEntry(FakeSystem::DefaultList(), plan.Grants.Entry));
     EXPECT_EQ(sys.settings, (std::map<std::string, std::string>{{"DataPath", "E:\\Máshol"}}));
     EXPECT_EQ(sys.uninstall, (std::vector<RegistryValue>{UninstallEntryValues(program)[0],
                                                          UninstallEntryValues(program)[1]}));
