@@ -243,22 +243,13 @@ bool Missing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-} // namespace
-
-InstallSystem::Moved WindowsInstallSystem::RenameFile(const std::string& from,
-                                                      const std::string& to, bool replace) {
-    // The name itself moves, relative to its folder: a link there is moved,
-    // never followed.
-    if (ParentOf(from) != ParentOf(to))
-        throw std::logic_error("a move between folders: " + from + " -> " + to);
-    Moved moved;
-    NameInFolder name = OpenNameInFolder(from);
+// A name moved or removed relative to the folder's handle, whether that
+// folder is held or was opened for this one call.
+InstallSystem::Moved MoveThrough(FolderHandle& folder, const std::filesystem::path& from,
+                                 const std::filesystem::path& to, bool replace) {
+    InstallSystem::Moved moved;
     try {
-        if (!name.Folder.IsOpen()) {
-            moved.Succeeded = false;
-            moved.Error = SystemErrorText(name.Error);
-        } else if (!name.Folder.Rename(name.Leaf, PathFromUtf8(to.substr(to.rfind('\\') + 1)),
-                                       replace)) {
+        if (!folder.Rename(from, to, replace)) {
             moved.Succeeded = false;
             moved.TargetTaken = true;
             moved.Error = SystemErrorText(ERROR_ALREADY_EXISTS);
@@ -270,17 +261,40 @@ InstallSystem::Moved WindowsInstallSystem::RenameFile(const std::string& from,
     return moved;
 }
 
+InstallSystem::Result RemoveThrough(FolderHandle& folder, const std::filesystem::path& leaf) {
+    try {
+        folder.Remove(leaf);
+    } catch (const FileError& e) {
+        return InstallSystem::Failed(e.Reason());
+    }
+    return {};
+}
+
+} // namespace
+
+InstallSystem::Moved WindowsInstallSystem::RenameFile(const std::string& from,
+                                                      const std::string& to, bool replace) {
+    // The name itself moves, relative to its folder: a link there is moved,
+    // never followed.
+    if (ParentOf(from) != ParentOf(to))
+        throw std::logic_error("a move between folders: " + from + " -> " + to);
+    NameInFolder name = OpenNameInFolder(from);
+    if (!name.Folder.IsOpen()) {
+        Moved moved;
+        moved.Succeeded = false;
+        moved.Error = SystemErrorText(name.Error);
+        return moved;
+    }
+    return MoveThrough(name.Folder, name.Leaf, PathFromUtf8(to.substr(to.rfind('\\') + 1)),
+                       replace);
+}
+
 InstallSystem::Result WindowsInstallSystem::RemoveFile(const std::string& path) {
     // A link to a file or to a folder is removed itself; a folder is refused.
     NameInFolder name = OpenNameInFolder(path);
     if (!name.Folder.IsOpen())
         return Missing(name.Error) ? Result{} : Failed(SystemErrorText(name.Error));
-    try {
-        name.Folder.Remove(name.Leaf);
-    } catch (const FileError& e) {
-        return Failed(e.Reason());
-    }
-    return {};
+    return RemoveThrough(name.Folder, name.Leaf);
 }
 
 InstallSystem::Result WindowsInstallSystem::RemoveFolder(const std::string& path) {
@@ -317,27 +331,11 @@ InstallSystem::PathState WindowsInstallSystem::QueryIn(FolderHold& folder,
 
 InstallSystem::Moved WindowsInstallSystem::RenameIn(FolderHold& folder, const std::string& from,
                                                     const std::string& to, bool replace) {
-    Moved moved;
-    try {
-        if (!folder.Handle().Rename(PathFromUtf8(from), PathFromUtf8(to), replace)) {
-            moved.Succeeded = false;
-            moved.TargetTaken = true;
-            moved.Error = SystemErrorText(ERROR_ALREADY_EXISTS);
-        }
-    } catch (const FileError& e) {
-        moved.Succeeded = false;
-        moved.Error = e.Reason();
-    }
-    return moved;
+    return MoveThrough(folder.Handle(), PathFromUtf8(from), PathFromUtf8(to), replace);
 }
 
 InstallSystem::Result WindowsInstallSystem::RemoveIn(FolderHold& folder, const std::string& leaf) {
-    try {
-        folder.Handle().Remove(PathFromUtf8(leaf));
-    } catch (const FileError& e) {
-        return Failed(e.Reason());
-    }
-    return {};
+    return RemoveThrough(folder.Handle(), PathFromUtf8(leaf));
 }
 
 InstallSystem::HeldFolder WindowsInstallSystem::HoldFolderIn(FolderHold& parent,
