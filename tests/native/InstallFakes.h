@@ -256,6 +256,13 @@ public:
         FolderHandle folder_;
     };
     HeldFolder HoldFolder(const std::string& path, bool owner) override {
+        return Hold(path, owner, [&] { return LookAt(path); },
+                    [&] { return std::make_unique<FakeHold>(*this, path); });
+    }
+    // A hold by its path or inside another: `look` says what is there,
+    // `hold` opens it; the rest is the same either way.
+    template <typename Look, typename MakeHold>
+    HeldFolder Hold(const std::string& path, bool owner, Look look, MakeHold hold) {
         log_.push_back("hold:" + path + (owner ? "|owner" : ""));
         HeldFolder facts;
         if (const auto it = unholdableFolders.find(path); it != unholdableFolders.end()) {
@@ -263,10 +270,10 @@ public:
             facts.Self.Error = it->second;
             return facts;
         }
-        facts.Self = LookAt(path);
+        facts.Self = look();
         if (facts.Self.Kind == PathKind::Missing || facts.Self.Kind == PathKind::Unknown)
             return facts;
-        facts.Hold = std::make_unique<FakeHold>(*this, path);
+        facts.Hold = hold();
         if (owner && facts.Self.Kind == PathKind::Folder && !facts.Self.ReparsePoint)
             if (const auto it = folderOwners.find(path); it != folderOwners.end()) {
                 facts.OwnerTrusted = false;
@@ -464,23 +471,9 @@ public:
     HeldFolder HoldFolderIn(FolderHold& parent, const std::string& leaf, bool owner,
                             bool) override {
         const std::string path = parent.Path() + "\\" + leaf;
-        log_.push_back("hold:" + path + (owner ? "|owner" : ""));
-        HeldFolder facts;
-        if (const auto it = unholdableFolders.find(path); it != unholdableFolders.end()) {
-            facts.Self.Kind = PathKind::Unknown;
-            facts.Self.Error = it->second;
-            return facts;
-        }
-        facts.Self = QueryIn(parent, leaf);
-        if (facts.Self.Kind == PathKind::Missing || facts.Self.Kind == PathKind::Unknown)
-            return facts;
-        facts.Hold = std::make_unique<FakeHold>(*this, path, parent.Handle().OpenFolder(leaf));
-        if (owner && facts.Self.Kind == PathKind::Folder && !facts.Self.ReparsePoint)
-            if (const auto it = folderOwners.find(path); it != folderOwners.end()) {
-                facts.OwnerTrusted = false;
-                facts.Owner = it->second;
-            }
-        return facts;
+        return Hold(path, owner, [&] { return QueryIn(parent, leaf); }, [&] {
+            return std::make_unique<FakeHold>(*this, path, parent.Handle().OpenFolder(leaf));
+        });
     }
     Result CreateFolderIn(FolderHold& parent, const std::string& leaf) override {
         const std::string path = parent.Path() + "\\" + leaf;

@@ -1037,8 +1037,9 @@ TEST_F(UnattendedRun, ASecondSetupIsRefusedWhereTheRunWouldSayItsOutcome) {
         ASSERT_EQ(standardError.size(), c.standardError.size());
         for (size_t i = 0; i < standardError.size(); ++i)
             EXPECT_EQ(standardError[i].rfind(c.standardError[i], 0), 0u) << standardError[i];
-        if (c.logHeld)
+        if (c.logHeld) {
             EXPECT_EQ(asked, std::vector<fs::path>{logFile});
+        }
         if (!c.logged) {
             EXPECT_EQ(ReadBytes(logFile), "the running setup's log");
             continue;
